@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// ASCII text helpers: the program compares names and schemes without regard to ASCII case.
+namespace platform {
+
+char ToLowerAscii(char c);
+char ToUpperAscii(char c);
+std::string ToLowerAscii(std::string_view text);
+std::string ToUpperAscii(std::string_view text);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+/// <0, 0, >0 like strcmp, comparing ASCII letters without regard to case.
+int CompareNoCase(std::string_view a, std::string_view b);
+std::string_view TrimSpaces(std::string_view text);
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The one transport between the processes of a home: each process that accepts calls
+// listens on a Unix-domain socket "TARNWICK_HOME/run/<endpoint>.sock" (directory 0700).
+// Frames are a 32-bit little-endian length followed by that many bytes. A peer of another
+// user is refused; a malformed or oversized frame closes its connection.
+namespace platform {
+
+constexpr uint32_t kIpcMaxFrame = 1 << 20;
+
+/// Accepts connections on an endpoint and hands each received frame to a handler on the
+/// server's own thread. The handler's return, when not empty, is sent back as a frame.
+class IpcServer {
+public:
+    using Handler = std::function<std::string(const std::string& frame)>;
+
+    IpcServer();
+    ~IpcServer(); ///< stops
+    IpcServer(const IpcServer&) = delete;
+    IpcServer& operator=(const IpcServer&) = delete;
+
+    /// Starts listening on `endpoint` (a file name without directory) in its own thread.
+    bool Start(const std::string& endpoint, Handler handler);
+    void Stop();
+    /// Frames dropped for being malformed, oversized or from another user (for tests).
+    uint64_t DroppedFrames() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+/// A connection to a server's endpoint.
+class IpcClient {
+public:
+    IpcClient();
+    ~IpcClient();
+    IpcClient(const IpcClient&) = delete;
+    IpcClient& operator=(const IpcClient&) = delete;
+
+    bool Connect(const std::string& endpoint);
+    void Close();
+    bool Send(const std::string& frame);
+    /// Waits up to `ms` real milliseconds for the next frame.
+    bool Receive(std::string& frame, DWORD ms);
+
+private:
+    int fd_ = -1;
+};
+
+/// The path of an endpoint's socket.
+std::string IpcEndpointPath(const std::string& endpoint);
+
+} // namespace platform

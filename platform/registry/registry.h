@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The hierarchical typed key/value store of one TARNWICK_HOME (TARNWICK_HOME/registry.db).
+// Every function sets the calling thread's last error and returns an error number
+// (ERROR_SUCCESS on success), so that callers read like the system calls they stand for.
+namespace platform {
+
+/// An open key. 0 is "no key". Predefined roots are the constants below; a handle returned
+/// by RegOpenKey/RegCreateKey must be closed with RegCloseKey.
+using HKEY = uintptr_t;
+
+constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000;     // view of HKLM\Software\Classes
+constexpr HKEY HKEY_CURRENT_USER = 0x80000001;
+constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002;
+constexpr HKEY HKEY_USERS = 0x80000003;
+constexpr HKEY HKEY_PERFORMANCE_DATA = 0x80000004; // virtual, filled from interface counters
+constexpr HKEY HKEY_DYN_DATA = 0x80000006;         // virtual, filled from interface counters
+
+constexpr DWORD REG_NONE = 0;
+constexpr DWORD REG_SZ = 1;
+constexpr DWORD REG_BINARY = 3;
+constexpr DWORD REG_DWORD = 4;
+constexpr DWORD REG_MULTI_SZ = 7;
+
+/// Access asked for when opening a key.
+enum class RegAccess { Read, All };
+
+/// Opens an existing key below `parent` (a root or an open key); `path` uses "\" and may be
+/// empty (a new handle to `parent`). ERROR_FILE_NOT_FOUND when it does not exist.
+DWORD RegOpenKey(HKEY parent, const std::string& path, RegAccess access, HKEY* result);
+/// Opens the key, creating it and every missing parent. `created` (may be null) tells
+/// whether the key was new.
+DWORD RegCreateKey(HKEY parent, const std::string& path, HKEY* result, bool* created = nullptr);
+DWORD RegCloseKey(HKEY key);
+
+/// Sets a value; `name` "" is the default value. REG_SZ data is the text without a
+/// terminating zero (a zero the caller includes is stored and read back as given).
+/// REG_MULTI_SZ data is the strings each followed by a zero, then one more zero.
+/// ERROR_ACCESS_DENIED on a key opened with RegAccess::Read.
+DWORD RegSetValue(HKEY key, const std::string& name, DWORD type, const void* data, DWORD size);
+
+/// Reads a value. `type` and `data` may be null. On entry *size is the buffer size in
+/// bytes; on return the size of the data. When the buffer is too small: ERROR_MORE_DATA,
+/// the buffer left untouched and *size the size needed. REG_SZ values read with room to
+/// spare get a terminating zero appended (counted in *size, as the system does).
+DWORD RegQueryValue(HKEY key, const std::string& name, DWORD* type, void* data, DWORD* size);
+
+/// Convenience forms over RegQueryValue/RegSetValue for C++ callers.
+DWORD RegGetString(HKEY key, const std::string& name, std::string& value);
+DWORD RegGetDword(HKEY key, const std::string& name, DWORD& value);
+DWORD RegGetBinary(HKEY key, const std::string& name, std::vector<uint8_t>& value);
+DWORD RegGetMultiString(HKEY key, const std::string& name, std::vector<std::string>& value);
+DWORD RegSetString(HKEY key, const std::string& name, const std::string& value);
+DWORD RegSetDword(HKEY key, const std::string& name, DWORD value);
+DWORD RegSetBinary(HKEY key, const std::string& name, const std::vector<uint8_t>& value);
+DWORD RegSetMultiString(HKEY key, const std::string& name, const std::vector<std::string>& value);
+
+/// The index-th sub-key or value name, in name order (ASCII case ignored);
+/// ERROR_NO_MORE_ITEMS past the end. Names keep the case they were created with.
+DWORD RegEnumKey(HKEY key, DWORD index, std::string& name);
+DWORD RegEnumValue(HKEY key, DWORD index, std::string& name, DWORD* type = nullptr);
+/// All sub-key or value names at once (one consistent snapshot).
+DWORD RegListKeys(HKEY key, std::vector<std::string>& names);
+DWORD RegListValues(HKEY key, std::vector<std::string>& names);
+
+DWORD RegDeleteValue(HKEY key, const std::string& name);
+/// Deletes a key that has no sub-keys (ERROR_ACCESS_DENIED when it has some).
+DWORD RegDeleteKey(HKEY parent, const std::string& path);
+/// Deletes the key with everything below it.
+DWORD RegDeleteTree(HKEY parent, const std::string& path);
+
+/// The file the registry of this home is kept in, and the text of the last failure to open
+/// it (e.g. "registry database '/home/u/.local/share/tarnwick/registry.db' is damaged: ...").
+std::string RegistryPath();
+std::string RegistryOpenError();
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace resources {
+
+/// The text with this number from the program's string table; "" when there is none.
+std::string LoadString(unsigned id);
+
+/// True when the table has a text with this number.
+bool HasString(unsigned id);
+
+} // namespace resources

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // URL cracking and combining, as the browser does them.
 namespace platform {
@@ -45,5 +46,16 @@ bool CombineUrl(const std::string& base, const std::string& relative, std::strin
 
 /// The default port of a scheme (80, 443, 21, ...), 0 when it has none.
 int DefaultPort(InternetScheme scheme);
+
+/// The scheme number of a scheme name, compared without regard to ASCII case;
+/// INTERNET_SCHEME_UNKNOWN when the name is not one of ours.
+InternetScheme SchemeFromName(std::string_view name);
+
+/// The lower-case name of a scheme number; empty for UNKNOWN and DEFAULT.
+std::string_view SchemeName(InternetScheme scheme);
+
+/// True for the schemes written "scheme://authority/path" (ftp, gopher, http, https, file,
+/// socks); the others (mailto, news, javascript, vbscript) take everything after the colon.
+bool IsHierarchicalScheme(InternetScheme scheme);
 
 } // namespace platform

@@ -80,4 +80,8 @@ DWORD RegDeleteTree(HKEY parent, const std::string& path);
 std::string RegistryPath();
 std::string RegistryOpenError();
 
+/// Reads network interfaces for HKLM\System\CurrentControlSet\Services from `dir` instead
+/// of /sys/class/net (or $TW_SYS_CLASS_NET); "" restores the default. For tests.
+void SetNetInterfaceSource(const std::string& dir);
+
 } // namespace platform

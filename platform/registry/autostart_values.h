@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/base/types.h"
+#include "platform/registry/registry_store.h"
+
+#include <string>
+#include <vector>
+
+namespace platform::registry {
+
+/// The values of the Run key, kept as desktop entries in the user's autostart directory
+/// ($XDG_CONFIG_HOME/autostart, by default ~/.config/autostart) so that the desktop starts
+/// them at login. A value N with string data D is the file N.desktop running D; only files
+/// that carry our marker are values, so other programs' entries are neither shown nor
+/// touched.
+class CAutostartValues {
+public:
+    static std::string Directory();
+
+    DWORD List(std::vector<std::string>& names) const;
+    DWORD Get(const std::string& name, RegValue& value) const;
+    /// String values only (ERROR_INVALID_PARAMETER otherwise); a name that is empty or holds
+    /// "/" or ".." is refused the same way, since it becomes a file name. ERROR_ACCESS_DENIED
+    /// when a file of that name exists that is not ours.
+    DWORD Set(const std::string& name, const RegValue& value) const;
+    DWORD Delete(const std::string& name) const;
+    /// Removes every entry of ours (the Run key itself was deleted).
+    void DeleteAll() const;
+
+private:
+    struct Entry {
+        std::string stem; // file name without ".desktop"
+        bool ours = false;
+        std::string command;
+    };
+    /// Every entry in the directory, and the one whose name matches `name` (ASCII case
+    /// ignored), if any.
+    std::vector<Entry> Scan() const;
+    bool Find(const std::string& name, Entry& entry) const;
+};
+
+} // namespace platform::registry

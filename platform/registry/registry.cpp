@@ -1,0 +1,380 @@
+#include "platform/registry/registry.h"
+
+#include "platform/base/error.h"
+#include "platform/base/home.h"
+#include "platform/base/text.h"
+#include "platform/registry/autostart_values.h"
+#include "platform/registry/net_services.h"
+#include "platform/registry/registry_db.h"
+#include "platform/registry/registry_handles.h"
+#include "platform/registry/registry_path.h"
+#include "platform/registry/registry_store.h"
+
+#include <cstring>
+#include <optional>
+
+namespace platform {
+namespace {
+
+using namespace registry;
+using TxKind = CRegistryDb::TxKind;
+
+DWORD Done(DWORD code) {
+    SetLastError(code);
+    return code;
+}
+
+bool IsRunKey(const std::string& path) { return EqualsNoCase(path, kRunKeyPath); }
+
+bool IsRoot(const KeyRef& ref) {
+    return ref.id == kCurrentUserId || ref.id == kLocalMachineId || ref.id == kUsersId;
+}
+
+// The key, its connection and the open transaction of one operation on an open handle.
+class COperation {
+public:
+    DWORD Start(HKEY key, TxKind kind) {
+        if (DWORD error = CRegistryHandles::Instance().Resolve(key, ref_))
+            return error;
+        if (kind == TxKind::Write && ref_.readOnly)
+            return ERROR_ACCESS_DENIED;
+        return Connect(kind);
+    }
+
+    /// For operations that name a path below an open key.
+    DWORD StartBelow(HKEY key, const std::string& path, TxKind kind) {
+        if (DWORD error = CRegistryHandles::Instance().Resolve(key, ref_))
+            return error;
+        if (!SplitKeyPath(path, names_))
+            return ERROR_INVALID_PARAMETER;
+        if (kind == TxKind::Write && ref_.readOnly)
+            return ERROR_ACCESS_DENIED;
+        target_ = JoinKeyPath(ref_.path, names_);
+        return Connect(kind, IsAtOrBelow(target_, kServicesKeyPath));
+    }
+
+    DWORD Connect(TxKind kind, bool refreshServices = false) {
+        DWORD error = ERROR_SUCCESS;
+        db_ = CRegistryDb::ForThread(error);
+        if (!db_)
+            return error;
+        store_.emplace(*db_);
+        if (refreshServices)
+            CNetServices::Refresh(*db_); // a failure leaves the keys as they were
+        tx_.emplace(*db_, kind);
+        if (tx_->Error())
+            return tx_->Error();
+        return store_->CheckKey(ref_.id);
+    }
+
+    DWORD Commit() { return tx_->Commit(); }
+
+    CRegistryDb& Db() { return *db_; }
+    CRegistryStore& Store() { return *store_; }
+    const KeyRef& Ref() const { return ref_; }
+    const std::vector<std::string>& Names() const { return names_; }
+    const std::string& Target() const { return target_; }
+
+private:
+    KeyRef ref_;
+    std::vector<std::string> names_;
+    std::string target_;
+    CRegistryDb* db_ = nullptr;
+    std::optional<CRegistryStore> store_;
+    std::optional<CRegistryTransaction> tx_;
+};
+
+DWORD CheckValueName(const std::string& name) {
+    if (name.size() > kMaxValueNameLength || name.find('\0') != std::string::npos)
+        return ERROR_INVALID_PARAMETER;
+    return ERROR_SUCCESS;
+}
+
+DWORD ReadValue(HKEY key, const std::string& name, RegValue& value) {
+    if (DWORD error = CheckValueName(name))
+        return error;
+    COperation op;
+    if (DWORD error = op.Start(key, TxKind::Read))
+        return error;
+    if (IsRunKey(op.Ref().path))
+        return CAutostartValues().Get(name, value);
+    return op.Store().GetValue(op.Ref().id, name, value);
+}
+
+DWORD WriteValue(HKEY key, const std::string& name, const RegValue& value) {
+    if (DWORD error = CheckValueName(name))
+        return error;
+    if (value.type == REG_DWORD && value.data.size() != sizeof(DWORD))
+        return ERROR_INVALID_PARAMETER;
+    COperation op;
+    if (DWORD error = op.Start(key, TxKind::Write))
+        return error;
+    if (IsRunKey(op.Ref().path))
+        return CAutostartValues().Set(name, value);
+    if (DWORD error = op.Store().SetValue(op.Ref().id, name, value))
+        return error;
+    return op.Commit();
+}
+
+DWORD CopyOut(const RegValue& value, DWORD* type, void* data, DWORD* size) {
+    if (type)
+        *type = value.type;
+    DWORD needed = static_cast<DWORD>(value.data.size());
+    if (!data) {
+        if (size)
+            *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (*size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (needed)
+        std::memcpy(data, value.data.data(), needed);
+    bool terminated = !value.data.empty() && value.data.back() == '\0';
+    if (value.type == REG_SZ && !terminated && *size > needed)
+        static_cast<char*>(data)[needed++] = '\0';
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+// Deleting the Run key (or a key above it) deletes its values, which live as files.
+void ForgetRunValues(const std::string& deleted) {
+    if (IsAtOrBelow(kRunKeyPath, deleted))
+        CAutostartValues().DeleteAll();
+}
+
+enum class DeleteMode { KeyOnly, Tree };
+
+DWORD DeleteKey(HKEY parent, const std::string& path, DeleteMode mode) {
+    COperation op;
+    if (DWORD error = op.StartBelow(parent, path, TxKind::Write))
+        return error;
+    if ((op.Names().empty() && IsRoot(op.Ref())) || IsAtOrBelow(kClassesKeyPath, op.Target()))
+        return ERROR_ACCESS_DENIED;
+    int64_t id = 0;
+    if (DWORD error = op.Store().Walk(op.Ref().id, op.Names(), id))
+        return error;
+    if (mode == DeleteMode::KeyOnly) {
+        bool any = false;
+        if (DWORD error = op.Store().HasVisibleChildren(id, any))
+            return error;
+        if (any)
+            return ERROR_ACCESS_DENIED;
+    }
+    if (DWORD error = op.Store().DeleteSubtree(id))
+        return error;
+    if (DWORD error = op.Commit())
+        return error;
+    ForgetRunValues(op.Target());
+    return ERROR_SUCCESS;
+}
+
+enum class ListWhat { Keys, Values };
+
+DWORD List(HKEY key, ListWhat what, std::vector<std::string>& names) {
+    names.clear();
+    COperation op;
+    if (DWORD error = op.StartBelow(key, "", TxKind::Read))
+        return error;
+    if (what == ListWhat::Keys)
+        return op.Store().ChildNames(op.Ref().id, names);
+    if (IsRunKey(op.Ref().path))
+        return CAutostartValues().List(names);
+    return op.Store().ValueNames(op.Ref().id, names);
+}
+
+} // namespace
+
+DWORD RegOpenKey(HKEY parent, const std::string& path, RegAccess access, HKEY* result) {
+    if (!result)
+        return Done(ERROR_INVALID_PARAMETER);
+    *result = 0;
+    COperation op;
+    if (DWORD error = op.StartBelow(parent, path, TxKind::Read))
+        return Done(error);
+    int64_t id = 0;
+    if (DWORD error = op.Store().Walk(op.Ref().id, op.Names(), id))
+        return Done(error);
+    *result = CRegistryHandles::Instance().Add({id, access == RegAccess::Read, op.Target()});
+    return Done(ERROR_SUCCESS);
+}
+
+DWORD RegCreateKey(HKEY parent, const std::string& path, HKEY* result, bool* created) {
+    if (!result)
+        return Done(ERROR_INVALID_PARAMETER);
+    *result = 0;
+    COperation op;
+    if (DWORD error = op.StartBelow(parent, path, TxKind::Write))
+        return Done(error);
+    int64_t id = 0;
+    bool made = false;
+    if (DWORD error = op.Store().WalkCreating(op.Ref().id, op.Names(), id, &made))
+        return Done(error);
+    if (DWORD error = op.Commit())
+        return Done(error);
+    if (created)
+        *created = made;
+    *result = CRegistryHandles::Instance().Add({id, false, op.Target()});
+    return Done(ERROR_SUCCESS);
+}
+
+DWORD RegCloseKey(HKEY key) { return Done(CRegistryHandles::Instance().Close(key)); }
+
+DWORD RegSetValue(HKEY key, const std::string& name, DWORD type, const void* data, DWORD size) {
+    if (!data && size)
+        return Done(ERROR_INVALID_PARAMETER);
+    RegValue value{type, size ? std::string(static_cast<const char*>(data), size) : std::string()};
+    return Done(WriteValue(key, name, value));
+}
+
+DWORD RegQueryValue(HKEY key, const std::string& name, DWORD* type, void* data, DWORD* size) {
+    if (data && !size)
+        return Done(ERROR_INVALID_PARAMETER);
+    RegValue value;
+    if (DWORD error = ReadValue(key, name, value))
+        return Done(error);
+    return Done(CopyOut(value, type, data, size));
+}
+
+DWORD RegGetString(HKEY key, const std::string& name, std::string& result) {
+    RegValue value;
+    if (DWORD error = ReadValue(key, name, value))
+        return Done(error);
+    if (value.type != REG_SZ)
+        return Done(ERROR_INVALID_DATA);
+    result = value.data.substr(0, value.data.find('\0'));
+    return Done(ERROR_SUCCESS);
+}
+
+DWORD RegGetDword(HKEY key, const std::string& name, DWORD& result) {
+    RegValue value;
+    if (DWORD error = ReadValue(key, name, value))
+        return Done(error);
+    if (value.data.size() != sizeof(DWORD))
+        return Done(ERROR_INVALID_DATA);
+    std::memcpy(&result, value.data.data(), sizeof(DWORD));
+    return Done(ERROR_SUCCESS);
+}
+
+DWORD RegGetBinary(HKEY key, const std::string& name, std::vector<uint8_t>& result) {
+    RegValue value;
+    if (DWORD error = ReadValue(key, name, value))
+        return Done(error);
+    result.assign(value.data.begin(), value.data.end());
+    return Done(ERROR_SUCCESS);
+}
+
+DWORD RegGetMultiString(HKEY key, const std::string& name, std::vector<std::string>& result) {
+    RegValue value;
+    if (DWORD error = ReadValue(key, name, value))
+        return Done(error);
+    if (value.type != REG_MULTI_SZ)
+        return Done(ERROR_INVALID_DATA);
+    result.clear();
+    // Strings each end with a zero; an empty string (the second zero) ends the list.
+    for (size_t start = 0; start < value.data.size();) {
+        size_t end = value.data.find('\0', start);
+        if (end == start)
+            break;
+        result.push_back(value.data.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return Done(ERROR_SUCCESS);
+}
+
+DWORD RegSetString(HKEY key, const std::string& name, const std::string& value) {
+    if (value.find('\0') != std::string::npos)
+        return Done(ERROR_INVALID_PARAMETER);
+    return Done(WriteValue(key, name, {REG_SZ, value}));
+}
+
+DWORD RegSetDword(HKEY key, const std::string& name, DWORD value) {
+    std::string bytes(sizeof(DWORD), '\0');
+    std::memcpy(bytes.data(), &value, sizeof(DWORD));
+    return Done(WriteValue(key, name, {REG_DWORD, bytes}));
+}
+
+DWORD RegSetBinary(HKEY key, const std::string& name, const std::vector<uint8_t>& value) {
+    return Done(WriteValue(key, name, {REG_BINARY, std::string(value.begin(), value.end())}));
+}
+
+DWORD RegSetMultiString(HKEY key, const std::string& name, const std::vector<std::string>& value) {
+    std::string bytes;
+    for (const std::string& item : value) {
+        // An empty string would end the list early when read back.
+        if (item.empty() || item.find('\0') != std::string::npos)
+            return Done(ERROR_INVALID_PARAMETER);
+        bytes += item;
+        bytes += '\0';
+    }
+    bytes += '\0';
+    return Done(WriteValue(key, name, {REG_MULTI_SZ, bytes}));
+}
+
+DWORD RegEnumKey(HKEY key, DWORD index, std::string& name) {
+    COperation op;
+    if (DWORD error = op.StartBelow(key, "", TxKind::Read))
+        return Done(error);
+    return Done(op.Store().ChildAt(op.Ref().id, index, name));
+}
+
+DWORD RegEnumValue(HKEY key, DWORD index, std::string& name, DWORD* type) {
+    COperation op;
+    if (DWORD error = op.Start(key, TxKind::Read))
+        return Done(error);
+    if (!IsRunKey(op.Ref().path)) {
+        DWORD found = REG_NONE;
+        DWORD error = op.Store().ValueAt(op.Ref().id, index, name, found);
+        if (!error && type)
+            *type = found;
+        return Done(error);
+    }
+    std::vector<std::string> names;
+    CAutostartValues().List(names);
+    if (index >= names.size())
+        return Done(ERROR_NO_MORE_ITEMS);
+    name = names[index];
+    if (type)
+        *type = REG_SZ;
+    return Done(ERROR_SUCCESS);
+}
+
+DWORD RegListKeys(HKEY key, std::vector<std::string>& names) {
+    return Done(List(key, ListWhat::Keys, names));
+}
+
+DWORD RegListValues(HKEY key, std::vector<std::string>& names) {
+    return Done(List(key, ListWhat::Values, names));
+}
+
+DWORD RegDeleteValue(HKEY key, const std::string& name) {
+    if (DWORD error = CheckValueName(name))
+        return Done(error);
+    COperation op;
+    if (DWORD error = op.Start(key, TxKind::Write))
+        return Done(error);
+    if (IsRunKey(op.Ref().path))
+        return Done(CAutostartValues().Delete(name));
+    if (DWORD error = op.Store().DeleteValue(op.Ref().id, name))
+        return Done(error);
+    return Done(op.Commit());
+}
+
+DWORD RegDeleteKey(HKEY parent, const std::string& path) {
+    return Done(DeleteKey(parent, path, DeleteMode::KeyOnly));
+}
+
+DWORD RegDeleteTree(HKEY parent, const std::string& path) {
+    return Done(DeleteKey(parent, path, DeleteMode::Tree));
+}
+
+std::string RegistryPath() { return HomeDir() + "/registry.db"; }
+
+std::string RegistryOpenError() { return CurrentOpenError(); }
+
+void SetNetInterfaceSource(const std::string& dir) { SetNetInterfaceSourceDir(dir); }
+
+} // namespace platform

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform::registry {
+
+/// Fixed ids of the keys every registry database holds from its creation.
+constexpr int64_t kCurrentUserId = 1;
+constexpr int64_t kLocalMachineId = 2;
+constexpr int64_t kUsersId = 3;
+constexpr int64_t kClassesId = 5; // HKLM\Software\Classes
+
+class CRegistryDb;
+
+/// One prepared statement of a connection, reset when it goes out of scope.
+class CRegistryStatement {
+public:
+    CRegistryStatement(CRegistryDb& db, const char* sql);
+    ~CRegistryStatement();
+    CRegistryStatement(const CRegistryStatement&) = delete;
+    CRegistryStatement& operator=(const CRegistryStatement&) = delete;
+
+    CRegistryStatement& Bind(int index, int64_t value);
+    CRegistryStatement& BindText(int index, std::string_view text);
+    CRegistryStatement& BindBlob(int index, std::string_view bytes);
+    /// Steps once: true while a row is available. A failure is kept in Error().
+    bool Step();
+    /// Steps to the end (for statements that return no rows); false on failure.
+    bool Run();
+
+    int64_t Int(int column) const;
+    std::string Text(int column) const;
+    DWORD Error() const { return error_; }
+
+private:
+    CRegistryDb& db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    DWORD error_ = 0;
+};
+
+/// One SQLite connection to TARNWICK_HOME/registry.db, used by one thread. The database is
+/// created (mode 0600, WAL journal) when missing; a file that is not a registry database is
+/// reported and left as it is, never replaced.
+class CRegistryDb {
+public:
+    ~CRegistryDb();
+    CRegistryDb(const CRegistryDb&) = delete;
+    CRegistryDb& operator=(const CRegistryDb&) = delete;
+
+    /// The calling thread's connection, opened on first use (and again after a fork or a
+    /// change of TARNWICK_HOME). Null with `error` set when the database cannot be used.
+    static CRegistryDb* ForThread(DWORD& error);
+
+    enum class TxKind { Read, Write };
+    DWORD Begin(TxKind kind);
+    DWORD Commit();
+    void Rollback();
+
+    sqlite3_stmt* Prepare(const char* sql, DWORD& error);
+    /// The registry error number for a SQLite result code (recording damage as the open
+    /// error text).
+    DWORD ErrorFromSqlite(int rc);
+    const std::string& Path() const { return path_; }
+
+private:
+    CRegistryDb() = default;
+    DWORD Open(const std::string& path);
+    DWORD Exec(const char* sql);
+    DWORD InitSchema();
+    DWORD Fail(DWORD code, const std::string& why);
+
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    std::string home_;
+    pid_t pid_ = 0;
+    std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
+};
+
+/// A transaction that rolls back unless committed.
+class CRegistryTransaction {
+public:
+    CRegistryTransaction(CRegistryDb& db, CRegistryDb::TxKind kind) : db_(db) {
+        error_ = db_.Begin(kind);
+    }
+    ~CRegistryTransaction() {
+        if (!error_ && !done_)
+            db_.Rollback();
+    }
+    CRegistryTransaction(const CRegistryTransaction&) = delete;
+    CRegistryTransaction& operator=(const CRegistryTransaction&) = delete;
+
+    DWORD Error() const { return error_; }
+    DWORD Commit() {
+        done_ = true;
+        return db_.Commit();
+    }
+
+private:
+    CRegistryDb& db_;
+    DWORD error_ = 0;
+    bool done_ = false;
+};
+
+/// Records the text of the last failure to open the registry (empty after a good open).
+void SetOpenError(const std::string& text);
+std::string CurrentOpenError();
+
+} // namespace platform::registry

@@ -1,0 +1,58 @@
+#include "platform/registry/registry_handles.h"
+
+#include "platform/base/error.h"
+#include "platform/registry/registry_db.h"
+
+namespace platform::registry {
+namespace {
+
+bool RootRef(HKEY key, KeyRef& ref) {
+    switch (key) {
+    case HKEY_CURRENT_USER: ref = {kCurrentUserId, false, "HKCU"}; return true;
+    case HKEY_LOCAL_MACHINE: ref = {kLocalMachineId, false, "HKLM"}; return true;
+    case HKEY_USERS: ref = {kUsersId, false, "HKU"}; return true;
+    case HKEY_CLASSES_ROOT: ref = {kClassesId, false, "HKLM\\Software\\Classes"}; return true;
+    default: return false;
+    }
+}
+
+// Handles count up from 1 and stay below the predefined roots.
+constexpr HKEY kLastHandle = 0x7FFFFFFF;
+
+} // namespace
+
+CRegistryHandles& CRegistryHandles::Instance() {
+    static CRegistryHandles* handles = new CRegistryHandles; // used until the process ends
+    return *handles;
+}
+
+DWORD CRegistryHandles::Resolve(HKEY key, KeyRef& ref) {
+    if (RootRef(key, ref))
+        return ERROR_SUCCESS;
+    std::lock_guard guard(lock_);
+    auto found = open_.find(key);
+    if (found == open_.end())
+        return ERROR_INVALID_HANDLE;
+    ref = found->second;
+    return ERROR_SUCCESS;
+}
+
+HKEY CRegistryHandles::Add(KeyRef ref) {
+    std::lock_guard guard(lock_);
+    while (open_.count(next_))
+        next_ = next_ >= kLastHandle ? 1 : next_ + 1;
+    HKEY key = next_;
+    next_ = next_ >= kLastHandle ? 1 : next_ + 1;
+    open_.emplace(key, std::move(ref));
+    return key;
+}
+
+DWORD CRegistryHandles::Close(HKEY key) {
+    KeyRef root;
+    if (RootRef(key, root))
+        return ERROR_SUCCESS;
+    std::lock_guard guard(lock_);
+    return open_.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+} // namespace platform::registry

@@ -21,6 +21,11 @@ public:
     void AssignFrom(const COptions& other);
     uint32_t GetChangeCounter() const { return changeCounter; }
 
+    /// The customary anonymous-FTP password, the default of "DM password".
+    static constexpr const char* kDefaultDmPassword = "anonymous@example.com";
+    /// Value name under which the bookmark refresh interval is kept.
+    static constexpr const char* kBookmarkRefreshDaysValue = "Bookmark refresh interval (days)";
+
     // Settings, in their registry order. Flags are bytes (0 or 1), numbers signed 32-bit.
     uint8_t runOnStartup = 1;                 // "Run on startup"
     uint8_t hideOnStartup = 1;                // "Hide on startup"
@@ -52,7 +57,7 @@ public:
     int32_t hostsObsoletePeriod = 7;          // "Hosts obsolete period" (days)
     int32_t hitsToMoveToBookmarks = 5;        // "Hits to move to Bookmarks"
     int32_t idleDaysToMoveFromBookmarks = 30; // "Idle days to move from bookmarks"
-    int32_t bookmarkRefreshDays = 7;          // bookmark refresh interval (days)
+    int32_t bookmarkRefreshDays = 7;          // "Bookmark refresh interval (days)", 1..999
     int32_t waitForBrowser = 10;              // "Wait for browser before prefetching" (s), 1..60
     int32_t maxFileSizeKb = 100;              // "Max file size to prefetch (Kb)", 1..999
     CExtensionList extensions;                // "Extensions"
@@ -69,6 +74,11 @@ public:
     int32_t dmRecoveryTime = 60;              // "DM recovery time"
 
 private:
+    /// True when the Run key starts this very program.
+    static bool IsRunEntryPresent();
+    /// Writes or removes the program's entry under the Run key.
+    void ApplyRunOnStartup();
+
     platform::HKEY root = platform::HKEY_CURRENT_USER;
     std::string subKey;
     uint32_t changeCounter = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace resources {
 
@@ -9,5 +10,8 @@ std::string LoadString(unsigned id);
 
 /// True when the table has a text with this number.
 bool HasString(unsigned id);
+
+/// The numbers of all texts, in table order.
+std::vector<unsigned> StringIds();
 
 } // namespace resources

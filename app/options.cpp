@@ -1,0 +1,326 @@
+#include "app/options.h"
+
+#include "app/error_reporting.h"
+#include "app/lib_registry.h"
+#include "app/password_protector.h"
+#include "app/url_helpers.h"
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/kernel/file.h"
+#include "resources/string_table.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kRunOnStartup = "Run on startup";
+constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kRunValue = "Tarnwick";
+constexpr const char* kServicesKey = "System\\CurrentControlSet\\Services";
+constexpr const char* kPasswordValue = "DM password";
+/// A protected password is longer than its text; it is read with a larger buffer.
+constexpr size_t kPasswordBufferSize = 4096;
+
+/// Calls the visitor for every setting in registry order. Flags and numbers go through
+/// Flag and Number, the two lists through List, texts through Text and the password
+/// through Password.
+template <class Visitor> void VisitSettings(COptions& o, Visitor& v) {
+    v.Flag(kRunOnStartup, o.runOnStartup);
+    v.Flag("Hide on startup", o.hideOnStartup);
+    v.Flag("Always on top", o.alwaysOnTop);
+    v.Flag("Show Instruction Dialog", o.showInstructionDialog);
+    v.Flag("Default browser is Internet Explorer", o.defaultBrowserIe);
+    v.Flag("Disable Internet Explorer prefetching", o.disableIePrefetching);
+    v.Flag("Disable Netscape prefetching", o.disableNsPrefetching);
+    v.Flag("Prefetch only current server URLs", o.sameServerOnly);
+    v.Flag("Use robots.txt", o.useRobotsTxt);
+    v.Flag("Prompt about Netscape HTTP-handler", o.promptNsHttpHandler);
+    v.Flag("Disconnect Stopper enabled", o.disconnectStopperEnabled);
+    v.Flag("Modem checking enabled", o.modemCheckingEnabled);
+    v.Flag("Modem logging prompt", o.modemLoggingPrompt);
+    v.Flag("Use Load Optimizer", o.useLoadOptimizer);
+    v.Flag("Use Hosts Optimizer", o.useHostsOptimizer);
+    v.Flag("Show ToolBar", o.showToolBar);
+    v.Flag("Quit on close", o.quitOnClose);
+    v.Flag("Track Navigated History", o.trackNavigatedHistory);
+    v.Flag("Save Navigated History", o.saveNavigatedHistory);
+    v.Flag("Automatically move to Bookmarks", o.autoMoveToBookmarks);
+    v.Flag("Automatically move from Bookmarks", o.autoMoveFromBookmarks);
+    v.Flag("How often refresh bookmarks (days)", o.refreshBookmarks);
+    v.Flag("Prefetch HTML before images", o.prefetchHtmlBeforeImages);
+    v.Number("Max level deep", o.maxLevelDeep);
+    v.Number("Max concurrent threads", o.maxConcurrentThreads);
+    v.Number("Prefetch task timeout", o.prefetchTaskTimeout);
+    v.Number("Disconnect Stopper interval (in minutes)", o.disconnectStopperInterval);
+    v.Number("Hosts obsolete period", o.hostsObsoletePeriod);
+    v.Number("Hits to move to Bookmarks", o.hitsToMoveToBookmarks);
+    v.Number("Idle days to move from bookmarks", o.idleDaysToMoveFromBookmarks);
+    v.Number(COptions::kBookmarkRefreshDaysValue, o.bookmarkRefreshDays);
+    v.Number("Wait for browser before prefetching", o.waitForBrowser);
+    v.Number("Max file size to prefetch (Kb)", o.maxFileSizeKb);
+    v.List(o.extensions);
+    v.List(o.dontPrefetch);
+    v.Text("DM data directory", o.dmDataDirectory);
+    v.Text("DM download directory", o.dmDownloadDirectory);
+    v.Text("DM user name", o.dmUserName);
+    v.Password(kPasswordValue, o.dmPassword);
+    v.Flag("DM alerts", o.dmAlerts);
+    v.Flag("DM mark new task as stopped", o.dmMarkNewTaskStopped);
+    v.Number("DM max tasks", o.dmMaxTasks);
+    v.Number("DM max tasks per server", o.dmMaxTasksPerServer);
+    v.Number("DM retry count", o.dmRetryCount);
+    v.Number("DM recovery time", o.dmRecoveryTime);
+}
+
+/// Reads every setting; a value that is missing or cannot be read keeps the current one.
+struct SettingsReader {
+    CLibRegistry& key;
+
+    void Flag(const char* name, uint8_t& flag) {
+        if (key.ReadFlag(name, flag) || name != std::string_view(kRunOnStartup))
+            return;
+        if (key.GetErrorCode() == platform::ERROR_FILE_NOT_FOUND)
+            return;
+        char text[2048];
+        std::snprintf(text, sizeof(text), "%s: error #%d - %s",
+                      resources::LoadString(221).c_str(), static_cast<int>(key.GetErrorCode()),
+                      SystemErrorText(key.GetErrorCode()).c_str());
+        ShowTimedMessage(text, platform::MB_OK, platform::MB_ICONERROR);
+    }
+    void Number(const char* name, int32_t& number) { key.ReadNumber(name, number); }
+    void List(CExtensionList& list) { list.Load(key); }
+    void Text(const char* name, std::string& text) { key.ReadText(name, text); }
+    void Password(const char* name, std::string& password) {
+        std::string stored;
+        if (!key.ReadText(name, stored, kPasswordBufferSize))
+            return;
+        CPasswordProtector protector;
+        protector.Unprotect(stored, password);
+    }
+};
+
+/// Writes every setting; a value that cannot be written is skipped.
+struct SettingsWriter {
+    CLibRegistry& key;
+
+    void Flag(const char* name, uint8_t flag) { key.WriteFlag(name, flag != 0); }
+    void Number(const char* name, int32_t number) { key.WriteNumber(name, number); }
+    void List(const CExtensionList& list) { list.Save(key); }
+    void Text(const char* name, const std::string& text) { key.WriteText(name, text); }
+    void Password(const char* name, const std::string& password) {
+        // Without protection the password is not written at all rather than in clear.
+        std::string stored;
+        CPasswordProtector protector;
+        if (protector.Protect(password, stored))
+            key.WriteText(name, stored);
+    }
+};
+
+void ClampSetting(int32_t& value, int32_t low, int32_t high) {
+    if (value < low)
+        value = low;
+    else if (value > high)
+        value = high;
+}
+
+std::string DefaultDirectory(const char* leaf) {
+    std::string path = GetCurrentDir();
+    AddBackslash(path);
+    return path + leaf;
+}
+
+/// A component class is installed when its ProgID is registered with a CLSID.
+bool IsClassRegistered(const std::string& progId) {
+    CLibRegistry key;
+    return key.OpenRead(platform::HKEY_CLASSES_ROOT, progId + "\\CLSID");
+}
+
+/// True when some network service other than the dial-up (ndiswan) adapters carries TCP/IP.
+bool HasLanAdapter() {
+    CLibRegistry services;
+    std::vector<std::string> names;
+    if (!services.OpenRead(platform::HKEY_LOCAL_MACHINE, kServicesKey) ||
+        !services.EnumSubKeys(names))
+        return false;
+    for (const auto& name : names) {
+        if (platform::ToLowerAscii(name).find("ndiswan") != std::string::npos)
+            continue;
+        CLibRegistry tcpip;
+        if (tcpip.OpenRead(platform::HKEY_LOCAL_MACHINE,
+                           std::string(kServicesKey) + "\\" + name + "\\Parameters\\Tcpip"))
+            return true;
+    }
+    return false;
+}
+
+void ShowDirectoryError(unsigned id, const std::string& directory, const std::string& reason) {
+    std::string text = resources::LoadString(id) + " '" + directory + "': " + reason + "\r\n" +
+                       resources::LoadString(178);
+    ShowMessage(text, platform::MB_OK | platform::MB_ICONERROR);
+}
+
+/// Makes sure the directory exists and takes files; resets it to the default below the
+/// current directory when it can be neither found nor created.
+void ValidateDirectory(std::string& directory, const char* leaf, unsigned errorId) {
+    if (!DirectoryExists(directory) && !CreateDirectoryPath(directory))
+        directory = DefaultDirectory(leaf);
+    std::string reason;
+    if (!TestDirectoryWritable(directory, reason))
+        ShowDirectoryError(errorId, directory, reason);
+}
+
+} // namespace
+
+COptions::COptions() {
+    extensions.ResetToDefault();
+    dontPrefetch.ResetToDefault();
+    dmPassword = kDefaultDmPassword;
+}
+
+void COptions::SetLocation(platform::HKEY rootKey, const std::string& path) {
+    root = rootKey;
+    subKey = path;
+}
+
+void COptions::SetDefaults() {
+    runOnStartup = 1;
+    hideOnStartup = 1;
+    alwaysOnTop = 0;
+    showInstructionDialog = 1;
+    defaultBrowserIe = 1;
+    disableIePrefetching = 0;
+    disableNsPrefetching = 0;
+    sameServerOnly = 1;
+    useRobotsTxt = 0;
+    promptNsHttpHandler = 1;
+    disconnectStopperEnabled = 1;
+    modemCheckingEnabled = HasLanAdapter() ? 0 : 1;
+    modemLoggingPrompt = 1;
+    useLoadOptimizer = 1;
+    useHostsOptimizer = 1;
+    showToolBar = 1;
+    quitOnClose = 0;
+    trackNavigatedHistory = 1;
+    saveNavigatedHistory = 0;
+    autoMoveToBookmarks = 1;
+    autoMoveFromBookmarks = 1;
+    refreshBookmarks = 1;
+    prefetchHtmlBeforeImages = 0;
+    maxLevelDeep = 2;
+    maxConcurrentThreads = 4;
+    prefetchTaskTimeout = 2;
+    disconnectStopperInterval = 5;
+    hostsObsoletePeriod = 7;
+    hitsToMoveToBookmarks = 5;
+    idleDaysToMoveFromBookmarks = 30;
+    bookmarkRefreshDays = 7;
+    waitForBrowser = 10;
+    maxFileSizeKb = 100;
+    extensions.ResetToDefault();
+    dontPrefetch.ResetToDefault();
+    // A directory the user already chose survives a reset to defaults.
+    if (dmDataDirectory.empty())
+        dmDataDirectory = DefaultDirectory("Data");
+    if (dmDownloadDirectory.empty())
+        dmDownloadDirectory = DefaultDirectory("Download");
+    dmUserName = "anonymous";
+    dmPassword = kDefaultDmPassword;
+    dmAlerts = 0;
+    dmMarkNewTaskStopped = 0;
+    dmMaxTasks = 4;
+    dmMaxTasksPerServer = 4;
+    dmRetryCount = 3;
+    dmRecoveryTime = 60;
+}
+
+bool COptions::Load() {
+    if (subKey.empty())
+        return SetError("The settings have no registry location");
+    CLibRegistry key;
+    if (!key.Open(root, subKey, true, false))
+        return SetError(key.GetErrorText());
+    SettingsReader reader{key};
+    VisitSettings(*this, reader);
+    Validate();
+    return true;
+}
+
+void COptions::Validate() {
+    ClampSetting(maxLevelDeep, 1, 5);
+    ClampSetting(maxConcurrentThreads, 1, 32);
+    ClampSetting(prefetchTaskTimeout, 1, 60);
+    ClampSetting(maxFileSizeKb, 1, 999);
+    ClampSetting(waitForBrowser, 1, 60);
+    ClampSetting(bookmarkRefreshDays, 1, 999);
+    if (dmDataDirectory.empty())
+        dmDataDirectory = DefaultDirectory("Data");
+    if (dmDownloadDirectory.empty())
+        dmDownloadDirectory = DefaultDirectory("Download");
+    if (!IsClassRegistered("InternetExplorer.Application") && defaultBrowserIe)
+        defaultBrowserIe = 0;
+    if (!IsClassRegistered("Netscape.Network.1") && !defaultBrowserIe)
+        defaultBrowserIe = 1;
+    ValidateDirectory(dmDataDirectory, "Data", 177);
+    ValidateDirectory(dmDownloadDirectory, "Download", 243);
+    runOnStartup = IsRunEntryPresent() ? 1 : 0;
+}
+
+bool COptions::IsRunEntryPresent() {
+    CLibRegistry run;
+    std::string command;
+    if (!run.OpenRead(platform::HKEY_CURRENT_USER, kRunKey) || !run.ReadText(kRunValue, command))
+        return false;
+    return platform::EqualsNoCase(command, platform::ProgramPath());
+}
+
+bool COptions::Save() {
+    if (subKey.empty())
+        return SetError("The settings have no registry location");
+    CLibRegistry key;
+    if (!key.Open(root, subKey, true, false))
+        return SetError(key.GetErrorText());
+    SettingsWriter writer{key};
+    VisitSettings(*this, writer);
+    key.Close();
+    ApplyRunOnStartup();
+    return true;
+}
+
+void COptions::ApplyRunOnStartup() {
+    CLibRegistry run;
+    bool written = run.Open(platform::HKEY_CURRENT_USER, kRunKey, true, false);
+    if (written && !runOnStartup) {
+        run.DeleteValue(kRunValue);
+        return;
+    }
+    if (written)
+        written = run.WriteText(kRunValue, platform::ProgramPath());
+    if (written)
+        return;
+    ShowMessage(resources::LoadString(192) + ": " + run.GetErrorText(),
+                platform::MB_OK | platform::MB_ICONERROR);
+}
+
+void COptions::AssignFrom(const COptions& other) {
+    if (&other == this)
+        return;
+    if (useRobotsTxt != other.useRobotsTxt || !extensions.Equals(other.extensions) ||
+        !dontPrefetch.Equals(other.dontPrefetch))
+        ++changeCounter;
+    platform::HKEY keepRoot = root;
+    std::string keepSubKey = subKey;
+    uint32_t keepCounter = changeCounter;
+    CErrorHandler keepError = *this;
+    *this = other;
+    root = keepRoot;
+    subKey = keepSubKey;
+    changeCounter = keepCounter;
+    static_cast<CErrorHandler&>(*this) = keepError;
+    extensions.AssignFrom(other.extensions);
+    dontPrefetch.AssignFrom(other.dontPrefetch);
+}
+
+COptions& TheOptions() {
+    static COptions options;
+    return options;
+}

@@ -1,0 +1,171 @@
+#include "app/password_protector.h"
+
+#include "platform/base/home.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t kKeySize = 32;
+constexpr size_t kNonceSize = 12;
+constexpr size_t kTagSize = 16;
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+CipherContext NewContext() { return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free); }
+
+const unsigned char* Bytes(const std::string& text) {
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+std::string EncodeBase64(const std::string& bytes) {
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), Bytes(bytes),
+                                 static_cast<int>(bytes.size()));
+    text.resize(length > 0 ? length : 0);
+    return text;
+}
+
+bool DecodeBase64(const std::string& text, std::string& bytes) {
+    if (text.empty() || text.size() % 4 != 0)
+        return false;
+    std::string out(text.size() / 4 * 3, '\0');
+    int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()), Bytes(text),
+                                 static_cast<int>(text.size()));
+    if (length < 0)
+        return false;
+    // The decoder counts the bytes of the padding characters too.
+    size_t padding = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
+    out.resize(static_cast<size_t>(length) - padding);
+    bytes = std::move(out);
+    return true;
+}
+
+std::string ErrnoText(const char* what, const std::string& path) {
+    return std::string(what) + " '" + path + "': " + std::strerror(errno);
+}
+
+} // namespace
+
+CPasswordProtector::CPasswordProtector(std::string path) : keyPath(std::move(path)) {}
+
+bool CPasswordProtector::IsProtected(const std::string& stored) {
+    return stored.starts_with(kPrefix);
+}
+
+bool CPasswordProtector::ReadKey(std::string& key) {
+    int fd = ::open(keyPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return SetError(ErrnoText("Could not open the key file", keyPath));
+    std::string data(kKeySize + 1, '\0');
+    ssize_t got = ::read(fd, data.data(), data.size());
+    ::close(fd);
+    if (got != static_cast<ssize_t>(kKeySize))
+        return SetError("The key file '" + keyPath + "' is damaged");
+    data.resize(kKeySize);
+    key = std::move(data);
+    return true;
+}
+
+bool CPasswordProtector::CreateKey(std::string& key) {
+    std::string fresh(kKeySize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.data()), kKeySize) != 1)
+        return SetError("Could not make a random key");
+    // The key is written under a private name and then linked into place, so another
+    // process never reads half a key, and of two processes making one the first one wins.
+    std::string temp = keyPath + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return SetError(ErrnoText("Could not create the key file", temp));
+    bool written = ::fchmod(fd, 0600) == 0 &&
+                   ::write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) &&
+                   ::fsync(fd) == 0;
+    ::close(fd);
+    bool linked = written && ::link(temp.c_str(), keyPath.c_str()) == 0;
+    int linkError = errno;
+    ::unlink(temp.c_str());
+    if (linked) {
+        key = std::move(fresh);
+        return true;
+    }
+    if (written && linkError == EEXIST)
+        return ReadKey(key);
+    errno = linkError;
+    return SetError(ErrnoText("Could not create the key file", keyPath));
+}
+
+bool CPasswordProtector::LoadKey(bool create, std::string& key) {
+    if (keyPath.empty())
+        keyPath = platform::HomeDir() + "/key";
+    if (::access(keyPath.c_str(), F_OK) != 0 && errno == ENOENT && create)
+        return CreateKey(key);
+    return ReadKey(key);
+}
+
+bool CPasswordProtector::Protect(const std::string& plain, std::string& stored) {
+    std::string key;
+    if (!LoadKey(true, key))
+        return false;
+    std::string nonce(kNonceSize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), kNonceSize) != 1)
+        return SetError("Could not make a random nonce");
+    CipherContext context = NewContext();
+    std::string cipher(plain.size() + kTagSize, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(cipher.data());
+    int length = 0;
+    int final = 0;
+    bool ok = context &&
+              EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, Bytes(key),
+                                 Bytes(nonce)) == 1 &&
+              EVP_EncryptUpdate(context.get(), out, &length, Bytes(plain),
+                                static_cast<int>(plain.size())) == 1 &&
+              EVP_EncryptFinal_ex(context.get(), out + length, &final) == 1 &&
+              EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize,
+                                  out + plain.size()) == 1;
+    if (!ok)
+        return SetError("Could not encrypt the password");
+    stored = kPrefix + EncodeBase64(nonce + cipher);
+    return true;
+}
+
+bool CPasswordProtector::Unprotect(const std::string& stored, std::string& plain) {
+    if (!IsProtected(stored)) {
+        plain = stored;
+        return true;
+    }
+    std::string bytes;
+    if (!DecodeBase64(stored.substr(std::strlen(kPrefix)), bytes) ||
+        bytes.size() < kNonceSize + kTagSize)
+        return SetError("The stored password is damaged");
+    std::string key;
+    if (!LoadKey(false, key))
+        return false;
+    size_t textSize = bytes.size() - kNonceSize - kTagSize;
+    std::string text(textSize, '\0');
+    std::string tag = bytes.substr(kNonceSize + textSize);
+    auto* out = reinterpret_cast<unsigned char*>(text.data());
+    CipherContext context = NewContext();
+    int length = 0;
+    int final = 0;
+    bool ok = context &&
+              EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, Bytes(key),
+                                 Bytes(bytes)) == 1 &&
+              EVP_DecryptUpdate(context.get(), out, &length, Bytes(bytes) + kNonceSize,
+                                static_cast<int>(textSize)) == 1 &&
+              EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize,
+                                  tag.data()) == 1 &&
+              EVP_DecryptFinal_ex(context.get(), out + length, &final) == 1;
+    if (!ok)
+        return SetError("The stored password cannot be opened with this user's key");
+    plain = std::move(text);
+    return true;
+}

@@ -15,7 +15,7 @@ std::string TempDirectory();
 /// path; empty on failure. `dir` empty means TempDirectory().
 std::string CreateTempFile(const std::string& prefix, const std::string& dir = {});
 
-bool FileExists(const std::string& path);      ///< a regular file (or anything but a directory)
+bool FileExists(const std::string& path); ///< a regular file (or anything but a directory)
 bool DirectoryExists(const std::string& path);
 bool GetFileSize(const std::string& path, uint64_t& size);
 bool ReadWholeFile(const std::string& path, std::string& data);

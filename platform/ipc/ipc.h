@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/ipc/frame_decoder.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +19,7 @@ constexpr uint32_t kIpcMaxFrame = 1 << 20;
 /// Accepts connections on an endpoint and hands each received frame to a handler on the
 /// server's own thread. The handler's return, when not empty, is sent back as a frame.
 class IpcServer {
-public:
+  public:
     using Handler = std::function<std::string(const std::string& frame)>;
 
     IpcServer();
@@ -27,33 +28,47 @@ public:
     IpcServer& operator=(const IpcServer&) = delete;
 
     /// Starts listening on `endpoint` (a file name without directory) in its own thread.
+    /// False (last error set) for a bad name, an endpoint another live server holds, or a
+    /// socket that cannot be made. A socket file left by a dead server is replaced.
     bool Start(const std::string& endpoint, Handler handler);
     void Stop();
     /// Frames dropped for being malformed, oversized or from another user (for tests).
     uint64_t DroppedFrames() const;
+    /// The user whose peers are accepted; the user running this process unless changed
+    /// (tests set another to see a peer refused). Call before Start.
+    void SetAllowedUid(uint32_t uid);
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };
 
 /// A connection to a server's endpoint.
 class IpcClient {
-public:
+  public:
     IpcClient();
     ~IpcClient();
     IpcClient(const IpcClient&) = delete;
     IpcClient& operator=(const IpcClient&) = delete;
 
+    /// Connects to a server of this home; refuses a server that runs as another user.
     bool Connect(const std::string& endpoint);
     void Close();
+    bool IsConnected() const { return fd_ >= 0; }
+    /// Sends one frame (the payload; the length prefix is added). False (last error set)
+    /// when the payload exceeds kIpcMaxFrame or the connection is gone.
     bool Send(const std::string& frame);
     /// Waits up to `ms` real milliseconds for the next frame.
     bool Receive(std::string& frame, DWORD ms);
 
-private:
+  private:
     int fd_ = -1;
+    FrameDecoder decoder_{kIpcMaxFrame};
 };
+
+/// True for a name an endpoint may have: not empty, at most 64 characters of letters,
+/// digits, '-', '_' and '.', and not starting with '.'.
+bool IsValidEndpointName(const std::string& endpoint);
 
 /// The path of an endpoint's socket.
 std::string IpcEndpointPath(const std::string& endpoint);

@@ -1,0 +1,130 @@
+#include "platform/ipc/ipc.h"
+
+#include "platform/base/clock.h"
+#include "platform/base/error.h"
+#include "platform/base/home.h"
+#include "platform/ipc/socket_util.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform {
+
+using namespace ipc_detail;
+
+bool IsValidEndpointName(const std::string& endpoint) {
+    if (endpoint.empty() || endpoint.size() > 64 || endpoint[0] == '.')
+        return false;
+    for (char c : endpoint) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!plain && c != '-' && c != '_' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+std::string IpcEndpointPath(const std::string& endpoint) {
+    return HomeSubdir("run") + "/" + endpoint + ".sock";
+}
+
+IpcClient::IpcClient() = default;
+
+IpcClient::~IpcClient() {
+    Close();
+}
+
+bool IpcClient::Connect(const std::string& endpoint) {
+    Close();
+    sockaddr_un address{};
+    if (!IsValidEndpointName(endpoint) || !MakeAddress(IpcEndpointPath(endpoint), address)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        SetLastErrorFromErrno();
+        close(fd);
+        return false;
+    }
+    // A server of another user is not one of ours: nothing we send is meant for it.
+    uid_t peer = 0;
+    if (!PeerUid(fd, peer) || peer != getuid()) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    fd_ = fd;
+    decoder_ = FrameDecoder(kIpcMaxFrame);
+    return true;
+}
+
+void IpcClient::Close() {
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+}
+
+bool IpcClient::Send(const std::string& frame) {
+    if (frame.size() > kIpcMaxFrame) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (fd_ < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    std::string bytes = EncodeFrame(frame);
+    if (WriteAll(fd_, bytes.data(), bytes.size()))
+        return true;
+    SetLastError(ERROR_BROKEN_PIPE);
+    Close();
+    return false;
+}
+
+bool IpcClient::Receive(std::string& frame, DWORD ms) {
+    if (fd_ < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    SystemClock realTime; // the wait is in real time even under a test's manual clock
+    uint32_t start = realTime.TickCount();
+    while (!decoder_.Next(frame)) {
+        if (decoder_.Failed()) {
+            SetLastError(ERROR_INVALID_DATA);
+            Close();
+            return false;
+        }
+        uint32_t elapsed = realTime.TickCount() - start;
+        if (ms != INFINITE && elapsed >= ms) {
+            SetLastError(WAIT_TIMEOUT);
+            return false;
+        }
+        pollfd waiting{fd_, POLLIN, 0};
+        int timeout = ms == INFINITE ? -1 : static_cast<int>(ms - elapsed);
+        int ready = poll(&waiting, 1, timeout);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        char chunk[65536];
+        ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            SetLastError(ERROR_BROKEN_PIPE);
+            Close();
+            return false;
+        }
+        decoder_.Feed(chunk, static_cast<size_t>(got));
+    }
+    return true;
+}
+
+} // namespace platform

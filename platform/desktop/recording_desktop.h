@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktop/countdown_box.h"
 #include "platform/desktop/desktop.h"
 
 #include <deque>

@@ -167,6 +167,9 @@ DWORD CRegistryDb::Open(const std::string& path) {
         return Fail(ERROR_CANTOPEN, db_ ? sqlite3_errmsg(db_) : "out of memory");
     sqlite3_busy_handler(db_, RetryWhileBusy, nullptr);
     sqlite3_extended_result_codes(db_, 0);
+    // Look before changing anything: a file of another program must stay as it is.
+    if (DWORD error = CheckFormat())
+        return error;
     if (DWORD error = Exec("PRAGMA journal_mode=WAL"))
         return error;
     if (DWORD error = Exec("PRAGMA synchronous=NORMAL"))
@@ -182,10 +185,15 @@ DWORD CRegistryDb::Exec(const char* sql) {
     return rc == SQLITE_OK ? ERROR_SUCCESS : ErrorFromSqlite(rc);
 }
 
-DWORD CRegistryDb::InitSchema() {
-    CRegistryTransaction tx(*this, TxKind::Write);
+DWORD CRegistryDb::CheckFormat() {
+    CRegistryTransaction tx(*this, TxKind::Read);
     if (tx.Error())
         return tx.Error();
+    bool empty = false;
+    return ReadFormat(empty);
+}
+
+DWORD CRegistryDb::ReadFormat(bool& empty) {
     int64_t version = 0;
     int64_t objects = 0;
     {
@@ -200,13 +208,24 @@ DWORD CRegistryDb::InitSchema() {
         if (count.Error())
             return count.Error();
     }
-    if (version == kSchemaVersion)
-        return tx.Commit();
+    empty = version == 0 && objects == 0;
     if (version > kSchemaVersion)
         return Fail(ERROR_BADDB, "written by a newer version (format " +
                                      std::to_string(version) + ")");
-    if (objects != 0)
+    if (version == 0 && objects != 0)
         return Fail(ERROR_BADDB, "not a registry database (it holds other tables)");
+    return ERROR_SUCCESS;
+}
+
+DWORD CRegistryDb::InitSchema() {
+    CRegistryTransaction tx(*this, TxKind::Write);
+    if (tx.Error())
+        return tx.Error();
+    bool empty = false;
+    if (DWORD error = ReadFormat(empty))
+        return error;
+    if (!empty)
+        return tx.Commit();
     static const char* const kSchema =
         "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER,"
         " name TEXT NOT NULL COLLATE NOCASE, flags INTEGER NOT NULL DEFAULT 0,"

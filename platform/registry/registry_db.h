@@ -75,6 +75,8 @@ private:
     CRegistryDb() = default;
     DWORD Open(const std::string& path);
     DWORD Exec(const char* sql);
+    DWORD CheckFormat();
+    DWORD ReadFormat(bool& empty);
     DWORD InitSchema();
     DWORD Fail(DWORD code, const std::string& why);
 

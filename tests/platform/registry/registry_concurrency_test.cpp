@@ -1,0 +1,147 @@
+#include "platform/base/error.h"
+#include "platform/registry/registry.h"
+#include "tests/platform/registry/registry_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using namespace platform;
+
+namespace {
+
+constexpr int kValuesPerWriter = 1000;
+constexpr const char* kSharedKey = "Software\\Concurrent";
+
+std::string ValueName(const std::string& prefix, int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%04d", prefix.c_str(), i);
+    return name;
+}
+
+// Writes the values of one writer, each through its own open/set/close as independent
+// callers would, reading every value back at once.
+int WriteValues(const std::string& prefix) {
+    int failures = 0;
+    for (int i = 0; i < kValuesPerWriter; ++i) {
+        HKEY key = 0;
+        if (RegCreateKey(HKEY_CURRENT_USER, kSharedKey, &key) != 0) {
+            ++failures;
+            continue;
+        }
+        std::string name = ValueName(prefix, i);
+        DWORD back = 0;
+        if (RegSetDword(key, name, static_cast<DWORD>(i)) != 0 ||
+            RegGetDword(key, name, back) != 0 || back != static_cast<DWORD>(i))
+            ++failures;
+        RegCloseKey(key);
+    }
+    return failures;
+}
+
+pid_t SpawnWriter(const std::string& prefix) {
+    std::vector<std::string> env;
+    for (char** item = environ; *item; ++item)
+        env.emplace_back(*item);
+    env.push_back("TW_TEST_CHILD=1");
+    env.push_back("TW_REGISTRY_WRITER=" + prefix);
+    std::vector<char*> envp;
+    for (std::string& item : env)
+        envp.push_back(item.data());
+    envp.push_back(nullptr);
+    std::string self = tw::test::SelfPath();
+    std::string filter = "--gtest_filter=RegistryChild.WriteValues";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    return pid;
+}
+
+int WaitExit(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::vector<std::string> SharedValues() {
+    std::vector<std::string> names;
+    HKEY key = 0;
+    EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, kSharedKey, RegAccess::Read, &key), 0u);
+    EXPECT_EQ(RegListValues(key, names), 0u);
+    RegCloseKey(key);
+    return names;
+}
+
+// Runs only as the child of TwoProcessesLoseNoValue.
+TEST(RegistryChild, WriteValues) {
+    const char* prefix = std::getenv("TW_REGISTRY_WRITER");
+    if (!prefix)
+        GTEST_SKIP() << "runs as a child process only";
+    EXPECT_EQ(WriteValues(prefix), 0);
+}
+
+using RegistryConcurrency = RegistryTest;
+
+TEST_F(RegistryConcurrency, TwoProcessesLoseNoValue) {
+    RegDeleteTree(HKEY_CURRENT_USER, kSharedKey);
+    pid_t first = SpawnWriter("a");
+    pid_t second = SpawnWriter("b");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitExit(first), 0);
+    EXPECT_EQ(WaitExit(second), 0);
+    std::vector<std::string> names = SharedValues();
+    ASSERT_EQ(names.size(), 2u * kValuesPerWriter);
+    EXPECT_EQ(names.front(), ValueName("a", 0));
+    EXPECT_EQ(names.back(), ValueName("b", kValuesPerWriter - 1));
+}
+
+TEST_F(RegistryConcurrency, ThreadsLoseNoValue) {
+    RegDeleteTree(HKEY_CURRENT_USER, kSharedKey);
+    Create(kSharedKey);
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, -1);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &failures] { failures[t] = WriteValues(std::string(1, 'p' + t)); });
+    // Meanwhile this thread keeps enumerating: every listing is a consistent snapshot.
+    size_t last = 0;
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::string> names = SharedValues();
+        EXPECT_GE(names.size(), last);
+        last = names.size();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
+    EXPECT_EQ(SharedValues().size(), 4u * kValuesPerWriter);
+}
+
+TEST_F(RegistryConcurrency, ForkedChildUsesItsOwnConnection) {
+    HKEY key = Create("Software\\Forked");
+    ASSERT_EQ(RegSetDword(key, "parent", 1), 0u); // the parent's connection is open now
+    pid_t pid = fork();
+    if (pid == 0) {
+        int failures = 0;
+        for (int i = 0; i < 200; ++i)
+            failures += RegSetDword(key, "child" + std::to_string(i), 1) != 0;
+        _exit(failures == 0 ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(RegSetDword(key, "parent" + std::to_string(i), 1), 0u);
+    EXPECT_EQ(WaitExit(pid), 0);
+    std::vector<std::string> names;
+    RegListValues(key, names);
+    EXPECT_EQ(names.size(), 401u);
+}
+
+} // namespace

@@ -67,7 +67,7 @@ public:
         differs_ = false;
         int64_t services = 0;
         DWORD error = Ensure(kLocalMachineId, kServicesPath, services, 0);
-        if (!error && !differs_)
+        if (!error && (apply_ || !differs_))
             error = EnsureAll(services);
         differs = differs_;
         return error;

@@ -43,8 +43,9 @@ class Thread {
     /// The exit code; false while the thread is still running or was never started.
     bool GetExitCode(DWORD& code) const;
 
-    /// Sets the hook that ForceEnd calls to unblock the thread (close its socket, abort its
-    /// transfer). It is called on the ending thread.
+    /// Sets the hook that ForceEnd calls to unblock the thread (close its socket, shut its
+    /// pipe, abort its transfer). It runs on the thread that calls ForceEnd, without any lock
+    /// of this object held; it may be set before Create and stays for later threads.
     void SetCancelHook(std::function<void()> hook);
     /// Calls the cancellation hook and abandons the thread: it is detached, counted as
     /// ended with kForcedExitCode, and left to return on its own. Nothing shared stays

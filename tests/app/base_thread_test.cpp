@@ -1,0 +1,97 @@
+#include "app/base_thread.h"
+
+#include "platform/kernel/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+// Counts steps until asked to stop; a step can be made to block until released.
+class Worker : public CBaseThread {
+public:
+    explicit Worker(platform::DWORD stopWaitMs) : CBaseThread(stopWaitMs) {
+        SetCancelHook([this] { release.Set(); });
+    }
+    ~Worker() override { Stop(); }
+
+    platform::Event started{platform::Event::Reset::Manual, false};
+    platform::Event release{platform::Event::Reset::Manual, false};
+    std::atomic<bool> blockInStep{false};
+    std::atomic<int> steps{0};
+
+protected:
+    platform::DWORD Run() override {
+        started.Set();
+        while (!IsStopRequested()) {
+            if (blockInStep)
+                release.Wait(platform::INFINITE);
+            ++steps;
+            platform::Sleep(1);
+        }
+        return 7;
+    }
+};
+
+TEST(BaseThread, StopOnAThreadNeverStartedReturnsAtOnce) {
+    Worker worker(platform::INFINITE);
+    worker.Stop();
+    EXPECT_FALSE(worker.IsRunning());
+}
+
+// Waits for the stop request, then asks once more.
+class Probe : public CBaseThread {
+public:
+    Probe() : CBaseThread(platform::INFINITE) {}
+    ~Probe() override { Stop(); }
+    std::atomic<bool> first{false};
+    std::atomic<bool> second{true};
+
+protected:
+    platform::DWORD Run() override {
+        while (!IsStopRequested())
+            platform::Sleep(1);
+        first = true;
+        second = IsStopRequested();
+        return 0;
+    }
+};
+
+TEST(BaseThread, IsStopRequestedConsumesTheSignal) {
+    Probe probe;
+    ASSERT_TRUE(probe.Start());
+    probe.Stop();
+    EXPECT_TRUE(probe.first);
+    EXPECT_FALSE(probe.second);
+}
+
+TEST(BaseThread, StopsAWorkerThatPolls) {
+    Worker worker(platform::INFINITE);
+    worker.SetName("hosts");
+    EXPECT_EQ(worker.GetName(), "hosts");
+    ASSERT_TRUE(worker.Start()) << worker.GetError();
+    EXPECT_FALSE(worker.Start()); // once at a time
+    worker.started.Wait(platform::INFINITE);
+    worker.Stop();
+    EXPECT_FALSE(worker.IsRunning());
+    // The stop request was consumed by the worker; a new run starts afresh.
+    worker.started.ResetEvent();
+    ASSERT_TRUE(worker.Start());
+    worker.started.Wait(platform::INFINITE);
+    EXPECT_TRUE(worker.IsRunning());
+    worker.Stop();
+}
+
+TEST(BaseThread, AWorkerThatDoesNotStopInTimeIsEndedByForce) {
+    Worker worker(0);
+    worker.blockInStep = true;
+    ASSERT_TRUE(worker.Start());
+    worker.started.Wait(platform::INFINITE);
+    worker.Stop(); // no time to stop: the cancel hook releases the blocked step
+    // From now on the abandoned thread is told to stop at every check, so it winds down.
+    EXPECT_TRUE(worker.IsStopRequested());
+    EXPECT_TRUE(worker.IsStopRequested());
+}
+
+} // namespace

@@ -84,9 +84,11 @@ bool MoveFile(const std::string& from, const std::string& to) {
         return true;
     if (errno == EXDEV) {
         // Another file system: copy, then remove the original only once the copy is whole.
-        if (!CopyFile(from, to, true))
-            return false;
-        return DeleteFile(from);
+        if (CopyFile(from, to, true))
+            return DeleteFile(from);
+        if (GetLastError() == ERROR_FILE_EXISTS)
+            SetLastError(ERROR_ALREADY_EXISTS);
+        return false;
     }
     if (errno != EINVAL && errno != ENOSYS)
         return FailWithErrno();

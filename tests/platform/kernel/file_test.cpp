@@ -159,3 +159,24 @@ TEST(File, ProgramPathAndCurrentDirectory) {
     EXPECT_EQ(platform::ProgramPath(), tw::test::SelfPath());
     EXPECT_EQ(platform::CurrentDirectory(), fs::current_path().string());
 }
+
+TEST(File, MoveAcrossFileSystemsCopiesThenRemovesTheOriginal) {
+    std::string dir = tw::test::MakeTempDir("cross");
+    std::string other = platform::CreateTempFile("tw30", "/dev/shm");
+    struct stat here {
+    }, there{};
+    if (other.empty() || stat(dir.c_str(), &here) != 0 || stat(other.c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev) {
+        if (!other.empty())
+            unlink(other.c_str());
+        GTEST_SKIP() << "no second file system at hand";
+    }
+    ASSERT_TRUE(platform::WriteWholeFile(other, "far"));
+    ASSERT_TRUE(platform::WriteWholeFile(dir + "/taken", "near"));
+    EXPECT_FALSE(platform::MoveFile(other, dir + "/taken"));
+    EXPECT_EQ(platform::GetLastError(), platform::ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(Read(dir + "/taken"), "near");
+    ASSERT_TRUE(platform::MoveFile(other, dir + "/moved"));
+    EXPECT_EQ(Read(dir + "/moved"), "far");
+    EXPECT_FALSE(fs::exists(other));
+}

@@ -35,7 +35,12 @@ bool CBaseThread::Start() {
     // Set before the thread starts: its IsStopRequested reads it.
     shared = state;
     bool ok = created->Create([this, state]() -> platform::DWORD {
-        platform::DWORD code = Run();
+        platform::DWORD code = platform::Thread::kUncaughtExitCode;
+        try {
+            code = Run();
+        } catch (...) {
+            // No exception leaves the worker; its end is still reported to the owner.
+        }
         state->running = false;
         state->finished.Set();
         return code;

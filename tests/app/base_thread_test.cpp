@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 
 namespace {
 
@@ -92,6 +93,21 @@ TEST(BaseThread, AWorkerThatDoesNotStopInTimeIsEndedByForce) {
     // From now on the abandoned thread is told to stop at every check, so it winds down.
     EXPECT_TRUE(worker.IsStopRequested());
     EXPECT_TRUE(worker.IsStopRequested());
+}
+
+class Thrower : public CBaseThread {
+public:
+    Thrower() : CBaseThread(platform::INFINITE) {}
+
+protected:
+    platform::DWORD Run() override { throw std::runtime_error("step failed"); }
+};
+
+TEST(BaseThread, ARunThatThrowsStillEnds) {
+    Thrower thrower;
+    ASSERT_TRUE(thrower.Start());
+    thrower.Stop(); // returns: the worker's end is known despite the exception
+    EXPECT_FALSE(thrower.IsRunning());
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 
+// Time-outs of the waits below run on real time; while a test has a manual clock installed
+// (platform::ScopedManualClock) they also end as soon as that clock has been advanced by the
+// time-out, so a bounded wait can be tested by moving the clock instead of sleeping.
 namespace platform {
 
 /// A worker thread. Created suspended or running; waited for with a time-out; ended by

@@ -162,8 +162,12 @@ void ShowDirectoryError(unsigned id, const std::string& directory, const std::st
 /// Makes sure the directory exists and takes files; resets it to the default below the
 /// current directory when it can be neither found nor created.
 void ValidateDirectory(std::string& directory, const char* leaf, unsigned errorId) {
-    if (!DirectoryExists(directory) && !CreateDirectoryPath(directory))
+    if (!DirectoryExists(directory) && !CreateDirectoryPath(directory)) {
+        // The default takes the place of a path that cannot be made, and is made itself.
         directory = DefaultDirectory(leaf);
+        if (!DirectoryExists(directory))
+            CreateDirectoryPath(directory);
+    }
     std::string reason;
     if (!TestDirectoryWritable(directory, reason))
         ShowDirectoryError(errorId, directory, reason);

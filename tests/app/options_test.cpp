@@ -1,0 +1,364 @@
+#include "app/options.h"
+
+#include "app/lib_registry.h"
+#include "platform/base/home.h"
+#include "platform/desktop/countdown_box.h"
+#include "platform/desktop/recording_desktop.h"
+#include "platform/kernel/file.h"
+#include "tests/support/test_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kMain = std::string(kSettingsRoot) + "Main";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class OptionsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // Directories default to the current one; keep them inside this test's home.
+        work = tw::test::MakeTempDir("work");
+        ASSERT_EQ(chdir(work.c_str()), 0);
+        config = tw::test::MakeTempDir("config");
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        interfaces = tw::test::MakeTempDir("net");
+        platform::SetNetInterfaceSource(interfaces);
+        options.SetLocation(platform::HKEY_CURRENT_USER, kMain);
+        options.SetDefaults();
+    }
+    void TearDown() override { platform::SetNetInterfaceSource(""); }
+
+    void AddInterface(const std::string& name, int type) {
+        fs::create_directories(fs::path(interfaces) / name);
+        std::ofstream(fs::path(interfaces) / name / "type") << type << "\n";
+    }
+    void RegisterClass(const std::string& progId) {
+        CLibRegistry key;
+        ASSERT_TRUE(key.Open(platform::HKEY_CLASSES_ROOT, progId + "\\CLSID", true, false));
+        key.WriteText("", "{00000000-0000-0000-0000-000000000001}");
+    }
+    CLibRegistry& Main() {
+        EXPECT_TRUE(main.Open(platform::HKEY_CURRENT_USER, kMain, true, false));
+        return main;
+    }
+    fs::path AutostartFile() const { return fs::path(config) / "autostart" / "Tarnwick.desktop"; }
+
+    std::string work, config, interfaces;
+    platform::RecordingDesktop desktop;
+    platform::ScopedDesktop scopedDesktop{desktop};
+    COptions options;
+    CLibRegistry main;
+};
+
+TEST_F(OptionsTest, NumbersAreClampedToTheirRanges) {
+    struct Case {
+        const char* name;
+        int32_t stored;
+        int32_t COptions::*field;
+        int32_t loaded;
+    } cases[] = {
+        {"Max level deep", 0, &COptions::maxLevelDeep, 1},
+        {"Max level deep", 6, &COptions::maxLevelDeep, 5},
+        {"Max concurrent threads", 0, &COptions::maxConcurrentThreads, 1},
+        {"Max concurrent threads", 100, &COptions::maxConcurrentThreads, 32},
+        {"Max concurrent threads", -7, &COptions::maxConcurrentThreads, 1},
+        {"Prefetch task timeout", 61, &COptions::prefetchTaskTimeout, 60},
+        {"Prefetch task timeout", 0, &COptions::prefetchTaskTimeout, 1},
+        {"Max file size to prefetch (Kb)", 1000, &COptions::maxFileSizeKb, 999},
+        {"Max file size to prefetch (Kb)", 999, &COptions::maxFileSizeKb, 999},
+        {"Max file size to prefetch (Kb)", 0, &COptions::maxFileSizeKb, 1},
+        {"Wait for browser before prefetching", 61, &COptions::waitForBrowser, 60},
+        {"Wait for browser before prefetching", 0, &COptions::waitForBrowser, 1},
+        {"DM max tasks", 1000, &COptions::dmMaxTasks, 1000}, // no range
+    };
+    for (const auto& c : cases) {
+        Main().WriteNumber(c.name, c.stored);
+        COptions loaded;
+        loaded.SetLocation(platform::HKEY_CURRENT_USER, kMain);
+        loaded.SetDefaults();
+        ASSERT_TRUE(loaded.Load()) << loaded.GetError();
+        EXPECT_EQ(loaded.*c.field, c.loaded) << c.name << " stored as " << c.stored;
+    }
+}
+
+TEST_F(OptionsTest, FlagsAreOnOnlyForYesInAnyCase) {
+    struct Case {
+        const char* stored;
+        uint8_t loaded;
+    } cases[] = {{"YES", 1}, {"yes", 1}, {"1", 0}, {"true", 0}, {"no", 0}};
+    for (const auto& c : cases) {
+        Main().WriteText("Use robots.txt", c.stored);
+        Main().WriteText("Hide on startup", c.stored);
+        ASSERT_TRUE(options.Load());
+        EXPECT_EQ(options.useRobotsTxt, c.loaded) << c.stored;
+        EXPECT_EQ(options.hideOnStartup, c.loaded) << c.stored;
+    }
+}
+
+TEST_F(OptionsTest, ValuesOfTheWrongTypeKeepTheirDefaults) {
+    Main().WriteText("Max level deep", "3");
+    Main().WriteNumber("Use robots.txt", int32_t{1});
+    Main().WriteNumber("DM user name", int32_t{5});
+    Main().WriteRaw("Max concurrent threads", std::vector<uint8_t>{8, 0});
+    ASSERT_TRUE(options.Load());
+    EXPECT_EQ(options.maxLevelDeep, 2);
+    EXPECT_EQ(options.useRobotsTxt, 0);
+    EXPECT_EQ(options.dmUserName, "anonymous");
+    EXPECT_EQ(options.maxConcurrentThreads, 4);
+    EXPECT_TRUE(desktop.Boxes().empty());
+}
+
+TEST_F(OptionsTest, SettingsSurviveSaveAndLoad) {
+    options.runOnStartup = 0;
+    options.alwaysOnTop = 1;
+    options.prefetchHtmlBeforeImages = 1;
+    options.maxLevelDeep = 4;
+    options.bookmarkRefreshDays = 12;
+    options.dmRecoveryTime = 90;
+    options.dmMarkNewTaskStopped = 1;
+    options.dmUserName = "ftpuser";
+    options.dmPassword = "pa55word";
+    options.dmDataDirectory = tw::test::MakeTempDir("data");
+    options.extensions.Add("png");
+    options.dontPrefetch.Add("ads.example.com/banner");
+    ASSERT_TRUE(options.Save()) << options.GetError();
+
+    COptions loaded;
+    loaded.SetLocation(platform::HKEY_CURRENT_USER, kMain);
+    loaded.SetDefaults();
+    ASSERT_TRUE(loaded.Load());
+    EXPECT_EQ(loaded.alwaysOnTop, 1);
+    EXPECT_EQ(loaded.prefetchHtmlBeforeImages, 1);
+    EXPECT_EQ(loaded.maxLevelDeep, 4);
+    EXPECT_EQ(loaded.bookmarkRefreshDays, 12);
+    EXPECT_EQ(loaded.dmRecoveryTime, 90);
+    EXPECT_EQ(loaded.dmMarkNewTaskStopped, 1);
+    EXPECT_EQ(loaded.dmUserName, "ftpuser");
+    EXPECT_EQ(loaded.dmPassword, "pa55word");
+    EXPECT_EQ(loaded.dmDataDirectory, options.dmDataDirectory);
+    EXPECT_TRUE(loaded.extensions.Equals(options.extensions));
+    EXPECT_EQ(loaded.dontPrefetch.Get(0), "ads.example.com");
+
+    uint32_t number = 0;
+    EXPECT_TRUE(Main().ReadNumber(COptions::kBookmarkRefreshDaysValue, number));
+    std::string flag;
+    EXPECT_TRUE(Main().ReadText("How often refresh bookmarks (days)", flag));
+    EXPECT_EQ(flag, "yes");
+}
+
+TEST_F(OptionsTest, PasswordNeverReachesTheRegistryInClear) {
+    const std::string password = "Unmistakable-Pa55word-81723";
+    options.dmPassword = password;
+    ASSERT_TRUE(options.Save());
+    std::string stored;
+    ASSERT_TRUE(Main().ReadText("DM password", stored, 4096));
+    EXPECT_EQ(stored.rfind("tw-aesgcm:", 0), 0u);
+    main.Close();
+
+    std::string home = platform::HomeDir();
+    for (const char* file : {"/registry.db", "/registry.db-wal", "/registry.db-shm"})
+        EXPECT_EQ(ReadFile(home + file).find(password), std::string::npos) << file;
+
+    // A value written in clear by hand, or by an older version, is read as it stands.
+    Main().WriteText("DM password", "plain@example.com");
+    ASSERT_TRUE(options.Load());
+    EXPECT_EQ(options.dmPassword, "plain@example.com");
+}
+
+TEST_F(OptionsTest, DeletedExtensionsKeyBringsBackTheDefaultsAndWritesThem) {
+    options.extensions.Add("png");
+    ASSERT_TRUE(options.Save());
+    ASSERT_TRUE(Main().DeleteKeyTree(platform::HKEY_CURRENT_USER, kMain + "\\Extensions"));
+    options.extensions.Add("exe");
+    ASSERT_TRUE(options.Load());
+    EXPECT_EQ(options.extensions.Count(), 7);
+    EXPECT_FALSE(options.extensions.Contains("png"));
+    std::vector<std::string> stored;
+    ASSERT_TRUE(Main().ReadList("Extensions", stored));
+    EXPECT_EQ(stored.size(), 7u);
+}
+
+TEST_F(OptionsTest, ChangeCounterFollowsOnlyTheFilterSettings) {
+    struct Case {
+        const char* what;
+        void (*change)(COptions&);
+        uint32_t increase;
+    } cases[] = {
+        {"nothing", [](COptions&) {}, 0},
+        {"max level", [](COptions& o) { o.maxLevelDeep = 5; }, 0},
+        {"robots", [](COptions& o) { o.useRobotsTxt = !o.useRobotsTxt; }, 1},
+        {"extension", [](COptions& o) { o.extensions.Add("png"); }, 1},
+        {"server", [](COptions& o) { o.dontPrefetch.Add("example.com"); }, 1},
+        {"all three", [](COptions& o) {
+             o.useRobotsTxt = 1;
+             o.extensions.Remove("gif");
+             o.dontPrefetch.Add("example.com");
+         }, 1},
+    };
+    for (const auto& c : cases) {
+        COptions live;
+        EXPECT_EQ(live.GetChangeCounter(), 1u);
+        live.SetLocation(platform::HKEY_CURRENT_USER, kMain);
+        COptions copy;
+        copy.AssignFrom(live);
+        c.change(copy);
+        live.AssignFrom(copy);
+        EXPECT_EQ(live.GetChangeCounter(), 1u + c.increase) << c.what;
+        EXPECT_EQ(live.maxLevelDeep, copy.maxLevelDeep) << c.what;
+        EXPECT_TRUE(live.extensions.Equals(copy.extensions)) << c.what;
+        EXPECT_TRUE(live.Save()) << c.what; // the location is not copied
+    }
+}
+
+TEST_F(OptionsTest, RunOnStartupFollowsTheAutostartEntry) {
+    options.runOnStartup = 1;
+    ASSERT_TRUE(options.Save());
+    ASSERT_TRUE(fs::exists(AutostartFile()));
+    EXPECT_NE(ReadFile(AutostartFile()).find(platform::ProgramPath()), std::string::npos);
+    options.runOnStartup = 0;
+    ASSERT_TRUE(options.Load());
+    EXPECT_EQ(options.runOnStartup, 1);
+
+    // Removed by hand: off at the next start whatever the stored flag says.
+    fs::remove(AutostartFile());
+    ASSERT_TRUE(options.Load());
+    EXPECT_EQ(options.runOnStartup, 0);
+
+    options.runOnStartup = 1;
+    ASSERT_TRUE(options.Save());
+    options.runOnStartup = 0;
+    ASSERT_TRUE(options.Save());
+    EXPECT_FALSE(fs::exists(AutostartFile()));
+    EXPECT_TRUE(desktop.Boxes().empty());
+}
+
+TEST_F(OptionsTest, RunEntryOfAnotherProgramReadsAsOff) {
+    CLibRegistry run;
+    ASSERT_TRUE(run.Open(platform::HKEY_CURRENT_USER,
+                         "Software\\Microsoft\\Windows\\CurrentVersion\\Run", true, false));
+    ASSERT_TRUE(run.WriteText("Tarnwick", "/usr/bin/somethingelse"));
+    ASSERT_TRUE(options.Load());
+    EXPECT_EQ(options.runOnStartup, 0);
+}
+
+TEST_F(OptionsTest, UnreadableRunFlagIsReportedAndLoadingGoesOn) {
+    Main().WriteNumber("Run on startup", int32_t{1});
+    Main().WriteNumber("Max level deep", int32_t{3});
+    ASSERT_TRUE(options.Load());
+    EXPECT_EQ(options.maxLevelDeep, 3);
+    auto boxes = desktop.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, platform::RecordingDesktop::BoxKind::Timed);
+    EXPECT_EQ(boxes[0].text.rfind("Could not load options: error #", 0), 0u) << boxes[0].text;
+}
+
+TEST_F(OptionsTest, AutostartEntryThatIsNotOursCannotBeReplaced) {
+    fs::create_directories(AutostartFile().parent_path());
+    std::ofstream(AutostartFile()) << "[Desktop Entry]\nType=Application\nExec=/bin/true\n";
+    options.runOnStartup = 1;
+    ASSERT_TRUE(options.Save());
+    auto boxes = desktop.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Could not set \"Run On Startup\" option: ", 0), 0u)
+        << boxes[0].text;
+    uint8_t flag = 0;
+    EXPECT_TRUE(Main().ReadFlag("Hide on startup", flag)); // the other settings are saved
+}
+
+TEST_F(OptionsTest, DefaultBrowserFollowsTheInstalledBrowsers) {
+    struct Case {
+        bool ie, netscape;
+        uint8_t stored, loaded;
+    } cases[] = {
+        {false, false, 1, 1}, {false, false, 0, 1}, {false, true, 1, 0},
+        {true, false, 0, 1},  {true, true, 0, 0},   {true, true, 1, 1},
+    };
+    for (const auto& c : cases) {
+        CLibRegistry classes;
+        classes.DeleteKeyTree(platform::HKEY_CLASSES_ROOT, "InternetExplorer.Application");
+        classes.DeleteKeyTree(platform::HKEY_CLASSES_ROOT, "Netscape.Network.1");
+        if (c.ie)
+            RegisterClass("InternetExplorer.Application");
+        if (c.netscape)
+            RegisterClass("Netscape.Network.1");
+        options.defaultBrowserIe = c.stored;
+        options.Validate();
+        EXPECT_EQ(options.defaultBrowserIe, c.loaded)
+            << "ie " << c.ie << " netscape " << c.netscape << " stored " << int(c.stored);
+    }
+}
+
+TEST_F(OptionsTest, ModemCheckingDefaultsToOnWithoutLanAdapter) {
+    options.SetDefaults();
+    EXPECT_EQ(options.modemCheckingEnabled, 1);
+    AddInterface("ppp0", 512);
+    options.SetDefaults();
+    EXPECT_EQ(options.modemCheckingEnabled, 1);
+    AddInterface("eth0", 1);
+    options.SetDefaults();
+    EXPECT_EQ(options.modemCheckingEnabled, 0);
+}
+
+TEST_F(OptionsTest, DirectoriesDefaultBelowTheCurrentDirectoryAndAreCreated) {
+    std::string cwd = fs::current_path().string();
+    EXPECT_EQ(options.dmDataDirectory, cwd + "/Data");
+    EXPECT_EQ(options.dmDownloadDirectory, cwd + "/Download");
+
+    // A directory already chosen survives the defaults.
+    options.dmDataDirectory = work + "/mine";
+    options.SetDefaults();
+    EXPECT_EQ(options.dmDataDirectory, work + "/mine");
+
+    options.dmDownloadDirectory.clear();
+    options.Validate();
+    EXPECT_TRUE(fs::is_directory(work + "/mine"));
+    EXPECT_EQ(options.dmDownloadDirectory, cwd + "/Download");
+    EXPECT_TRUE(fs::is_directory(cwd + "/Download"));
+    EXPECT_TRUE(desktop.Boxes().empty());
+}
+
+TEST_F(OptionsTest, DirectoryThatCannotBeCreatedFallsBackOrIsReported) {
+    std::ofstream(work + "/afile") << "x";
+    options.dmDataDirectory = work + "/afile/sub";
+    options.Validate();
+    EXPECT_EQ(options.dmDataDirectory, fs::current_path().string() + "/Data");
+    EXPECT_TRUE(fs::is_directory(options.dmDataDirectory));
+    EXPECT_TRUE(desktop.Boxes().empty());
+
+    // A directory that exists but takes no files, whoever runs the test.
+    const std::string locked = "/proc";
+    options.dmDownloadDirectory = locked;
+    options.Validate();
+    EXPECT_EQ(options.dmDownloadDirectory, locked);
+    auto boxes = desktop.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Could not access Download directory '" + locked + "': ", 0), 0u)
+        << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("\r\nDownload operations will be impossible."), std::string::npos);
+    EXPECT_EQ(boxes[0].flags & platform::MB_ICONMASK, platform::MB_ICONERROR);
+}
+
+TEST_F(OptionsTest, ObjectWithoutLocationIsNeitherLoadedNorSaved) {
+    COptions copy;
+    EXPECT_FALSE(copy.Load());
+    EXPECT_FALSE(copy.Save());
+    EXPECT_FALSE(copy.GetError().empty());
+    EXPECT_EQ(&TheOptions(), &TheOptions());
+    EXPECT_EQ(TheOptions().GetChangeCounter(), 1u);
+}
+
+} // namespace

@@ -10,6 +10,12 @@
 // posted to it (from any thread, or any process of the same TARNWICK_HOME) are queued to
 // that thread and dispatched by its message loop. Handles are nonzero 32-bit numbers unique
 // within one home.
+//
+// Records passed by pointer in lParam (within one process) belong to the receiving window,
+// which deletes them when it handles the message. When a window is destroyed while such
+// messages are still queued for it, they are dropped without freeing the record: the
+// platform does not know its type. Messages whose lParam is such a pointer are registered
+// with RegisterPointerMessage, so that they are never taken from another process.
 namespace platform {
 
 struct MSG {
@@ -21,16 +27,19 @@ struct MSG {
 
 /// Base of every object that receives messages. Derive, override WindowProc, call Create.
 class Window {
-public:
+  public:
     Window();
     virtual ~Window(); ///< destroys the window when it still exists
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
     /// Creates the window on the calling thread. A window without parent is top-level:
-    /// its title and visible flag can be seen by every process of the home.
+    /// its title and visible flag can be seen by every process of the home. WM_CREATE is
+    /// sent before Create returns; a result of -1 fails the creation.
     bool Create(const std::string& title, HWND parent = 0, bool visible = false);
     /// Sends WM_DESTROY, kills its timers, drops its queued messages and frees the handle.
+    /// Call it on the window's own thread. A class that handles WM_DESTROY calls Destroy in
+    /// its own destructor: by the time the base destructor runs, the override is gone.
     void Destroy();
 
     HWND Handle() const { return hwnd_; }
@@ -38,13 +47,14 @@ public:
     /// Handles one message; the default returns 0.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
-private:
+  private:
     HWND hwnd_ = 0;
 };
 
 /// Queues a message for the window's thread; thread-safe. A window of another process of
 /// the same home receives the three integers. False (ERROR_INVALID_WINDOW_HANDLE) for a
-/// handle that is not (or no longer) a window.
+/// handle that is not (or no longer) a window; false (ERROR_INVALID_PARAMETER) for a
+/// pointer message aimed at another process. Handle 0 posts to the calling thread.
 bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 /// Calls the window procedure: directly on the window's own thread, otherwise by queueing
 /// the message and waiting until the owning thread has handled it. 0 for a bad handle.
@@ -52,11 +62,19 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 /// Posts WM_QUIT to the calling thread's queue.
 void PostQuitMessage(int exitCode);
-/// Posts a message to a thread's queue without a window (hwnd 0 in the MSG).
+/// Posts a message to the calling thread's queue without a window (hwnd 0 in the MSG).
 bool PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
-/// WM_TIMER (wParam = id) every `ms` milliseconds of the platform clock; at most one is
-/// pending per timer. Setting an existing id restarts it with the new period.
+/// Declares that lParam of `message` carries a pointer to a record of this process. Such a
+/// message is never sent to another process, and one that arrives from another process is
+/// dropped: its lParam would point at nothing of ours.
+/// FIXME: take a deleter too, so that records queued for a destroyed window are freed.
+void RegisterPointerMessage(UINT message);
+
+/// WM_TIMER (wParam = id) every `ms` milliseconds of the platform clock (10 at least); at
+/// most one is pending per timer: a loop that falls behind gets one WM_TIMER and the
+/// period starts again when it is taken. Setting an existing id restarts it with the new
+/// period. Only windows of this process have timers.
 bool SetTimer(HWND hwnd, UINT id, UINT ms);
 bool KillTimer(HWND hwnd, UINT id);
 
@@ -77,6 +95,7 @@ bool PumpUntil(const std::function<bool()>& done, DWORD realMs = 5000);
 /// Window queries; these work across the processes of the home for top-level windows.
 bool IsWindow(HWND hwnd);
 bool IsWindowVisible(HWND hwnd);
+/// Shows or hides a window; true when done (false for a bad handle).
 bool ShowWindow(HWND hwnd, bool visible);
 bool SetWindowText(HWND hwnd, const std::string& title);
 std::string GetWindowText(HWND hwnd);

@@ -1,0 +1,124 @@
+#include "platform/window/remote_messenger.h"
+
+#include "platform/base/error.h"
+#include "platform/ipc/ipc.h"
+#include "platform/window/pointer_messages.h"
+#include "platform/window/window_table.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr size_t kFrameSize = 24;
+
+std::string EndpointOf(int pid) {
+    return "wnd-" + std::to_string(pid);
+}
+
+void PutLittleEndian(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+uint64_t GetLittleEndian(const std::string& in, size_t at, int bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= static_cast<uint64_t>(static_cast<uint8_t>(in[at + i])) << (8 * i);
+    return value;
+}
+
+std::atomic<uint64_t> refused{0};
+
+std::string Receive(const std::string& frame) {
+    MSG msg;
+    // A record pointer means nothing in this process: such messages only travel within one.
+    if (!RemoteMessenger::Decode(frame, msg) || IsPointerMessage(msg.message) ||
+        !WindowTable::Instance().Post(msg))
+        ++refused;
+    return {};
+}
+
+struct Listener {
+    std::mutex lock;
+    IpcServer server;
+    int pid = 0; // the process that started it: a forked child must start its own
+};
+
+Listener& TheListener() {
+    static Listener* listener = new Listener; // keeps serving until the process ends
+    return *listener;
+}
+
+struct Connections {
+    std::mutex lock;
+    std::map<int, std::unique_ptr<IpcClient>> byPid;
+};
+
+Connections& TheConnections() {
+    static Connections* connections = new Connections;
+    return *connections;
+}
+
+bool SendOver(std::unique_ptr<IpcClient>& client, int pid, const std::string& frame) {
+    if (!client)
+        client = std::make_unique<IpcClient>();
+    if (client->IsConnected() && client->Send(frame))
+        return true;
+    // The connection may have been closed by a receiver that restarted: connect again once.
+    return client->Connect(EndpointOf(pid)) && client->Send(frame);
+}
+
+} // namespace
+
+bool RemoteMessenger::EnsureListening() {
+    Listener& listener = TheListener();
+    std::lock_guard guard(listener.lock);
+    if (listener.pid == getpid())
+        return true;
+    if (!listener.server.Start(EndpointOf(getpid()), Receive))
+        return false;
+    listener.pid = getpid();
+    return true;
+}
+
+bool RemoteMessenger::Post(int pid, const MSG& msg) {
+    Connections& connections = TheConnections();
+    std::lock_guard guard(connections.lock);
+    std::unique_ptr<IpcClient>& client = connections.byPid[pid];
+    if (SendOver(client, pid, Encode(msg)))
+        return true;
+    connections.byPid.erase(pid);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+}
+
+std::string RemoteMessenger::Encode(const MSG& msg) {
+    std::string frame;
+    frame.reserve(kFrameSize);
+    PutLittleEndian(frame, msg.hwnd, 4);
+    PutLittleEndian(frame, msg.message, 4);
+    PutLittleEndian(frame, static_cast<uint64_t>(msg.wParam), 8);
+    PutLittleEndian(frame, static_cast<uint64_t>(msg.lParam), 8);
+    return frame;
+}
+
+bool RemoteMessenger::Decode(const std::string& frame, MSG& msg) {
+    if (frame.size() != kFrameSize)
+        return false;
+    msg.hwnd = static_cast<HWND>(GetLittleEndian(frame, 0, 4));
+    msg.message = static_cast<UINT>(GetLittleEndian(frame, 4, 4));
+    msg.wParam = static_cast<WPARAM>(GetLittleEndian(frame, 8, 8));
+    msg.lParam = static_cast<LPARAM>(GetLittleEndian(frame, 16, 8));
+    return msg.hwnd != 0;
+}
+
+uint64_t RemoteMessenger::RefusedFrames() {
+    return refused.load();
+}
+
+} // namespace platform

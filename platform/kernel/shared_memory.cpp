@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -21,6 +22,8 @@ constexpr size_t kMaxPlainName = 160;
 constexpr size_t kKeptPrefix = 100;
 // Attempts to open or create before giving up (each one only repeats after a lost race).
 constexpr int kAttempts = 8;
+// Names of areas being built; escaped area names never start with '.'.
+constexpr const char* kUnpublishedPrefix = ".new-";
 
 void SetErrno(int err) {
     detail::SetLastErrorFromErrno(err);
@@ -166,10 +169,24 @@ Found OpenLocked(const std::string& path, int& fd) {
     return Found::Yes;
 }
 
+// With the directory lock held: removes what creators killed half-way left behind. Every
+// creator holds the lock until its file is published, so any unpublished file is stale.
+void RemoveUnpublished(const std::string& dir) {
+    DIR* entries = opendir(dir.c_str());
+    if (!entries)
+        return;
+    while (dirent* entry = readdir(entries)) {
+        if (std::strncmp(entry->d_name, kUnpublishedPrefix, std::strlen(kUnpublishedPrefix)) == 0)
+            unlinkat(dirfd(entries), entry->d_name, 0);
+    }
+    closedir(entries);
+}
+
 // With the directory lock held: creates a zero-filled area of `size` bytes at `path`. The
 // file is complete and locked by us before its name appears, so nobody can take it for stale.
 Found CreateLocked(const std::string& dir, const std::string& path, size_t size, int& fd) {
-    std::string temp = dir + "/.new-XXXXXX";
+    RemoveUnpublished(dir);
+    std::string temp = dir + "/" + kUnpublishedPrefix + "XXXXXX";
     fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         SetErrno(errno);

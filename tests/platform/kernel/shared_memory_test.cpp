@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sys/wait.h>
 #include <thread>
@@ -172,6 +173,15 @@ TEST(SharedMemory, AnyNameStaysASingleEntryOfTheAreaDirectory) {
     EXPECT_EQ(paths.size(), names.size()); // different names, different areas
     EXPECT_FALSE(std::filesystem::exists(AreaDir().parent_path() / "escape"));
     EXPECT_FALSE(std::filesystem::exists(AreaDir().parent_path().parent_path() / "escape"));
+}
+
+TEST(SharedMemory, CreateClearsWhatAKilledCreatorLeftHalfBuilt) {
+    std::filesystem::create_directories(AreaDir());
+    std::filesystem::path leftover = AreaDir() / ".new-Ab12Cd";
+    { std::ofstream(leftover) << "xx"; }
+    SharedMemory area;
+    ASSERT_TRUE(area.Create(kName, 4));
+    EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 TEST(SharedMemory, BadArgumentsFail) {

@@ -51,19 +51,17 @@ void ReleaseThread(std::thread& thread, bool ended) {
 
 void Thread::Run(std::shared_ptr<State> state) {
     std::function<DWORD()> body;
+    bool run;
     {
         std::unique_lock guard(state->lock);
         state->changed.wait(guard, [&] { return !state->suspended || state->abandoned; });
         body = std::move(state->body);
-        if (state->abandoned) {
-            body = nullptr;
-            state->ended = true;
-            state->changed.notify_all();
-            return;
-        }
+        run = !state->abandoned; // released before it was resumed: the body never runs
     }
-    DWORD code = RunBody(body);
-    body = nullptr; // what the body captured goes before the thread counts as ended
+    DWORD code = run ? RunBody(body) : kForcedExitCode;
+    // What the body captured goes before the thread counts as ended, and outside our lock:
+    // it may own the Thread object itself.
+    body = nullptr;
     std::lock_guard guard(state->lock);
     state->ended = true;
     if (!state->abandoned)

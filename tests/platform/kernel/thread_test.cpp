@@ -230,3 +230,25 @@ TEST(Thread, CancelHookSetBeforeCreateIsKept) {
     thread.ForceEnd(); // already ended: the hook is not called again
     EXPECT_EQ(hookCalls, 1);
 }
+
+// A worker may hold the last reference to the object that owns its Thread, which then goes
+// on the worker itself when the body is released.
+TEST(Thread, BodyMayHoldTheLastReferenceToItsOwnThread) {
+    struct Owner {
+        explicit Owner(std::shared_ptr<Event> gone) : gone(std::move(gone)) {}
+        ~Owner() { gone->Set(); }
+        std::shared_ptr<Event> gone;
+        Thread thread;
+    };
+    for (bool suspended : {false, true}) {
+        SCOPED_TRACE(suspended ? "released unstarted" : "ran");
+        auto gone = std::make_shared<Event>(Event::Reset::Manual);
+        auto owner = std::make_shared<Owner>(gone);
+        ASSERT_TRUE(owner->thread.Create(
+            [owner] { return 0u; }, suspended ? Thread::Start::Suspended : Thread::Start::Running));
+        if (suspended)
+            owner->thread.ForceEnd();
+        owner.reset();
+        EXPECT_TRUE(gone->Wait(kPrompt));
+    }
+}

@@ -30,7 +30,9 @@ bool CExtensionList::Normalize(std::string& text) const {
     return !text.empty();
 }
 
-const char* CExtensionList::RegistryKeyName() const { return "Extensions"; }
+const char* CExtensionList::RegistryKeyName() const {
+    return "Extensions";
+}
 
 int CExtensionList::Add(const std::string& text) {
     std::string entry = text;
@@ -67,10 +69,9 @@ void CExtensionList::AssignFrom(const CExtensionList& other) {
 }
 
 bool CExtensionList::Equals(const CExtensionList& other) const {
-    return std::equal(entries.begin(), entries.end(), other.entries.begin(), other.entries.end(),
-                      [](const std::string& a, const std::string& b) {
-                          return platform::EqualsNoCase(a, b);
-                      });
+    return std::equal(
+        entries.begin(), entries.end(), other.entries.begin(), other.entries.end(),
+        [](const std::string& a, const std::string& b) { return platform::EqualsNoCase(a, b); });
 }
 
 bool CExtensionList::Load(CLibRegistry& settingsKey) {
@@ -95,7 +96,9 @@ bool CExtensionList::Save(CLibRegistry& settingsKey) const {
     return settingsKey.WriteList(RegistryKeyName(), entries);
 }
 
-void CDontPrefetchList::ResetToDefault() { entries.clear(); }
+void CDontPrefetchList::ResetToDefault() {
+    entries.clear();
+}
 
 bool CDontPrefetchList::Normalize(std::string& text) const {
     std::string url = text;
@@ -108,4 +111,6 @@ bool CDontPrefetchList::Normalize(std::string& text) const {
     return true;
 }
 
-const char* CDontPrefetchList::RegistryKeyName() const { return "Dont Prefetch From Here"; }
+const char* CDontPrefetchList::RegistryKeyName() const {
+    return "Dont Prefetch From Here";
+}

@@ -31,7 +31,7 @@ namespace {
 
 /// Closes a key handle when it goes out of scope.
 class KeyHolder {
-public:
+  public:
     KeyHolder() = default;
     ~KeyHolder() {
         if (key)
@@ -51,7 +51,9 @@ bool IsStaleEntryName(const std::string& name, int count) {
 
 } // namespace
 
-CLibRegistry::~CLibRegistry() { Close(); }
+CLibRegistry::~CLibRegistry() {
+    Close();
+}
 
 bool CLibRegistry::Fail(DWORD code) {
     errorCode = code;
@@ -60,10 +62,11 @@ bool CLibRegistry::Fail(DWORD code) {
     return false;
 }
 
-bool CLibRegistry::RequireOpen() { return IsOpen() || Fail(platform::ERROR_INVALID_HANDLE); }
+bool CLibRegistry::RequireOpen() {
+    return IsOpen() || Fail(platform::ERROR_INVALID_HANDLE);
+}
 
-bool CLibRegistry::Open(platform::HKEY root, const std::string& path, bool create,
-                        bool readOnly) {
+bool CLibRegistry::Open(platform::HKEY root, const std::string& path, bool create, bool readOnly) {
     Close();
     rootKey = root;
     auto access = readOnly ? platform::RegAccess::Read : platform::RegAccess::All;
@@ -123,8 +126,7 @@ bool CLibRegistry::DeleteValue(const std::string& name) {
     return RequireOpen() && Check(platform::RegDeleteValue(openKey, name));
 }
 
-bool CLibRegistry::WriteTyped(const std::string& name, DWORD type, const void* data,
-                              size_t size) {
+bool CLibRegistry::WriteTyped(const std::string& name, DWORD type, const void* data, size_t size) {
     if (!RequireOpen())
         return false;
     if (size > 0xFFFFFFFFu)
@@ -176,8 +178,8 @@ bool CLibRegistry::WriteList(const std::string& name, const std::vector<std::str
     if (!Check(platform::RegSetDword(sub.key, "count", static_cast<DWORD>(count))))
         return false;
     for (int index = 0; index < count; ++index) {
-        if (!Check(platform::RegSetString(sub.key, lib_registry::ListEntryName(index),
-                                          list[index])))
+        if (!Check(
+                platform::RegSetString(sub.key, lib_registry::ListEntryName(index), list[index])))
             return false;
     }
     // Entries left over from a longer list would only confuse a reader of the key.

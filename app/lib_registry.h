@@ -14,7 +14,7 @@
 /// failure GetErrorCode and GetErrorText hold the platform error number and its text, and
 /// the output of a read is left unchanged (a list is emptied first).
 class CLibRegistry {
-public:
+  public:
     CLibRegistry() = default;
     virtual ~CLibRegistry();
     CLibRegistry(const CLibRegistry&) = delete;
@@ -70,14 +70,13 @@ public:
     platform::DWORD GetErrorCode() const { return errorCode; }
     std::string GetErrorText() const { return errorText; }
 
-private:
+  private:
     /// Records a platform error number; returns false.
     bool Fail(platform::DWORD code);
     /// Records the result of a platform call; true on success.
     bool Check(platform::DWORD code) { return code == platform::ERROR_SUCCESS || Fail(code); }
     bool RequireOpen();
-    bool WriteTyped(const std::string& name, platform::DWORD type, const void* data,
-                    size_t size);
+    bool WriteTyped(const std::string& name, platform::DWORD type, const void* data, size_t size);
 
     platform::HKEY rootKey = platform::HKEY_CURRENT_USER;
     platform::HKEY openKey = 0;

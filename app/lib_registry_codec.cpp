@@ -16,7 +16,9 @@ namespace {
 
 using platform::DWORD;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 void SkipSpaces(std::string_view& text) {
     while (!text.empty() && IsSpace(text.front()))
@@ -59,7 +61,9 @@ bool ScanLiteral(std::string_view& text, char literal) {
     return true;
 }
 
-bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+bool InRange(int value, int low, int high) {
+    return value >= low && value <= high;
+}
 
 } // namespace
 
@@ -77,9 +81,13 @@ DWORD DecodeText(DWORD type, const uint8_t* data, size_t size, std::string& text
     return platform::ERROR_SUCCESS;
 }
 
-bool DecodeFlag(const std::string& text) { return platform::EqualsNoCase(text, "yes"); }
+bool DecodeFlag(const std::string& text) {
+    return platform::EqualsNoCase(text, "yes");
+}
 
-const char* EncodeFlag(bool on) { return on ? "yes" : "no"; }
+const char* EncodeFlag(bool on) {
+    return on ? "yes" : "no";
+}
 
 DWORD DecodeNumber(DWORD type, const uint8_t* data, size_t size, uint32_t& number) {
     if (size > sizeof(number))

@@ -47,9 +47,8 @@ std::string ListEntryName(int index);
 
 /// Reads one value of a list key: its type and bytes, at most `maxSize` of them
 /// (ERROR_MORE_DATA when it is longer); ERROR_FILE_NOT_FOUND when it does not exist.
-using ValueReader = std::function<platform::DWORD(const std::string& name, size_t maxSize,
-                                                  platform::DWORD& type,
-                                                  std::vector<uint8_t>& data)>;
+using ValueReader = std::function<platform::DWORD(
+    const std::string& name, size_t maxSize, platform::DWORD& type, std::vector<uint8_t>& data)>;
 
 /// A string list: the DWORD "count" (negative fails), then one text per entry. The list is
 /// emptied first and stays empty on failure.

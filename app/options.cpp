@@ -82,8 +82,8 @@ struct SettingsReader {
         if (key.GetErrorCode() == platform::ERROR_FILE_NOT_FOUND)
             return;
         char text[2048];
-        std::snprintf(text, sizeof(text), "%s: error #%d - %s",
-                      resources::LoadString(221).c_str(), static_cast<int>(key.GetErrorCode()),
+        std::snprintf(text, sizeof(text), "%s: error #%d - %s", resources::LoadString(221).c_str(),
+                      static_cast<int>(key.GetErrorCode()),
                       SystemErrorText(key.GetErrorCode()).c_str());
         ShowTimedMessage(text, platform::MB_OK, platform::MB_ICONERROR);
     }
@@ -157,6 +157,11 @@ void ShowDirectoryError(unsigned id, const std::string& directory, const std::st
     std::string text = resources::LoadString(id) + " '" + directory + "': " + reason + "\r\n" +
                        resources::LoadString(178);
     ShowMessage(text, platform::MB_OK | platform::MB_ICONERROR);
+}
+
+void ReportRunKeyError(const std::string& reason) {
+    ShowMessage(resources::LoadString(192) + ": " + reason,
+                platform::MB_OK | platform::MB_ICONERROR);
 }
 
 /// Makes sure the directory exists and takes files; resets it to the default below the
@@ -274,7 +279,8 @@ bool COptions::IsRunEntryPresent() {
     std::string command;
     if (!run.OpenRead(platform::HKEY_CURRENT_USER, kRunKey) || !run.ReadText(kRunValue, command))
         return false;
-    return platform::EqualsNoCase(command, platform::ProgramPath());
+    std::string program = platform::ProgramPath();
+    return !program.empty() && platform::EqualsNoCase(command, program);
 }
 
 bool COptions::Save() {
@@ -292,17 +298,18 @@ bool COptions::Save() {
 
 void COptions::ApplyRunOnStartup() {
     CLibRegistry run;
-    bool written = run.Open(platform::HKEY_CURRENT_USER, kRunKey, true, false);
-    if (written && !runOnStartup) {
+    if (!run.Open(platform::HKEY_CURRENT_USER, kRunKey, true, false))
+        return ReportRunKeyError(run.GetErrorText());
+    if (!runOnStartup) {
         run.DeleteValue(kRunValue);
         return;
     }
-    if (written)
-        written = run.WriteText(kRunValue, platform::ProgramPath());
-    if (written)
-        return;
-    ShowMessage(resources::LoadString(192) + ": " + run.GetErrorText(),
-                platform::MB_OK | platform::MB_ICONERROR);
+    // Without its own path the program cannot name itself in the Run key.
+    std::string program = platform::ProgramPath();
+    if (program.empty())
+        return ReportRunKeyError(platform::ErrorText(platform::GetLastError()));
+    if (!run.WriteText(kRunValue, program))
+        ReportRunKeyError(run.GetErrorText());
 }
 
 void COptions::AssignFrom(const COptions& other) {

@@ -21,7 +21,9 @@ constexpr size_t kTagSize = 16;
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-CipherContext NewContext() { return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free); }
+CipherContext NewContext() {
+    return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+}
 
 const unsigned char* Bytes(const std::string& text) {
     return reinterpret_cast<const unsigned char*>(text.data());
@@ -123,14 +125,14 @@ bool CPasswordProtector::Protect(const std::string& plain, std::string& stored) 
     auto* out = reinterpret_cast<unsigned char*>(cipher.data());
     int length = 0;
     int final = 0;
-    bool ok = context &&
-              EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, Bytes(key),
-                                 Bytes(nonce)) == 1 &&
-              EVP_EncryptUpdate(context.get(), out, &length, Bytes(plain),
-                                static_cast<int>(plain.size())) == 1 &&
-              EVP_EncryptFinal_ex(context.get(), out + length, &final) == 1 &&
-              EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize,
-                                  out + plain.size()) == 1;
+    bool ok =
+        context &&
+        EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, Bytes(key), Bytes(nonce)) ==
+            1 &&
+        EVP_EncryptUpdate(context.get(), out, &length, Bytes(plain),
+                          static_cast<int>(plain.size())) == 1 &&
+        EVP_EncryptFinal_ex(context.get(), out + length, &final) == 1 &&
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, out + plain.size()) == 1;
     if (!ok)
         return SetError("Could not encrypt the password");
     stored = kPrefix + EncodeBase64(nonce + cipher);
@@ -161,8 +163,7 @@ bool CPasswordProtector::Unprotect(const std::string& stored, std::string& plain
                                  Bytes(bytes)) == 1 &&
               EVP_DecryptUpdate(context.get(), out, &length, Bytes(bytes) + kNonceSize,
                                 static_cast<int>(textSize)) == 1 &&
-              EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize,
-                                  tag.data()) == 1 &&
+              EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
               EVP_DecryptFinal_ex(context.get(), out + length, &final) == 1;
     if (!ok)
         return SetError("The stored password cannot be opened with this user's key");

@@ -8,7 +8,7 @@
 /// lives in the file "key" of the home directory (mode 0600, made on first use). A protected
 /// value is "tw-aesgcm:" followed by the base64 form of nonce, ciphertext and tag.
 class CPasswordProtector : public CErrorHandler {
-public:
+  public:
     /// `keyPath` empty means the home directory's "key".
     explicit CPasswordProtector(std::string keyPath = {});
 
@@ -23,7 +23,7 @@ public:
     /// the password itself. False when a protected value cannot be opened with the key.
     bool Unprotect(const std::string& stored, std::string& plain);
 
-private:
+  private:
     bool LoadKey(bool create, std::string& key);
     bool ReadKey(std::string& key);
     bool CreateKey(std::string& key);

@@ -166,7 +166,9 @@ std::string LoadString(unsigned id) {
     return entry ? entry->text : std::string();
 }
 
-bool HasString(unsigned id) { return Find(id) != nullptr; }
+bool HasString(unsigned id) {
+    return Find(id) != nullptr;
+}
 
 std::vector<unsigned> StringIds() {
     std::vector<unsigned> ids;

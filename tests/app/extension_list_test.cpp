@@ -28,7 +28,7 @@ TEST(ExtensionListTest, AddNormalizesAndRefusesDuplicatesIgnoringCase) {
     CExtensionList list;
     list.ResetToDefault();
     const AddCase cases[] = {
-        {".HTM", 2, "jpeg"}, {"HTML", 2, "jpeg"}, {".", 1, "jpeg"},  {"", 1, "jpeg"},
+        {".HTM", 2, "jpeg"}, {"HTML", 2, "jpeg"}, {".", 1, "jpeg"},       {"", 1, "jpeg"},
         {".png", 0, "png"},  {"P.N.G", 2, "png"}, {"tar.gz", 0, "targz"},
     };
     for (const auto& c : cases) {
@@ -78,7 +78,7 @@ TEST(ExtensionListTest, ContainsRemoveGetAndEquals) {
 }
 
 class ExtensionListStorageTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(key.Open(platform::HKEY_CURRENT_USER, "Software\\Test\\Main", true, false));
     }
@@ -116,7 +116,8 @@ TEST_F(ExtensionListStorageTest, StoredEntriesPassTheNormalization) {
 
 TEST_F(ExtensionListStorageTest, UnreadableListKeepsTheEntries) {
     CLibRegistry sub;
-    ASSERT_TRUE(sub.Open(platform::HKEY_CURRENT_USER, "Software\\Test\\Main\\Extensions", true, false));
+    ASSERT_TRUE(
+        sub.Open(platform::HKEY_CURRENT_USER, "Software\\Test\\Main\\Extensions", true, false));
     sub.WriteText("count", "seven");
     CExtensionList list;
     list.ResetToDefault();

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kKey = "Software\\Halvane\\Tarnwick\\3.0\\Test";
 
 class LibRegistryTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(reg.Open(platform::HKEY_CURRENT_USER, kKey, true, false)); }
 
     platform::HKEY Raw() {
@@ -23,7 +23,8 @@ protected:
     }
     void SetRaw(const std::string& name, platform::DWORD type, const std::string& bytes) {
         platform::HKEY key = Raw();
-        platform::RegSetValue(key, name, type, bytes.data(), static_cast<platform::DWORD>(bytes.size()));
+        platform::RegSetValue(key, name, type, bytes.data(),
+                              static_cast<platform::DWORD>(bytes.size()));
         platform::RegCloseKey(key);
     }
     std::string RawBytes(const std::string& name) {
@@ -53,8 +54,8 @@ TEST_F(LibRegistryTest, FlagIsWrittenAsYesOrNoWithoutZeroAndReadIgnoringCase) {
     struct Case {
         const char* stored;
         bool on;
-    } cases[] = {{"yes", true}, {"Yes", true}, {"YES", true}, {"no", false},
-                 {"1", false},  {"true", false}, {"", false}, {"yes ", false}};
+    } cases[] = {{"yes", true}, {"Yes", true},   {"YES", true}, {"no", false},
+                 {"1", false},  {"true", false}, {"", false},   {"yes ", false}};
     for (const auto& c : cases) {
         SetRaw("flag", platform::REG_SZ, c.stored);
         bool on = !c.on;
@@ -68,8 +69,11 @@ TEST_F(LibRegistryTest, TextLongerThan259CharactersFailsAndLeavesOutputAlone) {
         size_t length;
         bool withZero;
         bool ok;
-    } cases[] = {{259, false, true}, {259, true, true}, {260, false, false},
-                 {260, true, false}, {300, false, false}};
+    } cases[] = {{259, false, true},
+                 {259, true, true},
+                 {260, false, false},
+                 {260, true, false},
+                 {300, false, false}};
     for (const auto& c : cases) {
         std::string stored(c.length, 'a');
         if (c.withZero)
@@ -185,7 +189,8 @@ TEST_F(LibRegistryTest, ListIsKeptAsCountAndNumberedEntries) {
 TEST_F(LibRegistryTest, BrokenListsFailAndComeBackEmpty) {
     auto write = [this](const char* key, platform::DWORD count, int entries) {
         CLibRegistry sub;
-        ASSERT_TRUE(sub.Open(platform::HKEY_CURRENT_USER, std::string(kKey) + "\\" + key, true, false));
+        ASSERT_TRUE(
+            sub.Open(platform::HKEY_CURRENT_USER, std::string(kKey) + "\\" + key, true, false));
         sub.WriteNumber("count", count);
         for (int i = 0; i < entries; ++i)
             sub.WriteText(lib_registry::ListEntryName(i), "e");

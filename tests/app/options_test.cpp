@@ -28,7 +28,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 class OptionsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Directories default to the current one; keep them inside this test's home.
         work = tw::test::MakeTempDir("work");
@@ -203,11 +203,13 @@ TEST_F(OptionsTest, ChangeCounterFollowsOnlyTheFilterSettings) {
         {"robots", [](COptions& o) { o.useRobotsTxt = !o.useRobotsTxt; }, 1},
         {"extension", [](COptions& o) { o.extensions.Add("png"); }, 1},
         {"server", [](COptions& o) { o.dontPrefetch.Add("example.com"); }, 1},
-        {"all three", [](COptions& o) {
+        {"all three",
+         [](COptions& o) {
              o.useRobotsTxt = 1;
              o.extensions.Remove("gif");
              o.dontPrefetch.Add("example.com");
-         }, 1},
+         },
+         1},
     };
     for (const auto& c : cases) {
         COptions live;

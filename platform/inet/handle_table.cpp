@@ -17,10 +17,11 @@ HandleTable& HandleTable::Instance() {
     return *table;
 }
 
-HINTERNET HandleTable::Add(std::shared_ptr<InternetObject> object, HINTERNET parent) {
+HINTERNET HandleTable::Add(std::shared_ptr<InternetObject> object, HINTERNET parent,
+                           bool closesParent) {
     std::lock_guard guard(lock_);
     uintptr_t id = next_++;
-    entries_[id] = Entry{std::move(object), Id(parent)};
+    entries_[id] = Entry{std::move(object), Id(parent), closesParent};
     return reinterpret_cast<HINTERNET>(id);
 }
 
@@ -47,7 +48,10 @@ bool HandleTable::Close(HINTERNET handle) {
             SetLastError(ERROR_INVALID_HANDLE);
             return false;
         }
-        std::vector<uintptr_t> pending{Id(handle)};
+        uintptr_t top = Id(handle);
+        while (entries_.count(top) && entries_[top].closesParent && entries_.count(entries_[top].parent))
+            top = entries_[top].parent;
+        std::vector<uintptr_t> pending{top};
         while (!pending.empty()) {
             uintptr_t id = pending.back();
             pending.pop_back();

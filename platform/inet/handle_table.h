@@ -16,7 +16,10 @@ class HandleTable {
 public:
     static HandleTable& Instance();
 
-    HINTERNET Add(std::shared_ptr<InternetObject> object, HINTERNET parent);
+    /// `closesParent`: closing this handle also closes its parent (a connection made for
+    /// this one request only).
+    HINTERNET Add(std::shared_ptr<InternetObject> object, HINTERNET parent,
+                  bool closesParent = false);
     /// The object of a live handle of the given kind; nullptr (and the thread's last error
     /// ERROR_INVALID_HANDLE or ERROR_INTERNET_INCORRECT_HANDLE_TYPE) otherwise.
     std::shared_ptr<InternetObject> Find(HINTERNET handle, InternetObject::Kind kind) const;
@@ -31,6 +34,7 @@ private:
     struct Entry {
         std::shared_ptr<InternetObject> object;
         uintptr_t parent = 0;
+        bool closesParent = false;
     };
 
     mutable std::mutex lock_;

@@ -198,6 +198,12 @@ void HttpRequest::StartCaching() {
         (flags_ & INTERNET_FLAG_NO_CACHE_WRITE))
         return;
     cache_ = std::make_unique<UrlCache>();
+    // A body announced as too large for the cache is not written at all.
+    std::string length;
+    unsigned long long announced = 0;
+    if (head_.Find("Content-Length", length) && HttpResponseHeaders::ParseNumber(length, announced) &&
+        announced > cache_->MaxEntrySize())
+        return;
     if (!cacheWriter_.Begin(*cache_, url_, head_.RawCrlf()))
         return;
     // Bytes that arrived together with the head.

@@ -11,6 +11,7 @@
 #include "platform/inet/inet_error.h"
 #include "platform/inet/internet_session.h"
 #include "platform/inet/last_response.h"
+#include "platform/inet/url.h"
 
 namespace platform {
 namespace {
@@ -143,6 +144,63 @@ bool HttpQueryInfoTime(HINTERNET handle, DWORD level, std::time_t& value) {
 bool HttpQueryHeader(HINTERNET handle, const std::string& name, std::string& value) {
     auto request = HandleTable::Instance().Get<HttpRequest>(handle, Kind::Request);
     return request && request->Query(HTTP_QUERY_CUSTOM, name, value);
+}
+
+HINTERNET InternetOpenUrl(HINTERNET sessionHandle, const std::string& url,
+                          const std::string& headers, DWORD flags, uintptr_t /*context*/) {
+    RegisterInternetErrorTexts();
+    if (!HandleTable::Instance().Find(sessionHandle, Kind::Session))
+        return nullptr;
+    UrlComponents parts;
+    if (!CrackUrl(url, parts))
+        return Fail(GetLastError() ? GetLastError() : ERROR_INTERNET_INVALID_URL);
+    if (parts.scheme != INTERNET_SCHEME_HTTP && parts.scheme != INTERNET_SCHEME_HTTPS)
+        return Fail(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+    HINTERNET connection = InternetConnect(sessionHandle, parts.hostName, parts.port,
+                                           parts.userName, parts.password, INTERNET_SERVICE_HTTP);
+    if (!connection)
+        return nullptr;
+    if (parts.scheme == INTERNET_SCHEME_HTTPS)
+        flags |= INTERNET_FLAG_SECURE;
+    auto owner = HandleTable::Instance().Get<InternetConnection>(connection, Kind::Connection);
+    auto request = std::make_shared<HttpRequest>(owner, "GET", parts.urlPath + parts.extraInfo,
+                                                 "HTTP/1.1", flags);
+    HINTERNET handle = HandleTable::Instance().Add(request, connection, true);
+    if (request->Send(headers))
+        return handle;
+    DWORD error = GetLastError();
+    HandleTable::Instance().Close(handle);
+    return Fail(error);
+}
+
+bool FtpListDirectory(HINTERNET sessionHandle, const std::string& url,
+                      std::vector<FindData>& entries) {
+    entries.clear();
+    UrlComponents parts;
+    if (!CrackUrl(url, parts))
+        return false;
+    if (parts.scheme != INTERNET_SCHEME_FTP) {
+        SetLastError(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+        return false;
+    }
+    HINTERNET connection = InternetConnect(sessionHandle, parts.hostName, parts.port,
+                                           parts.userName, parts.password, INTERNET_SERVICE_FTP);
+    if (!connection)
+        return false;
+    bool listed = FtpSetCurrentDirectory(connection, parts.urlPath.empty() ? "/" : parts.urlPath);
+    FindData entry;
+    HINTERNET find = listed ? FtpFindFirstFile(connection, "", entry) : nullptr;
+    if (find) {
+        do {
+            entries.push_back(entry);
+        } while (InternetFindNextFile(find, entry));
+    } else if (listed && GetLastError() != ERROR_NO_MORE_ITEMS) {
+        listed = false;
+    }
+    DWORD error = GetLastError();
+    InternetCloseHandle(connection);
+    SetLastError(listed ? ERROR_SUCCESS : error);
+    return listed;
 }
 
 bool InternetReadFile(HINTERNET handle, void* buffer, DWORD size, DWORD& read) {

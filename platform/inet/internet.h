@@ -111,6 +111,17 @@ bool HttpQueryInfoTime(HINTERNET request, DWORD level, std::time_t& value);
 /// The value of the header `name` (first occurrence, names compared without case).
 bool HttpQueryHeader(HINTERNET request, const std::string& name, std::string& value);
 
+/// Opens an http:// or https:// URL in one step: connects, sends a GET (HTTP/1.1) with the
+/// added header lines, and returns the request handle, whose closing also closes the
+/// connection made for it. A URL that cannot be parsed fails with its Internet error
+/// (ERROR_INTERNET_INVALID_URL, ERROR_INTERNET_UNRECOGNIZED_SCHEME).
+HINTERNET InternetOpenUrl(HINTERNET session, const std::string& url, const std::string& headers = {},
+                          DWORD flags = 0, uintptr_t context = 0);
+
+/// Lists the directory of an ftp:// URL (the login from the URL, else anonymous): every
+/// entry, "." and ".." left out. An empty directory gives an empty list and true.
+bool FtpListDirectory(HINTERNET session, const std::string& url, std::vector<FindData>& entries);
+
 /// Reads up to `size` bytes of the body, blocking until some arrive. `read` 0 with true is
 /// the end of the body. A body cut short (a closed connection, fewer bytes than the
 /// Content-Length announced) fails after the bytes that did arrive have been handed out.

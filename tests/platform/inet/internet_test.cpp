@@ -246,6 +246,33 @@ TEST_F(InternetHttp, ProxyOfTheSessionCarriesTheRequest) {
     InternetCloseHandle(proxied);
 }
 
+TEST_F(InternetHttp, OpenUrlInOneStep) {
+    HINTERNET request = InternetOpenUrl(session_, Url("/page.html?x=1"), "USER-AGENT: Tarnwick/3.0\r\n");
+    ASSERT_NE(request, nullptr) << GetLastError();
+    std::string body;
+    ASSERT_TRUE(ReadAll(request, body));
+    EXPECT_EQ(body, kPageBody);
+    EXPECT_NE(server_.RequestLog().find("GET /page.html?x=1 HTTP/1.1\r\n"), std::string::npos);
+    EXPECT_TRUE(InternetCloseHandle(request));
+}
+
+TEST(InternetErrors, UnparsableUrlsFailWithAnInternetErrorAndText) {
+    HINTERNET session = InternetOpen("");
+    for (const char* url : {"", "not a url", "gopher://host/", "http://", "mailto:a@b.c",
+                            "ftp://host/dir/", "http://bad host/"}) {
+        SetLastError(0);
+        EXPECT_EQ(InternetOpenUrl(session, url), nullptr) << url;
+        DWORD error = GetLastError();
+        EXPECT_TRUE(error == ERROR_INTERNET_INVALID_URL || error == ERROR_INTERNET_UNRECOGNIZED_SCHEME)
+            << url << " " << error;
+        EXPECT_EQ(ErrorText(error).find("Unknown"), std::string::npos) << url;
+    }
+    std::vector<FindData> entries;
+    EXPECT_FALSE(FtpListDirectory(session, "http://host/", entries));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+    InternetCloseHandle(session);
+}
+
 TEST(InternetErrors, UnusableHostsAndPortsFailWithTheirNumbers) {
     HINTERNET session = InternetOpen("");
     ASSERT_NE(session, nullptr);
@@ -314,6 +341,15 @@ TEST_F(InternetFtp, ListsADirectoryWithNamesSizesAndKinds) {
     ASSERT_TRUE(FtpSetCurrentDirectory(connection, "../empty"));
     EXPECT_EQ(FtpFindFirstFile(connection, "", entry), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_NO_MORE_ITEMS);
+}
+
+TEST_F(InternetFtp, ListsTheDirectoryOfAUrl) {
+    std::vector<FindData> entries;
+    std::string url = "ftp://tester:secret@127.0.0.1:" + std::to_string(server_.Port()) + "/pub";
+    ASSERT_TRUE(FtpListDirectory(session_, url, entries)) << GetLastError();
+    EXPECT_EQ(entries.size(), 3u);
+    ASSERT_TRUE(FtpListDirectory(session_, url.substr(0, url.size() - 3) + "empty/", entries));
+    EXPECT_TRUE(entries.empty());
 }
 
 TEST_F(InternetFtp, ServerRefusalsLeaveTheServersReply) {

@@ -242,13 +242,23 @@ DWORD CRegistryDb::InitSchema() {
     return tx.Commit();
 }
 
+// Transaction statements are prepared once per connection like the others.
 DWORD CRegistryDb::Begin(TxKind kind) {
-    return Exec(kind == TxKind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    CRegistryStatement begin(*this, kind == TxKind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    begin.Run();
+    return begin.Error();
 }
 
-DWORD CRegistryDb::Commit() { return Exec("COMMIT"); }
+DWORD CRegistryDb::Commit() {
+    CRegistryStatement commit(*this, "COMMIT");
+    commit.Run();
+    return commit.Error();
+}
 
-void CRegistryDb::Rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+void CRegistryDb::Rollback() {
+    CRegistryStatement rollback(*this, "ROLLBACK");
+    rollback.Run();
+}
 
 sqlite3_stmt* CRegistryDb::Prepare(const char* sql, DWORD& error) {
     auto found = statements_.find(std::string_view(sql));

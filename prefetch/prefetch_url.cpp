@@ -1,0 +1,119 @@
+#include "prefetch/prefetch_url.h"
+
+#include "app/options.h"
+#include "prefetch/filter.h"
+#include "prefetch/prefetch_root.h"
+#include "prefetch/prefetch_url_cache.h"
+#include "prefetch/prefetcher.h"
+
+#include <utility>
+
+CPrefetchUrl::CPrefetchUrl(CPrefetcher* owner, std::string url, bool isPage)
+    : owner(owner), url(std::move(url)), isPage(isPage ? 1 : 0) {}
+
+bool CPrefetchUrl::AddLink(CPrefetchUrl* child, bool childIsPage) {
+    if (!child || child == this)
+        return false;
+    return childIsPage ? pageLinks.AddUnique(child) : imageLinks.AddUnique(child);
+}
+
+void CPrefetchUrl::MarkLoaded(const std::string& newTitle, bool frames, bool page,
+                              uint32_t newBytes, uint32_t newLoadMs) {
+    title = newTitle;
+    hasFrames = frames ? 1 : 0;
+    isPage = page ? 1 : 0;
+    bytes = newBytes;
+    loadMs = newLoadMs;
+    failed = 0;
+    state = UrlState::Done;
+}
+
+void CPrefetchUrl::MarkFailed() {
+    failed = 1;
+    state = UrlState::Done;
+}
+
+void CPrefetchUrl::CancelLoading() {
+    if (state == UrlState::Loading)
+        state = UrlState::NotLoaded;
+}
+
+void CPrefetchUrl::RetryIfFailed() {
+    if (state != UrlState::Done || !failed)
+        return;
+    state = UrlState::NotLoaded;
+    failed = 0;
+}
+
+void CPrefetchUrl::Reset() {
+    if (state != UrlState::Done)
+        return;
+    state = UrlState::NotLoaded;
+    failed = 0;
+    bytes = 0;
+    loadMs = 0;
+    filterEpoch = 0;
+    pageLinks.RemoveAll();
+    imageLinks.RemoveAll();
+}
+
+int CPrefetchUrl::TimeSavedMs() const {
+    uint32_t total = loadMs;
+    for (const CPrefetchUrl* image : imageLinks)
+        total += image->loadMs;
+    return static_cast<int>(total);
+}
+
+bool CPrefetchUrl::References(const CPrefetchUrl* other) const {
+    if (!other)
+        return false;
+    const CPrefetchUrlArray& first = other->isPage ? pageLinks : imageLinks;
+    const CPrefetchUrlArray& second = other->isPage ? imageLinks : pageLinks;
+    return first.Contains(other) || second.Contains(other);
+}
+
+void CPrefetchUrl::MarkImagesSeen() {
+    for (CPrefetchUrl* image : imageLinks)
+        image->MarkSeen();
+}
+
+bool CPrefetchUrl::PrefetchImages() const {
+    return !owner || owner->GetPrefetchImages();
+}
+
+bool CPrefetchUrl::IsEligible(CPrefetchRoot& root) {
+    if (state != UrlState::NotLoaded)
+        return false;
+    if (const CFilter* filter = GetTheFilter()) {
+        uint32_t counter = TheOptions().GetChangeCounter();
+        if (counter > filterEpoch) {
+            filterEpoch = counter;
+            // Only the lasting verdict is kept: a bad server's block runs out with time,
+            // and the filter is asked again right before each load anyway.
+            allowed = filter->IsBlockedByRules(url, isPage) ? 0 : 1;
+        }
+        if (!allowed)
+            return false;
+    }
+    if (root.sameServerOnly && url.compare(0, root.serverPrefix.size(), root.serverPrefix) != 0)
+        return false;
+    return true;
+}
+
+bool CPrefetchUrl::Collect(CPrefetchRoot& root, CPrefetchUrlCache& batch, int level) {
+    if (batch.Contains(this))
+        return true;
+    const bool images = PrefetchImages();
+    if (TheOptions().prefetchHtmlBeforeImages) {
+        if (level > 0 && !pageLinks.CollectEligible(root, batch))
+            return false;
+        if (images && !imageLinks.CollectEligible(root, batch))
+            return false;
+        return level <= 0 || pageLinks.CollectDeep(root, batch, level - 1);
+    }
+    if (images && !imageLinks.CollectEligible(root, batch))
+        return false;
+    if (level <= 0)
+        return true;
+    return pageLinks.CollectEligible(root, batch) && pageLinks.CollectDeep(root, batch, level - 1);
+}

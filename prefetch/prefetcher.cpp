@@ -1,0 +1,137 @@
+#include "prefetch/prefetcher.h"
+
+#include "app/options.h"
+#include "app/ui_msg.h"
+#include "platform/base/clock.h"
+#include "prefetch/base_loader.h"
+#include "prefetch/browser_event.h"
+#include "prefetch/filter.h"
+#include "prefetch/prefetch_root.h"
+#include "prefetch/prefetch_url.h"
+
+#include <exception>
+
+CPrefetcher::CPrefetcher() : beginTick(platform::TickCount()), completeTick(beginTick) {
+    urls.Reserve(100);
+}
+
+CPrefetcher::~CPrefetcher() = default;
+
+bool CPrefetcher::Start(platform::HWND notify) {
+    notifyWindow = notify;
+    if (Handle())
+        return true;
+    if (!Create(windowTitle))
+        return SetErrorFromLastError();
+    return true;
+}
+
+void CPrefetcher::Resume() {
+    enabled = 1;
+}
+
+void CPrefetcher::Pause() {
+    StopAllLoaders();
+    enabled = 0;
+}
+
+platform::LRESULT CPrefetcher::WindowProc(platform::UINT message, platform::WPARAM wParam,
+                                          platform::LPARAM lParam) {
+    if (message != WM_TW_BROWSER_EVENT)
+        return platform::Window::WindowProc(message, wParam, lParam);
+    // The record was allocated by the sender for us: it is ours to delete, whatever it says.
+    std::unique_ptr<CBrowserEvent> record(reinterpret_cast<CBrowserEvent*>(lParam));
+    if (!record)
+        return 0;
+    try {
+        OnBrowserEvent(*record);
+    } catch (const std::exception& error) {
+        SetErrorFromException(error);
+    }
+    return 0;
+}
+
+void CPrefetcher::OnBrowserEvent(const CBrowserEvent& record) {
+    if (record.kind == CBrowserEvent::NavigateBegin)
+        OnNavigateBegin(record);
+    else if (record.kind == CBrowserEvent::NavigateComplete)
+        OnNavigateComplete(record);
+}
+
+void CPrefetcher::OnSecondTick() {
+    const uint32_t waitMs = static_cast<uint32_t>(TheOptions().waitForBrowser) * 1000u;
+    const uint32_t now = platform::TickCount();
+    if (waitAfterBegin && now - beginTick >= waitMs)
+        waitAfterBegin = 0;
+    if (waitAfterComplete && now - completeTick >= waitMs)
+        waitAfterComplete = 0;
+}
+
+void CPrefetcher::ClearQueue() {
+    batch.RemoveAll();
+    StopAllLoaders();
+    roots.DeleteAll();
+    urls.RemoveAll();
+    urlMap.DeleteAll();
+}
+
+bool CPrefetcher::RemoveRoot(CPrefetchRoot* root) {
+    if (!roots.Contains(root))
+        return false;
+    SendUi(ui_code::RootRemoving, root);
+    return roots.Remove(root);
+}
+
+bool CPrefetcher::IsIdle() const {
+    if (waitAfterBegin || waitAfterComplete)
+        return false;
+    for (const auto& root : roots) {
+        if (root->depth != 0 && !root->complete)
+            return false;
+    }
+    return true;
+}
+
+CPrefetchUrl* CPrefetcher::FindOrAddUrl(const std::string& url, bool isPage) {
+    if (CPrefetchUrl* known = urlMap.Lookup(url))
+        return known;
+    CPrefetchUrl* added = urlMap.Add(std::make_unique<CPrefetchUrl>(this, url, isPage));
+    if (added)
+        urls.Add(added);
+    return added;
+}
+
+CPrefetchRoot* CPrefetcher::NewRoot(CPrefetchUrl* page, int depth, bool sameServerOnly) {
+    auto root = std::make_unique<CPrefetchRoot>(this, page, depth, sameServerOnly);
+    CPrefetchRoot* raw = root.get();
+    return roots.InsertRoot(std::move(root)) ? raw : nullptr;
+}
+
+void CPrefetcher::RequestRobots(const CPrefetchRoot& root) {
+    const CFilter* filter = GetTheFilter();
+    if (!TheOptions().useRobotsTxt || !filter)
+        return;
+    std::string server;
+    root.GetServerName(server);
+    if (server.empty() || filter->HasRobots(server))
+        return;
+    robotsUrl = "http://" + server + "/robots.txt";
+}
+
+void CPrefetcher::PostUi(uint32_t code, const void* object, std::string text, std::string text2) {
+    if (!notifyWindow)
+        return;
+    auto msg = std::make_unique<CUiMsg>(code, object, 0, std::move(text), std::move(text2));
+    if (platform::PostMessage(notifyWindow, WM_TW_UI_NOTIFY, code,
+                              reinterpret_cast<platform::LPARAM>(msg.get())))
+        msg.release(); // the receiving window deletes it
+}
+
+void CPrefetcher::SendUi(uint32_t code, const void* object) {
+    if (!notifyWindow || !platform::IsWindow(notifyWindow))
+        return;
+    // The receiving window has taken the record over when the call returns.
+    auto* msg = new CUiMsg(code, object);
+    platform::SendMessage(notifyWindow, WM_TW_UI_NOTIFY, code,
+                          reinterpret_cast<platform::LPARAM>(msg));
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "app/error_handler.h"
+#include "platform/base/types.h"
+#include "platform/window/window.h"
+#include "prefetch/base_loader_array.h"
+#include "prefetch/prefetch_root_array.h"
+#include "prefetch/prefetch_url_array.h"
+#include "prefetch/prefetch_url_cache.h"
+#include "prefetch/prefetch_url_map.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+class CBaseLoader;
+class CPrefetchRoot;
+class CPrefetchUrl;
+class IModemStatus;
+struct CBrowserEvent;
+
+/// Learns from a browser which pages the user opens, makes each a root and loads what the
+/// roots link to in the background, so that it is in the browser's cache before the user
+/// clicks. Lives on the main thread as a hidden window (browser events arrive as message
+/// 3037) and is driven by the main dialog's timer. One concrete prefetcher per browser
+/// family supplies the loaders and the busy test.
+class CPrefetcher : public platform::Window, public CErrorHandler {
+  public:
+    static constexpr int kPurgeThreshold = 10000;
+    static constexpr int kPurgeCount = 1000;
+    static constexpr uint32_t kStuckLoaderMs = 300000;
+    static constexpr uint32_t kOptimizerStartGapMs = 1000;
+    static constexpr size_t kRecentSavings = 10;
+
+    CPrefetcher();
+    ~CPrefetcher() override;
+
+    /// Remembers the window that receives the notifications and creates the hidden window.
+    virtual bool Start(platform::HWND notify);
+    virtual void Resume();
+    /// Stops every load and starts none until Resume.
+    virtual void Pause();
+    /// Prefetches a page the user names, ahead of the navigated pages. False with the
+    /// reason in GetError() for a URL that is not HTTP or HTTPS.
+    virtual bool AccelerateNow(const std::string& url, int depth, bool sameServerOnly);
+    /// Every 300 ms: services finished loaders, purges, starts at most one load.
+    virtual void OnTick();
+    /// Every second: lets the wait-for-browser flags run out.
+    virtual void OnSecondTick();
+    virtual void OnMinuteTick() {}
+    virtual void OnBrowserEvent(const CBrowserEvent& record);
+    /// A new loader of the browser's kind; null when it cannot be made.
+    virtual std::unique_ptr<CBaseLoader> CreateLoader() = 0;
+    virtual bool IsBrowserBusy() = 0;
+    virtual void OnNavigateBegin(const CBrowserEvent& record);
+    virtual void OnNavigateComplete(const CBrowserEvent& record);
+
+    /// Makes the page a root at the head of the navigated roots, counting a hit when the URL
+    /// was known; false for a URL that is not HTTP or HTTPS.
+    bool AddNavigatedPage(std::string url, std::string title);
+    /// Stops the loads and forgets every root and URL.
+    void ClearQueue();
+    /// Tells the user interface, then deletes the root; false when it is not one of ours.
+    bool RemoveRoot(CPrefetchRoot* root);
+    /// Nothing left to prefetch and the browser has been quiet for a while.
+    bool IsIdle() const;
+
+    /// Refills the candidate batch from at most three roots; the number of candidates.
+    int FillBatch();
+    /// The next candidate, refilling the batch once when it is empty; null when none.
+    CPrefetchUrl* NextCandidate();
+
+    uint32_t GetPrefetchedHits() const { return prefetchedHits; }
+    uint32_t GetPagesLoadedByProgram() const { return pagesLoadedByProgram; }
+    uint32_t GetPagesLoadedByUser() const { return pagesLoadedByUser; }
+    /// Mean time saved by the last ten hits, in seconds.
+    double GetPageSpeedIncrease() const;
+    void ResetStatistics();
+
+    /// The line the load optimizer watches; null when there is no connection monitor.
+    void SetModemStatus(const IModemStatus* status) { modem = status; }
+    bool GetPrefetchImages() const { return prefetchImages != 0; }
+    void SetPrefetchImages(bool on) { prefetchImages = on ? 1 : 0; }
+    bool IsEnabled() const { return enabled != 0; }
+    platform::HWND GetNotifyWindow() const { return notifyWindow; }
+    const CPrefetchRootArray& GetRoots() const { return roots; }
+    const CPrefetchUrlMap& GetUrlMap() const { return urlMap; }
+    const CPrefetchUrlArray& GetUrls() const { return urls; }
+    const CPrefetchUrlCache& GetBatch() const { return batch; }
+    const CBaseLoaderArray& GetLoaders() const { return loaders; }
+    const std::string& GetRobotsUrl() const { return robotsUrl; }
+
+    platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
+                                 platform::LPARAM lParam) override;
+
+  protected:
+    void ServiceLoaders();
+    void PurgeQueue();
+    void StartNextLoad();
+    CBaseLoader* AcquireLoader();
+    bool LoadGateOpen();
+    void OnLoaderFinished(CBaseLoader& loader);
+    void AddPageLinks(CBaseLoader& loader, CPrefetchUrl& page);
+    void StopAllLoaders();
+    void RecordTimeSaved(int ms);
+
+    std::string windowTitle;
+    platform::HWND notifyWindow = 0;
+    uint8_t enabled = 1;
+    uint8_t prefetchImages = 1;
+    uint8_t waitAfterBegin = 0;
+    uint8_t waitAfterComplete = 0;
+    uint32_t beginTick;
+    uint32_t completeTick;
+    CPrefetchUrlMap urlMap;
+    CPrefetchUrlArray urls;
+    CPrefetchRootArray roots;
+    CPrefetchUrlCache batch;
+    CBaseLoaderArray loaders; // after the URLs: destroyed first, while they still exist
+    uint32_t lastStartTick = 0;
+    std::string robotsUrl;
+    uint32_t prefetchedHits = 0;
+    uint32_t pagesLoadedByProgram = 0;
+    uint32_t pagesLoadedByUser = 0;
+    std::deque<int> recentSavings;
+
+  private:
+    CPrefetchUrl* FindOrAddUrl(const std::string& url, bool isPage);
+    CPrefetchRoot* NewRoot(CPrefetchUrl* page, int depth, bool sameServerOnly);
+    void RequestRobots(const CPrefetchRoot& root);
+    bool HasFreeSlot() const;
+    CPrefetchUrl* TakeRobotsUrl();
+    CPrefetchUrl* NextAllowedCandidate();
+    bool ServiceLoader(CBaseLoader& loader);
+    void OnRobotsLoaded(CBaseLoader& loader);
+    void OnLoadSucceeded(CBaseLoader& loader, CPrefetchUrl& url);
+    int AddLinks(CPrefetchUrl& page, const std::vector<std::string>& texts, bool isPage);
+    void RequeueAborted();
+    void PostUi(uint32_t code, const void* object, std::string text = {}, std::string text2 = {});
+    void SendUi(uint32_t code, const void* object);
+
+    const IModemStatus* modem = nullptr;
+};

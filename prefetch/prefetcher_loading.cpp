@@ -1,0 +1,162 @@
+// CPrefetcher: choosing the next URL and starting its load.
+#include "prefetch/prefetcher.h"
+
+#include "app/options.h"
+#include "app/ui_msg.h"
+#include "platform/base/clock.h"
+#include "prefetch/base_loader.h"
+#include "prefetch/filter.h"
+#include "prefetch/modem_status.h"
+#include "prefetch/prefetch_root.h"
+#include "prefetch/prefetch_url.h"
+
+#include <exception>
+
+void CPrefetcher::OnTick() {
+    try {
+        ServiceLoaders();
+        PurgeQueue();
+        if (enabled)
+            StartNextLoad();
+    } catch (const std::exception& error) {
+        SetErrorFromException(error);
+    }
+}
+
+int CPrefetcher::FillBatch() {
+    batch.RemoveAll();
+    int expanded = 0;
+    for (const auto& root : roots) {
+        if (root->complete || root->visited)
+            continue;
+        if (++expanded > 3)
+            break;
+        root->Expand(batch);
+        if (!batch.IsEmpty())
+            break;
+    }
+    return batch.GetSize();
+}
+
+CPrefetchUrl* CPrefetcher::NextCandidate() {
+    if (batch.IsEmpty())
+        FillBatch();
+    return batch.TakeFirst();
+}
+
+bool CPrefetcher::HasFreeSlot() const {
+    if (loaders.GetSize() < TheOptions().maxConcurrentThreads)
+        return true;
+    for (int i = 0; i < loaders.GetSize(); ++i) {
+        if (loaders[i]->GetState() == LoaderState::Idle)
+            return true;
+    }
+    return false;
+}
+
+bool CPrefetcher::LoadGateOpen() {
+    const COptions& options = TheOptions();
+    const bool optimizer =
+        options.modemCheckingEnabled && options.useLoadOptimizer && modem && modem->IsConnected();
+    if (!optimizer)
+        return !IsBrowserBusy();
+    if (platform::TickCount() - lastStartTick < kOptimizerStartGapMs)
+        return false;
+    const int line = modem->RecentLoad();
+    const int maxThreads = options.maxConcurrentThreads;
+    const int slots = maxThreads > 0 ? loaders.GetSize() * 100 / maxThreads : 0;
+    if (IsBrowserBusy())
+        return slots < 50 && line < 40;
+    return slots < 60 ? line < 60 : line < 50;
+}
+
+CPrefetchUrl* CPrefetcher::TakeRobotsUrl() {
+    if (robotsUrl.empty())
+        return nullptr;
+    CPrefetchUrl* url = FindOrAddUrl(robotsUrl, false);
+    robotsUrl.clear();
+    return url && url->state != UrlState::Done ? url : nullptr;
+}
+
+CPrefetchUrl* CPrefetcher::NextAllowedCandidate() {
+    CFilter* filter = GetTheFilter();
+    while (CPrefetchUrl* candidate = NextCandidate()) {
+        // Blocked candidates leave the batch but stay NotLoaded.
+        if (!filter || !filter->IsBlocked(candidate->url, candidate->isPage))
+            return candidate;
+    }
+    return nullptr;
+}
+
+void CPrefetcher::StartNextLoad() {
+    if (!HasFreeSlot() || !LoadGateOpen())
+        return;
+    CPrefetchUrl* url = TakeRobotsUrl();
+    const bool robots = url != nullptr;
+    if (!robots)
+        url = NextAllowedCandidate();
+    if (!url)
+        return;
+    const int32_t maxBytes = TheOptions().maxFileSizeKb * 1024;
+    CBaseLoader* loader = AcquireLoader();
+    if (!loader || !loader->Start(url, url->isPage, robots, maxBytes)) {
+        // Nothing started this tick: keep the URL first in line for the next one.
+        if (robots)
+            robotsUrl = url->url;
+        else
+            batch.AddFirst(url);
+        return;
+    }
+    lastStartTick = platform::TickCount();
+    PostUi(ui_code::LoaderStarted, nullptr, url->url);
+    PostUi(ui_code::UrlLoadStarted, url);
+}
+
+CBaseLoader* CPrefetcher::AcquireLoader() {
+    const int maxThreads = TheOptions().maxConcurrentThreads;
+    for (int i = 0; i < loaders.GetSize(); ++i) {
+        CBaseLoader* loader = loaders[i];
+        if (loader->GetState() != LoaderState::Idle)
+            continue;
+        if (loaders.GetSize() <= maxThreads)
+            return loader;
+        // The setting was lowered: one idle loader goes per tick.
+        loaders.Remove(loader);
+        return nullptr;
+    }
+    if (loaders.GetSize() >= maxThreads)
+        return nullptr;
+    std::unique_ptr<CBaseLoader> created = CreateLoader();
+    CBaseLoader* raw = created.get();
+    loaders.Add(std::move(created));
+    return raw;
+}
+
+void CPrefetcher::StopAllLoaders() {
+    bool released = false;
+    for (int i = 0; i < loaders.GetSize(); ++i) {
+        CBaseLoader* loader = loaders[i];
+        CPrefetchUrl* url = loader->GetUrl();
+        if (loader->GetState() == LoaderState::Loading) {
+            loader->Abort(false);
+            released = true;
+            continue;
+        }
+        // A result not yet read is dropped; its URL must not stay Loading for good.
+        if (url && url->state == UrlState::Loading) {
+            url->CancelLoading();
+            released = true;
+        }
+        loader->ForgetUrl();
+    }
+    if (released)
+        RequeueAborted();
+    PostUi(ui_code::LoadersStopped, nullptr);
+}
+
+void CPrefetcher::RequeueAborted() {
+    // A root may have been marked complete while these URLs were loading; a new pass over
+    // all roots finds them again.
+    roots.ClearComplete();
+    roots.ClearVisited();
+}

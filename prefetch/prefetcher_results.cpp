@@ -1,0 +1,197 @@
+// CPrefetcher: looking after running loaders, taking in their results, and keeping the queue
+// bounded.
+#include "prefetch/prefetcher.h"
+
+#include "app/options.h"
+#include "app/ui_msg.h"
+#include "app/url_helpers.h"
+#include "prefetch/base_loader.h"
+#include "prefetch/filter.h"
+#include "prefetch/prefetch_root.h"
+#include "prefetch/prefetch_url.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+constexpr size_t kTitleLength = 80;
+
+/// The title as the user interface shows it: no leading white space, at most 80
+/// characters, control characters as spaces.
+std::string CleanTitle(const std::string& title) {
+    size_t first = title.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos)
+        return {};
+    std::string clean = title.substr(first, kTitleLength);
+    for (char& c : clean) {
+        if (static_cast<unsigned char>(c) < 32)
+            c = ' ';
+    }
+    return clean;
+}
+
+} // namespace
+
+void CPrefetcher::ServiceLoaders() {
+    for (int i = 0; i < loaders.GetSize();) {
+        if (ServiceLoader(*loaders[i]))
+            ++i;
+    }
+}
+
+// False when the loader was removed from the list.
+bool CPrefetcher::ServiceLoader(CBaseLoader& loader) {
+    CPrefetchUrl* url = loader.GetUrl();
+    switch (loader.GetState()) {
+    case LoaderState::Loading: {
+        const uint32_t timeoutMs = static_cast<uint32_t>(TheOptions().prefetchTaskTimeout) * 60000u;
+        if (loader.GetElapsedSinceStart() < timeoutMs)
+            return true;
+        PostUi(ui_code::LoaderEnded, nullptr, loader.GetUrlText());
+        if (url)
+            PostUi(ui_code::UrlFailed, url);
+        loader.Abort(true);
+        RequeueAborted();
+        return true;
+    }
+    case LoaderState::Stopping:
+        if (loader.GetElapsedSinceStop() < kStuckLoaderMs)
+            return true;
+        loader.ForgetUrl();
+        loader.Kill();
+        loaders.Delete(&loader);
+        return false;
+    case LoaderState::Finished:
+        PostUi(ui_code::LoaderEnded, nullptr, loader.GetUrlText());
+        OnLoaderFinished(loader);
+        loader.ForgetUrl();
+        loader.SetIdle();
+        return true;
+    case LoaderState::Exited:
+        PostUi(ui_code::LoaderEnded, nullptr, loader.GetUrlText());
+        if (url) {
+            PostUi(ui_code::UrlFailed, url);
+            // Nobody loads it any more: it failed, and is retried like any failed URL.
+            if (url->state == UrlState::Loading)
+                url->MarkFailed();
+        }
+        loader.ForgetUrl();
+        loaders.Delete(&loader);
+        return false;
+    case LoaderState::Idle:
+        return true;
+    }
+    return true;
+}
+
+void CPrefetcher::OnLoaderFinished(CBaseLoader& loader) {
+    CPrefetchUrl* url = loader.GetUrl();
+    if (!url)
+        return;
+    if (loader.IsRobots()) {
+        OnRobotsLoaded(loader);
+        return;
+    }
+    if (loader.IsSuccess()) {
+        OnLoadSucceeded(loader, *url);
+        return;
+    }
+    if (loader.WasStopped())
+        return;
+    url->MarkFailed();
+    if (loader.GetErrorKind() == loader_error::NoConnection) {
+        if (CFilter* filter = GetTheFilter())
+            filter->ReportServer(url->url, true);
+    }
+    PostUi(ui_code::UrlFailed, url);
+}
+
+void CPrefetcher::OnRobotsLoaded(CBaseLoader& loader) {
+    CFilter* filter = GetTheFilter();
+    // A transfer that broke off leaves part of the file, which must not become the
+    // server's rules for the rest of the run.
+    if (!filter || !loader.IsSuccess())
+        return;
+    std::string text;
+    std::string server;
+    if (!loader.ReadFile(text) || !GetServerName(loader.GetUrlText(), server))
+        return;
+    filter->AddRobots(server, text);
+}
+
+void CPrefetcher::OnLoadSucceeded(CBaseLoader& loader, CPrefetchUrl& url) {
+    if (url.isPage)
+        ++pagesLoadedByProgram;
+    if (CFilter* filter = GetTheFilter())
+        filter->ReportServer(url.url, false);
+    if (!loader.GetTitle().empty())
+        PostUi(ui_code::PageTitleFound, nullptr, url.url, CleanTitle(loader.GetTitle()));
+    url.MarkLoaded(loader.GetTitle(), !loader.GetFrames().empty(), loader.IsPage(),
+                   loader.GetBytes(), loader.GetElapsedMs());
+    if (loader.IsPage())
+        AddPageLinks(loader, url);
+    PostUi(ui_code::UrlLoaded, &url);
+}
+
+void CPrefetcher::AddPageLinks(CBaseLoader& loader, CPrefetchUrl& page) {
+    int added = AddLinks(page, loader.GetFrames(), true);
+    added += AddLinks(page, loader.GetImages(), false);
+    added += AddLinks(page, loader.GetLinks(), true);
+    if (added > 0)
+        roots.ClearVisited();
+}
+
+int CPrefetcher::AddLinks(CPrefetchUrl& page, const std::vector<std::string>& texts, bool isPage) {
+    int added = 0;
+    for (std::string text : texts) {
+        if (!IsHttpUrl(text))
+            continue;
+        CutFragment(text);
+        CPrefetchUrl* child = FindOrAddUrl(text, isPage);
+        if (child && page.AddLink(child, isPage))
+            ++added;
+    }
+    return added;
+}
+
+void CPrefetcher::PurgeQueue() {
+    if (urls.GetSize() < kPurgeThreshold)
+        return;
+    StopAllLoaders();
+    batch.RemoveAll();
+
+    std::unordered_set<const CPrefetchUrl*> rootPages;
+    for (const auto& root : roots)
+        rootPages.insert(root->page);
+    std::vector<CPrefetchUrl*> kept;
+    std::vector<CPrefetchUrl*> removed;
+    kept.reserve(urls.Items().size());
+    for (CPrefetchUrl* url : urls) {
+        bool take = removed.size() < static_cast<size_t>(kPurgeCount) && !rootPages.count(url);
+        (take ? removed : kept).push_back(url);
+    }
+    urls.Items().swap(kept);
+
+    const std::unordered_set<const CPrefetchUrl*> gone(removed.begin(), removed.end());
+    auto isGone = [&gone](const CPrefetchUrl* link) { return gone.count(link) != 0; };
+    for (CPrefetchUrl* url : urls) {
+        auto& pages = url->pageLinks.Items();
+        auto& images = url->imageLinks.Items();
+        if (std::none_of(pages.begin(), pages.end(), isGone) &&
+            std::none_of(images.begin(), images.end(), isGone))
+            continue;
+        if (url->isPage && url->state == UrlState::Done) {
+            url->Reset(); // loaded and parsed again if still wanted
+            continue;
+        }
+        // Not reset (never the case for a parsed page): drop the links that would dangle.
+        std::erase_if(pages, isGone);
+        std::erase_if(images, isGone);
+    }
+    for (CPrefetchUrl* url : removed)
+        urlMap.Remove(url->url);
+    roots.ClearComplete();
+    roots.ClearVisited();
+    PostUi(ui_code::QueuePurged, nullptr);
+}

@@ -1,0 +1,283 @@
+// The prefetcher's loaders: the load gate, their number, time-outs, stops, the purge of the
+// queue, bad servers and robots.txt, all on the manual clock.
+#include "prefetch/prefetcher.h"
+
+#include "app/options.h"
+#include "app/ui_msg.h"
+#include "prefetch/base_loader.h"
+#include "prefetch/filter.h"
+#include "tests/prefetch/prefetch_test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tw::test;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+
+class LoadingTest : public PrefetcherFixture {
+  protected:
+    /// A root page whose links are the given pages, already loaded by the prefetcher.
+    void SiteWith(const std::vector<std::string>& links, bool hang = false) {
+        Page("http://s").links = links;
+        for (const std::string& link : links)
+            Page(link).hang = hang;
+        Navigate("http://s");
+        Tick(); // the root page itself
+    }
+    static std::vector<std::string> Pages(int count) {
+        std::vector<std::string> links;
+        for (int i = 1; i <= count; ++i)
+            links.push_back("http://s/p" + std::to_string(i) + ".html");
+        return links;
+    }
+};
+
+TEST_F(LoadingTest, Every_link_is_loaded_as_the_batch_is_refilled) {
+    SiteWith(Pages(50));
+    Tick(60);
+    EXPECT_EQ(web.requests.size(), 51u);
+    EXPECT_EQ(StateOf("http://s/p50.html"), UrlState::Done);
+}
+
+TEST_F(LoadingTest, Loaders_are_created_up_to_the_maximum_and_reused) {
+    SiteWith(Pages(6), /*hang=*/true);
+    Tick(8);
+    EXPECT_EQ(prefetcher.GetLoaders().GetSize(), 4);
+    EXPECT_EQ(prefetcher.CountLoaders(LoaderState::Loading), 4);
+    EXPECT_EQ(web.requests.size(), 5u); // the root page, then one per free loader
+
+    prefetcher.ReleaseLoaders();
+    Tick(2);
+    EXPECT_EQ(web.requests.size(), 7u);
+    EXPECT_EQ(prefetcher.GetLoaders().GetSize(), 4);
+}
+
+TEST_F(LoadingTest, Lowering_max_threads_removes_one_idle_loader_per_tick) {
+    std::vector<std::string> links = Pages(10);
+    SiteWith(links);
+    for (int i = 0; i < 4; ++i)
+        Page(links[i]).hang = true;
+    Tick(4);
+    ASSERT_EQ(prefetcher.CountLoaders(LoaderState::Loading), 4);
+    prefetcher.ReleaseLoaders();
+    TheOptions().maxConcurrentThreads = 2;
+
+    size_t requests = web.requests.size();
+    Tick();
+    EXPECT_EQ(prefetcher.GetLoaders().GetSize(), 3);
+    Tick();
+    EXPECT_EQ(prefetcher.GetLoaders().GetSize(), 2);
+    EXPECT_EQ(web.requests.size(), requests); // no load while loaders went away
+    Tick();
+    EXPECT_EQ(prefetcher.GetLoaders().GetSize(), 2);
+    EXPECT_EQ(web.requests.size(), requests + 1);
+    EXPECT_EQ(web.requests.back(), links[4]); // the candidate waited its turn
+}
+
+TEST_F(LoadingTest, Load_gate_follows_browser_loaders_and_line) {
+    struct Case {
+        bool busy;
+        int running; // loaders that exist, of a maximum of 4
+        int line;    // percent
+        bool starts;
+    } cases[] = {
+        {false, 3, 49, true}, {false, 3, 50, false}, // 75 % of the slots
+        {false, 2, 59, true}, {false, 2, 60, false}, // 50 %
+        {true, 1, 39, true},  {true, 1, 40, false},  // 25 %, browser busy
+        {true, 2, 0, false},                         // 50 %, browser busy
+    };
+    for (const Case& c : cases) {
+        ScriptedWeb caseWeb;
+        CTestPrefetcher subject(caseWeb);
+        FakeModem modem;
+        subject.SetModemStatus(&modem);
+        std::vector<std::string> links = Pages(6);
+        caseWeb.pages["http://s"].links = links;
+        for (const std::string& link : links)
+            caseWeb.pages[link].hang = true;
+        subject.AccelerateNow("http://s", 1, true);
+        while (subject.GetLoaders().GetSize() < c.running ||
+               subject.CountLoaders(LoaderState::Loading) < c.running) {
+            clock->Advance(300);
+            subject.OnTick();
+        }
+        modem.connected = true;
+        modem.load = c.line;
+        subject.busy = c.busy;
+        size_t before = caseWeb.requests.size();
+        clock->Advance(1000);
+        subject.OnTick();
+        EXPECT_EQ(caseWeb.requests.size() > before, c.starts)
+            << "busy " << c.busy << ", loaders " << c.running << ", line " << c.line;
+    }
+}
+
+TEST_F(LoadingTest, Load_optimizer_keeps_a_second_between_starts) {
+    FakeModem modem;
+    modem.connected = true;
+    prefetcher.SetModemStatus(&modem);
+    SiteWith(Pages(5), /*hang=*/true);
+    size_t before = web.requests.size();
+    Tick(3); // up to 900 ms after the root page started
+    EXPECT_EQ(web.requests.size(), before);
+    Tick();
+    EXPECT_EQ(web.requests.size(), before + 1);
+
+    // Not in effect without modem checking: only the browser decides.
+    modem.load = 100;
+    TheOptions().modemCheckingEnabled = 0;
+    Tick();
+    EXPECT_EQ(web.requests.size(), before + 2);
+    prefetcher.busy = true;
+    Tick();
+    EXPECT_EQ(web.requests.size(), before + 2);
+}
+
+TEST_F(LoadingTest, Pause_aborts_and_resume_loads_the_urls_again) {
+    SiteWith({"http://s/h.html"}, /*hang=*/true);
+    Tick();
+    ASSERT_EQ(StateOf("http://s/h.html"), UrlState::Loading);
+    ui.Take();
+
+    prefetcher.Pause();
+    EXPECT_EQ(StateOf("http://s/h.html"), UrlState::NotLoaded);
+    EXPECT_THAT(ui.Take(), ElementsAre(ui_code::LoadersStopped));
+    prefetcher.ReleaseLoaders(); // the worker notices the abort and ends the job
+    Tick(3);
+    EXPECT_EQ(web.requests.size(), 2u);
+    EXPECT_EQ(StateOf("http://s/h.html"), UrlState::NotLoaded); // an aborted result is ignored
+    EXPECT_EQ(prefetcher.CountLoaders(LoaderState::Idle), 1);
+
+    Page("http://s/h.html").hang = false;
+    prefetcher.Resume();
+    Tick(2);
+    EXPECT_THAT(web.requests, ElementsAre("http://s", "http://s/h.html", "http://s/h.html"));
+    EXPECT_EQ(StateOf("http://s/h.html"), UrlState::Done);
+}
+
+TEST_F(LoadingTest, Navigation_drops_an_unread_result_without_losing_the_url) {
+    SiteWith({"http://s/h.html"}, /*hang=*/true);
+    Tick();
+    prefetcher.ReleaseLoaders(); // finished, not yet serviced
+    Navigate("http://s");
+    EXPECT_EQ(StateOf("http://s/h.html"), UrlState::NotLoaded);
+    Page("http://s/h.html").hang = false;
+    Tick(2);
+    EXPECT_EQ(StateOf("http://s/h.html"), UrlState::Done);
+}
+
+TEST_F(LoadingTest, Timed_out_load_is_retried_and_a_stuck_loader_killed) {
+    SiteWith({"http://s/h.html"}, /*hang=*/true);
+    Tick();
+    ui.Take();
+    Page("http://s/h.html").hang = false; // the next attempt gets through
+    clock->Advance(2 * 60000 - 300);      // "Prefetch task timeout" is 2 minutes
+    Tick();
+    // Given up, and chosen again at once on a new loader.
+    EXPECT_THAT(ui.Take(), ElementsAre(ui_code::LoaderEnded, ui_code::UrlFailed,
+                                       ui_code::LoaderStarted, ui_code::UrlLoadStarted));
+    EXPECT_EQ(prefetcher.CountLoaders(LoaderState::Stopping), 1);
+    EXPECT_EQ(prefetcher.GetLoaders().GetSize(), 2);
+    Tick();
+    EXPECT_EQ(StateOf("http://s/h.html"), UrlState::Done);
+
+    clock->Advance(300000 - 900);
+    Tick();
+    EXPECT_EQ(prefetcher.CountLoaders(LoaderState::Stopping), 1);
+    Tick();
+    EXPECT_EQ(prefetcher.CountLoaders(LoaderState::Stopping), 0);
+    EXPECT_EQ(prefetcher.GetLoaders().GetSize(), 1);
+}
+
+TEST_F(LoadingTest, Vanished_loader_is_replaced_and_its_url_counts_as_failed) {
+    SiteWith({"http://s/a.html", "http://s/b.html"});
+    Page("http://s/a.html").crash = true;
+    Tick();
+    ui.Take();
+    Tick();
+    EXPECT_THAT(ui.Take(), IsSupersetOf({ui_code::LoaderEnded, ui_code::UrlFailed}));
+    CPrefetchUrl* a = prefetcher.Url("http://s/a.html");
+    EXPECT_EQ(a->state, UrlState::Done);
+    EXPECT_EQ(a->failed, 1);
+    Tick();
+    EXPECT_EQ(StateOf("http://s/b.html"), UrlState::Done);
+}
+
+TEST_F(LoadingTest, Purge_drops_the_oldest_thousand_but_never_root_pages) {
+    std::vector<std::string> links;
+    for (int i = 1; i <= 9998; ++i)
+        links.push_back("http://s/l" + std::to_string(i) + ".html");
+    SiteWith(links);
+    Tick();
+    ASSERT_EQ(prefetcher.GetUrls().GetSize(), 9999);
+    ui.Take();
+
+    Navigate("http://t/"); // the 10000th URL
+    EXPECT_THAT(ui.Take(), Not(Contains(ui_code::QueuePurged)));
+    Tick();
+    EXPECT_THAT(ui.Take(), Contains(ui_code::QueuePurged));
+    EXPECT_EQ(prefetcher.GetUrls().GetSize(), 9000);
+    EXPECT_EQ(prefetcher.GetUrlMap().GetCount(), 9000u);
+    EXPECT_EQ(prefetcher.Url("http://s/l1000.html"), nullptr);
+    EXPECT_NE(prefetcher.Url("http://s/l1001.html"), nullptr);
+    CPrefetchUrl* root = prefetcher.Url("http://s");
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(prefetcher.Url("http://t"), nullptr);
+    EXPECT_EQ(root->pageLinks.GetSize(), 0); // reset: to be parsed again
+    EXPECT_EQ(root->state, UrlState::NotLoaded);
+    Tick();
+    EXPECT_EQ(prefetcher.GetUrls().GetSize(), 9000);
+}
+
+TEST_F(LoadingTest, Connection_failure_blocks_the_server_until_the_user_visits_it) {
+    CFilter filter;
+    SetTheFilter(&filter);
+    TheOptions().sameServerOnly = 0;
+    SiteWith({"http://dead/a.html", "http://dead/b.html"});
+    Page("http://dead/a.html").ok = false;
+    Page("http://dead/a.html").errorKind = loader_error::NoConnection;
+    Tick(4);
+    EXPECT_THAT(web.requests, ElementsAre("http://s", "http://dead/a.html"));
+    EXPECT_TRUE(filter.IsBlocked("http://dead/b.html", true));
+    EXPECT_EQ(StateOf("http://dead/b.html"), UrlState::NotLoaded);
+
+    Navigate("http://dead/");
+    EXPECT_FALSE(filter.IsBlocked("http://dead/b.html", true));
+}
+
+TEST_F(LoadingTest, Robots_txt_is_fetched_first_and_keeps_pages_out) {
+    CFilter filter;
+    SetTheFilter(&filter);
+    TheOptions().useRobotsTxt = 1;
+    Page("http://s/robots.txt").body = "User-agent: *\nDisallow: /private\n";
+    Page("http://s").links = {"http://s/private.html", "http://s/privateer.html",
+                              "http://s/private/x.html"};
+    Page("http://s/privateer.html").images = {"http://s/private.gif"};
+    Navigate("http://s/");
+    EXPECT_EQ(prefetcher.GetRobotsUrl(), "http://s/robots.txt");
+    Tick(10);
+    EXPECT_THAT(web.requests, ElementsAre("http://s/robots.txt", "http://s",
+                                          "http://s/privateer.html", "http://s/private.gif"));
+    EXPECT_TRUE(filter.HasRobots("s"));
+    Navigate("http://s/");
+    EXPECT_EQ(prefetcher.GetRobotsUrl(), ""); // known rules are not asked for again
+}
+
+TEST_F(LoadingTest, Broken_robots_download_is_not_taken_as_the_rules) {
+    CFilter filter;
+    SetTheFilter(&filter);
+    TheOptions().useRobotsTxt = 1;
+    Page("http://s/robots.txt").body = "User-agent: *\nDisallow: /";
+    Page("http://s/robots.txt").ok = false;
+    Page("http://s/robots.txt").errorKind = loader_error::Transfer;
+    Navigate("http://s/");
+    Tick(2);
+    EXPECT_FALSE(filter.HasRobots("s"));
+}
+
+} // namespace

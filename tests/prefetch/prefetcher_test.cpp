@@ -1,0 +1,267 @@
+// The prefetcher driven through its public operations: navigations, Accelerate Now, links
+// found by loads, statistics and the notifications the user interface receives.
+#include "prefetch/prefetcher.h"
+
+#include "app/options.h"
+#include "app/ui_msg.h"
+#include "platform/base/error.h"
+#include "platform/registry/registry.h"
+#include "prefetch/browser_event.h"
+#include "resources/string_table.h"
+#include "tests/prefetch/prefetch_test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tw::test;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+
+class PrefetcherTest : public PrefetcherFixture {};
+
+std::string TotalTimeSaved() {
+    platform::HKEY key = 0;
+    std::string value;
+    if (platform::RegOpenKey(platform::HKEY_CURRENT_USER, std::string(kSettingsRoot) + "Main",
+                             platform::RegAccess::Read, &key) != platform::ERROR_SUCCESS)
+        return "<no key>";
+    platform::RegGetString(key, "Total time saved", value);
+    platform::RegCloseKey(key);
+    return value;
+}
+
+TEST_F(PrefetcherTest, Known_url_counts_as_a_hit_even_when_only_queued) {
+    Page("http://s").links = {"http://s/a.html", "http://s/b.html"};
+    Navigate("http://s/");
+    EXPECT_EQ(prefetcher.GetPrefetchedHits(), 0u);
+    Tick(); // loads the root page, which brings a and b into the queue
+    Tick();
+    ASSERT_EQ(StateOf("http://s/b.html"), UrlState::NotLoaded);
+
+    Navigate("http://s/b.html");
+    EXPECT_EQ(prefetcher.GetPrefetchedHits(), 1u);
+    EXPECT_EQ(prefetcher.GetPagesLoadedByUser(), 2u);
+    EXPECT_DOUBLE_EQ(prefetcher.GetPageSpeedIncrease(), 0.0); // nothing was saved
+    Navigate("http://elsewhere/");
+    EXPECT_EQ(prefetcher.GetPrefetchedHits(), 1u);
+    EXPECT_EQ(prefetcher.GetPagesLoadedByUser(), 3u);
+}
+
+TEST_F(PrefetcherTest, Speed_increase_is_the_mean_of_the_recent_savings) {
+    Page("http://s").links = {"http://s/p1.html", "http://s/p2.html", "http://s/p3.html"};
+    Page("http://s/p1.html").loadMs = 10;
+    Page("http://s/p2.html").loadMs = 20;
+    Page("http://s/p3.html").loadMs = 30;
+    prefetcher.ResetStatistics(); // the stored total starts from 0
+    Navigate("http://s/");
+    Tick(6);
+    ASSERT_EQ(prefetcher.GetPagesLoadedByProgram(), 4u);
+    for (const char* url : {"http://s/p1.html", "http://s/p2.html", "http://s/p3.html"})
+        Navigate(url);
+    EXPECT_EQ(prefetcher.GetPrefetchedHits(), 3u);
+    EXPECT_DOUBLE_EQ(prefetcher.GetPageSpeedIncrease(), 0.02);
+    EXPECT_EQ(TotalTimeSaved(), "0.060000");
+
+    prefetcher.ResetStatistics();
+    EXPECT_EQ(prefetcher.GetPrefetchedHits(), 0u);
+    EXPECT_EQ(prefetcher.GetPagesLoadedByUser(), 0u);
+    EXPECT_EQ(prefetcher.GetPagesLoadedByProgram(), 0u);
+    EXPECT_DOUBLE_EQ(prefetcher.GetPageSpeedIncrease(), 0.0);
+    EXPECT_EQ(TotalTimeSaved(), "0.000000");
+}
+
+TEST_F(PrefetcherTest, Renavigation_moves_the_root_behind_the_accelerate_now_run) {
+    ASSERT_TRUE(prefetcher.AccelerateNow("http://x/", 1, true));
+    Navigate("http://a/");
+    Navigate("http://b/");
+    ui.Take();
+    Navigate("http://a/");
+    EXPECT_THAT(prefetcher.RootOrder(), ElementsAre("http://x", "http://a", "http://b"));
+    EXPECT_THAT(ui.Take(), Contains(ui_code::RootMoved));
+    Navigate("http://a/"); // already in front: still moved and announced
+    EXPECT_THAT(ui.Take(), Contains(ui_code::RootMoved));
+    EXPECT_THAT(prefetcher.RootOrder(), ElementsAre("http://x", "http://a", "http://b"));
+
+    // Renewing an Accelerate Now root takes it to the end of the run.
+    ASSERT_TRUE(prefetcher.AccelerateNow("http://y", 1, true));
+    ASSERT_TRUE(prefetcher.AccelerateNow("x", 1, true));
+    EXPECT_THAT(prefetcher.RootOrder(),
+                ElementsAre("http://y", "http://x", "http://a", "http://b"));
+    EXPECT_EQ(prefetcher.GetPrefetchedHits(), 2u); // Accelerate Now is no hit
+}
+
+TEST_F(PrefetcherTest, Roots_ignore_case_but_urls_do_not) {
+    Navigate("http://a/B");
+    Navigate("http://a/b");
+    EXPECT_EQ(prefetcher.GetRoots().GetCount(), 1u);
+    EXPECT_NE(prefetcher.Url("http://a/B"), nullptr);
+    EXPECT_NE(prefetcher.Url("http://a/b"), nullptr);
+}
+
+TEST_F(PrefetcherTest, Trailing_slash_and_fragment_rules) {
+    Navigate("http://s/d/");
+    EXPECT_NE(prefetcher.Url("http://s/d"), nullptr);
+    EXPECT_EQ(prefetcher.Url("http://s/d/"), nullptr);
+    Navigate("http://s/d/#part"); // fragment cut, then the slash
+    EXPECT_EQ(prefetcher.GetPrefetchedHits(), 1u);
+
+    Page("http://s/d").links = {
+        "http://s/e/",         // the HTTP test drops the slash
+        "http://s/f/#frag",    // the fragment is cut after the test: the slash stays
+        "http://s/g.html#top", // stored without the fragment
+        "http://s/d#self",     // a fragment of the page itself
+        "http://s/d",          // the page itself
+        "http://s/g.html",     // a duplicate
+    };
+    Tick(2);
+    EXPECT_NE(prefetcher.Url("http://s/e"), nullptr);
+    EXPECT_NE(prefetcher.Url("http://s/f/"), nullptr);
+    EXPECT_EQ(prefetcher.Url("http://s/f"), nullptr);
+    EXPECT_NE(prefetcher.Url("http://s/g.html"), nullptr);
+    EXPECT_EQ(prefetcher.Url("http://s/g.html#top"), nullptr);
+    CPrefetchUrl* page = prefetcher.Url("http://s/d");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->pageLinks.GetSize(), 3);
+    EXPECT_EQ(page->pageLinks[2]->url, "http://s/g.html");
+}
+
+TEST_F(PrefetcherTest, Link_kinds_are_fixed_by_the_first_meeting) {
+    Page("http://s").images = {"http://s/pic.gif"};
+    Page("http://s").frames = {"http://s/frame.html"};
+    Page("http://s").links = {"http://s/pic.gif"};
+    Navigate("http://s");
+    Tick(2);
+    CPrefetchUrl* page = prefetcher.Url("http://s");
+    CPrefetchUrl* image = prefetcher.Url("http://s/pic.gif");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->isPage, 0);
+    EXPECT_TRUE(page->pageLinks.Contains(image));
+    EXPECT_TRUE(page->imageLinks.Contains(image));
+    EXPECT_EQ(page->pageLinks[0]->url, "http://s/frame.html"); // frames come first
+    EXPECT_EQ(page->hasFrames, 1);
+}
+
+TEST_F(PrefetcherTest, Urls_that_fail_the_http_test_never_enter_the_queue) {
+    const char* bad[] = {
+        "ftp://s/a.html",     "file:///etc/passwd", "javascript:alert(1)", "mailto:me@s", "",
+        "relative/page.html", "gopher://s/",        "news:comp.lang.c",    "about:blank"};
+    std::vector<std::string> links(std::begin(bad), std::end(bad));
+    links.push_back("HTTPS://S/Good.html");
+    Page("http://s").links = links;
+    Navigate("http://s/");
+    for (const char* url : bad)
+        Navigate(url);
+    Tick(2);
+    EXPECT_EQ(prefetcher.GetUrlMap().GetCount(), 2u);
+    EXPECT_NE(prefetcher.Url("HTTPS://S/Good.html"), nullptr);
+    EXPECT_EQ(prefetcher.GetRoots().GetCount(), 1u);
+    EXPECT_EQ(prefetcher.GetPagesLoadedByUser(), 1u);
+
+    for (const char* url : {"ftp://s/a.html", "file:///etc/passwd", "gopher://s/"}) {
+        EXPECT_FALSE(prefetcher.AccelerateNow(url, 1, true)) << url;
+        EXPECT_EQ(prefetcher.GetError(), resources::LoadString(242));
+    }
+    EXPECT_EQ(prefetcher.GetUrlMap().GetCount(), 2u);
+    EXPECT_TRUE(prefetcher.AccelerateNow("www.example.com/x.html#a", 1, true));
+    EXPECT_NE(prefetcher.Url("http://www.example.com/x.html"), nullptr);
+}
+
+TEST_F(PrefetcherTest, Depth_zero_root_loads_only_its_page) {
+    Page("http://s").links = {"http://s/a.html"};
+    Page("http://s").images = {"http://s/i.gif"};
+    ASSERT_TRUE(prefetcher.AccelerateNow("http://s", 0, true));
+    Tick(5);
+    EXPECT_THAT(web.requests, ElementsAre("http://s"));
+    EXPECT_EQ(StateOf("http://s/i.gif"), UrlState::Done); // shown by the browser
+    EXPECT_TRUE(prefetcher.IsIdle());
+}
+
+TEST_F(PrefetcherTest, Scripted_site_loads_level_by_level_from_a_posted_navigation) {
+    Page("http://site").title = "  The\tsite";
+    Page("http://site").links = {"http://site/a.html", "http://site/b.html"};
+    Page("http://site").images = {"http://site/logo.gif"};
+    Page("http://site/a.html").links = {"http://site/a1.html", "http://site/b.html"};
+    Page("http://site/b.html").links = {"http://site/b1.html"};
+    Page("http://site/a1.html").links = {"http://site/deep.html"};
+    Page("http://site/b1.html").title = "Leaf";
+
+    for (int kind : {CBrowserEvent::NavigateBegin, CBrowserEvent::NavigateComplete}) {
+        auto* record = new CBrowserEvent(kind, "http://site/");
+        ASSERT_TRUE(platform::PostMessage(prefetcher.Handle(), WM_TW_BROWSER_EVENT, 0,
+                                          reinterpret_cast<platform::LPARAM>(record)));
+    }
+    EXPECT_THAT(ui.Take(),
+                ElementsAre(ui_code::RootAdded, ui_code::LoadersStopped, ui_code::UserNavigated));
+    ASSERT_NE(prefetcher.GetRoots().FindRoot("http://site"), nullptr);
+
+    Tick();
+    EXPECT_THAT(ui.Take(), ElementsAre(ui_code::LoaderStarted, ui_code::UrlLoadStarted));
+    Tick();
+    EXPECT_THAT(ui.Take(),
+                ElementsAre(ui_code::LoaderEnded, ui_code::PageTitleFound, ui_code::UrlLoaded,
+                            ui_code::LoaderStarted, ui_code::UrlLoadStarted));
+    const CUiMsg& title = ui.messages[ui.messages.size() - 4];
+    EXPECT_EQ(title.text, "http://site");
+    EXPECT_EQ(title.text2, "The site");
+
+    for (int round = 0; round < 10; ++round) {
+        size_t before = web.requests.size();
+        Tick();
+        EXPECT_LE(web.requests.size(), before + 1) << "more than one load in a round";
+    }
+    EXPECT_THAT(web.requests, ElementsAre("http://site", "http://site/a.html", "http://site/b.html",
+                                          "http://site/a1.html", "http://site/b1.html"));
+    EXPECT_EQ(StateOf("http://site/deep.html"), UrlState::NotLoaded); // below "Max level deep"
+    EXPECT_EQ(StateOf("http://site/logo.gif"), UrlState::Done);
+    EXPECT_EQ(prefetcher.GetPagesLoadedByProgram(), 5u);
+}
+
+TEST_F(PrefetcherTest, Browser_event_records_are_deleted_whatever_their_kind) {
+    for (int kind : {0, 6, 41, 42, 99, -1}) {
+        auto* record = new CBrowserEvent(kind, "http://s/");
+        ASSERT_TRUE(platform::PostMessage(prefetcher.Handle(), WM_TW_BROWSER_EVENT, 0,
+                                          reinterpret_cast<platform::LPARAM>(record)));
+    }
+    platform::PostMessage(prefetcher.Handle(), WM_TW_BROWSER_EVENT, 0, 0);
+    ui.Take();
+    EXPECT_EQ(prefetcher.GetRoots().GetCount(), 0u); // leaks would show under the sanitizer
+}
+
+TEST_F(PrefetcherTest, RemoveRoot_and_ClearQueue) {
+    Page("http://s").links = {"http://s/a.html"};
+    Navigate("http://s");
+    Navigate("http://t");
+    Tick(3);
+    ui.Take();
+    CPrefetchRoot* root = prefetcher.GetRoots().FindRoot("http://s");
+    ASSERT_TRUE(prefetcher.RemoveRoot(root));
+    EXPECT_THAT(ui.Take(), ElementsAre(ui_code::RootRemoving));
+    EXPECT_FALSE(prefetcher.RemoveRoot(root));
+    EXPECT_EQ(prefetcher.GetRoots().GetCount(), 1u);
+    EXPECT_NE(prefetcher.Url("http://s/a.html"), nullptr); // URLs stay
+
+    prefetcher.ClearQueue();
+    EXPECT_EQ(prefetcher.GetRoots().GetCount(), 0u);
+    EXPECT_EQ(prefetcher.GetUrlMap().GetCount(), 0u);
+    EXPECT_EQ(prefetcher.GetUrls().GetSize(), 0);
+    EXPECT_THAT(ui.Take(), Not(Contains(ui_code::RootRemoving)));
+    Tick(3); // nothing left that a loader could point at
+}
+
+TEST_F(PrefetcherTest, IsIdle_waits_for_the_roots_and_the_browser) {
+    Page("http://s").links = {"http://s/a.html"};
+    Page("http://s/a.html").links = {"http://s"}; // a new link: the root is examined again
+    Navigate("http://s");
+    EXPECT_FALSE(prefetcher.IsIdle());
+    Tick(4);
+    EXPECT_FALSE(prefetcher.IsIdle()); // the browser flags run for "Wait for browser"
+    clock->Advance(10000);
+    prefetcher.OnSecondTick();
+    Tick(); // the next fill finds the root complete
+    EXPECT_TRUE(prefetcher.IsIdle());
+}
+
+} // namespace

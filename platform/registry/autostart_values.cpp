@@ -92,7 +92,8 @@ std::vector<CAutostartValues::Entry> CAutostartValues::Scan() const {
         std::string text;
         if (ReadSmallFile(dir + "/" + file, text)) {
             CDesktopEntry parsed = CDesktopEntry::Parse(text);
-            entry.ours = parsed.IsOurs() && !parsed.IsHidden();
+            entry.marked = parsed.IsOurs();
+            entry.hidden = parsed.IsHidden();
             entry.command = parsed.Command();
         }
         entries.push_back(std::move(entry));
@@ -111,7 +112,7 @@ bool CAutostartValues::Find(const std::string& name, Entry& found) const {
     for (Entry& entry : Scan()) {
         if (!EqualsNoCase(entry.stem, name))
             continue;
-        if (!any || (entry.ours && !found.ours))
+        if (!any || (entry.Ours() && !found.Ours()))
             found = std::move(entry);
         any = true;
     }
@@ -121,7 +122,7 @@ bool CAutostartValues::Find(const std::string& name, Entry& found) const {
 DWORD CAutostartValues::List(std::vector<std::string>& names) const {
     names.clear();
     for (const Entry& entry : Scan()) {
-        if (entry.ours && (names.empty() || !EqualsNoCase(names.back(), entry.stem)))
+        if (entry.Ours() && (names.empty() || !EqualsNoCase(names.back(), entry.stem)))
             names.push_back(entry.stem);
     }
     return ERROR_SUCCESS;
@@ -129,7 +130,7 @@ DWORD CAutostartValues::List(std::vector<std::string>& names) const {
 
 DWORD CAutostartValues::Get(const std::string& name, RegValue& value) const {
     Entry entry;
-    if (!Find(name, entry) || !entry.ours)
+    if (!Find(name, entry) || !entry.Ours())
         return ERROR_FILE_NOT_FOUND;
     value.type = REG_SZ;
     value.data = entry.command;
@@ -144,13 +145,10 @@ DWORD CAutostartValues::Set(const std::string& name, const RegValue& value) cons
     Entry existing;
     std::string stem = name;
     if (Find(name, existing)) {
-        if (!existing.ours) {
-            // The user's own entry of that name: never overwritten.
-            std::string text;
-            ReadSmallFile(Directory() + "/" + existing.stem + std::string(kSuffix), text);
-            if (!CDesktopEntry::Parse(text).IsOurs())
-                return ERROR_ACCESS_DENIED;
-        }
+        // Another program's entry of that name is never overwritten; one of ours that the
+        // user disabled is enabled again.
+        if (!existing.marked)
+            return ERROR_ACCESS_DENIED;
         stem = existing.stem;
     }
     std::string dir = Directory();
@@ -160,7 +158,7 @@ DWORD CAutostartValues::Set(const std::string& name, const RegValue& value) cons
 
 DWORD CAutostartValues::Delete(const std::string& name) const {
     Entry entry;
-    if (!ValidName(name) || !Find(name, entry) || !entry.ours)
+    if (!ValidName(name) || !Find(name, entry) || !entry.Ours())
         return ERROR_FILE_NOT_FOUND;
     std::string path = Directory() + "/" + entry.stem + std::string(kSuffix);
     return unlink(path.c_str()) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);

@@ -30,8 +30,10 @@ public:
 private:
     struct Entry {
         std::string stem; // file name without ".desktop"
-        bool ours = false;
+        bool marked = false; // carries our marker
+        bool hidden = false; // disabled by the user (Hidden=true)
         std::string command;
+        bool Ours() const { return marked && !hidden; }
     };
     /// Every entry in the directory, and the one whose name matches `name` (ASCII case
     /// ignored), if any.

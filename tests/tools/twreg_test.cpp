@@ -219,6 +219,19 @@ TEST_F(TwregTool, ListAndDelete) {
     EXPECT_FALSE(KeyExists("Software\\L"));
 }
 
+TEST_F(TwregTool, DamagedRegistryIsReportedWithItsPath) {
+    std::string home = tw::test::MakeTempDir("damaged");
+    std::ofstream(home + "/registry.db") << std::string(4096, 'x');
+    std::string own = tw::test::Home();
+    setenv("TARNWICK_HOME", home.c_str(), 1);
+    Result result = Twreg({"set", "HKCU\\Software\\X", "v", "sz", "x"});
+    setenv("TARNWICK_HOME", own.c_str(), 1);
+    EXPECT_EQ(result.exit, 1);
+    EXPECT_NE(result.err.find(home + "/registry.db"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("damaged"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(home + "/registry.db"), std::string(4096, 'x'));
+}
+
 TEST_F(TwregTool, TwoWritersAtOnceLoseNothing) {
     auto writer = [](char prefix, int* failures) {
         for (int i = 0; i < 200; ++i) {

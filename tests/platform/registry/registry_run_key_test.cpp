@@ -92,6 +92,10 @@ TEST_F(RegistryRunKey, EntryRemovedByHandIsAbsent) {
     ASSERT_EQ(RegSetString(run, "Tarnwick", "/bin/tarnwick"), 0u);
     WriteEntry("Tarnwick", ReadEntry("Tarnwick") + "Hidden=true\n");
     EXPECT_EQ(RegGetString(run, "Tarnwick", value), ERROR_FILE_NOT_FOUND);
+    // Setting it again enables it again.
+    ASSERT_EQ(RegSetString(run, "Tarnwick", "/bin/tarnwick"), 0u);
+    EXPECT_EQ(RegGetString(run, "Tarnwick", value), 0u);
+    EXPECT_EQ(ReadEntry("Tarnwick").find("Hidden"), std::string::npos);
 }
 
 TEST_F(RegistryRunKey, OtherProgramsEntriesAreLeftAlone) {

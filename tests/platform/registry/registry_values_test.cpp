@@ -122,6 +122,10 @@ TEST_F(RegistryValues, DatabaseIsPrivateToTheUser) {
     struct stat info {};
     ASSERT_EQ(stat(RegistryPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+    for (const char* journal : {"-wal", "-shm"}) {
+        if (stat((RegistryPath() + journal).c_str(), &info) == 0)
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << journal;
+    }
     EXPECT_EQ(RegistryPath(), tw::test::Home() + "/registry.db");
 }
 

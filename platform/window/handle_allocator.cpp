@@ -18,7 +18,8 @@ constexpr uint32_t kBlock = 64;
 
 struct Block {
     std::mutex lock;
-    std::string home; // the block belongs to this home only
+    std::string home; // the block belongs to this home and this process only
+    int pid = 0;
     uint64_t next = 0;
     uint64_t end = 0;
 };
@@ -60,12 +61,14 @@ HWND HandleAllocator::Next() {
     Block& block = TheBlock();
     std::lock_guard guard(block.lock);
     std::string home = HomeDir();
+    int pid = getpid();
     for (;;) {
-        if (block.home != home || block.next == block.end) {
+        if (block.home != home || block.pid != pid || block.next == block.end) {
             uint64_t first = 0;
             if (!ReserveBlock(home, first))
                 return 0;
             block.home = home;
+            block.pid = pid;
             block.next = first;
             block.end = first + kBlock;
         }

@@ -76,6 +76,11 @@ MessageQueue* MessageQueue::OfThisThread() {
     return threadQueue.queue.get();
 }
 
+void MessageQueue::ForgetAfterFork() {
+    if (threadQueue.queue)
+        new std::shared_ptr<MessageQueue>(std::move(threadQueue.queue)); // kept, never closed
+}
+
 void MessageQueue::WakeLocked() {
     if (!armed_)
         return;

@@ -39,6 +39,9 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
     static std::shared_ptr<MessageQueue> ForThisThread();
     /// The calling thread's queue, or null when it has none yet.
     static MessageQueue* OfThisThread();
+    /// In a forked child: the thread's queue is its parent's (same wake fd), so it is left
+    /// untouched and a new one made on next use.
+    static void ForgetAfterFork();
 
     // Any thread.
     bool Post(const MSG& msg);

@@ -1,6 +1,6 @@
 #include "platform/window/process_identity.h"
 
-#include <cstdio>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -31,8 +31,15 @@ uint64_t ProcessIdentity::StartTime(int pid) {
 }
 
 uint64_t ProcessIdentity::OwnStartTime() {
-    static const uint64_t own = StartTime(getpid());
-    return own;
+    // Kept per process id, so that a forked child does not go on with its parent's.
+    static std::atomic<int> cachedPid{0};
+    static std::atomic<uint64_t> cached{0};
+    int pid = getpid();
+    if (cachedPid.load() != pid) {
+        cached = StartTime(pid);
+        cachedPid = pid;
+    }
+    return cached.load();
 }
 
 bool ProcessIdentity::IsAlive(int pid, uint64_t startTime) {

@@ -6,6 +6,7 @@
 #include "platform/window/window_table.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,7 +46,7 @@ std::string Receive(const std::string& frame) {
 
 struct Listener {
     std::mutex lock;
-    IpcServer server;
+    std::unique_ptr<IpcServer> server;
     int pid = 0; // the process that started it: a forked child must start its own
 };
 
@@ -54,9 +55,19 @@ Listener& TheListener() {
     return *listener;
 }
 
+// Removes this process's socket file at a normal exit; a forked child that never listened
+// leaves its parent's alone.
+void StopAtExit() {
+    Listener& listener = TheListener();
+    std::lock_guard guard(listener.lock);
+    if (listener.pid == getpid() && listener.server)
+        listener.server->Stop();
+}
+
 struct Connections {
     std::mutex lock;
     std::map<int, std::unique_ptr<IpcClient>> byPid;
+    int owner = 0; // a forked child must not write into its parent's connections
 };
 
 Connections& TheConnections() {
@@ -80,8 +91,15 @@ bool RemoteMessenger::EnsureListening() {
     std::lock_guard guard(listener.lock);
     if (listener.pid == getpid())
         return true;
-    if (!listener.server.Start(EndpointOf(getpid()), Receive))
+    // In a forked child the parent's server object has no thread behind it and cannot be
+    // stopped; it is left alone and a new one made.
+    (void)listener.server.release();
+    auto server = std::make_unique<IpcServer>();
+    if (!server->Start(EndpointOf(getpid()), Receive))
         return false;
+    listener.server = std::move(server);
+    if (listener.pid == 0)
+        std::atexit(StopAtExit);
     listener.pid = getpid();
     return true;
 }
@@ -89,6 +107,10 @@ bool RemoteMessenger::EnsureListening() {
 bool RemoteMessenger::Post(int pid, const MSG& msg) {
     Connections& connections = TheConnections();
     std::lock_guard guard(connections.lock);
+    if (connections.owner != getpid()) {
+        connections.byPid.clear(); // copies of a parent's connections: closed, never shared
+        connections.owner = getpid();
+    }
     std::unique_ptr<IpcClient>& client = connections.byPid[pid];
     if (SendOver(client, pid, Encode(msg)))
         return true;

@@ -2,13 +2,35 @@
 
 #include "platform/window/message_queue.h"
 
+#include <atomic>
 #include <mutex>
+#include <pthread.h>
 
 namespace platform {
 
+namespace {
+
+// Tables are never destroyed: threads that end at exit may still look windows up.
+std::atomic<WindowTable*> table{nullptr};
+
+// A forked child owns none of its parent's windows, and the locks it inherited may be
+// held by threads that did not come along: it starts with an empty table and queue.
+void ForgetParentsWindows() {
+    table.store(new WindowTable);
+    MessageQueue::ForgetAfterFork();
+}
+
+} // namespace
+
 WindowTable& WindowTable::Instance() {
-    static WindowTable* table = new WindowTable; // outlives threads ending at exit
-    return *table;
+    static WindowTable* first = [] {
+        auto* made = new WindowTable;
+        table.store(made);
+        pthread_atfork(nullptr, nullptr, ForgetParentsWindows);
+        return made;
+    }();
+    (void)first;
+    return *table.load(std::memory_order_acquire);
 }
 
 void WindowTable::Add(const std::shared_ptr<WindowRecord>& record) {

@@ -99,7 +99,29 @@ TEST(WindowCrossProcess, AnotherProcessFindsPostsToAndEnumeratesOurWindows) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
-// The child half of the test above; skipped unless started by it.
+TEST(WindowCrossProcess, AForkedChildGetsHandlesAndAnEndpointOfItsOwn) {
+    RecordingWindow parent;
+    ASSERT_TRUE(parent.Create("Fork Parent"));
+    pid_t child = fork();
+    if (child == 0) {
+        auto* mine = new RecordingWindow; // left behind: the child ends with _Exit
+        bool ok = mine->Create("Fork Child") && mine->Handle() != parent.Handle() &&
+                  GetWindowProcessId(mine->Handle()) == getpid() &&
+                  PostMessage(parent.Handle(), WM_CHILD_READY, mine->Handle(), 0);
+        std::_Exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(WaitForExit(child), 0);
+    ASSERT_TRUE(PumpUntil([&] { return parent.Count(WM_CHILD_READY) == 1; }, 20000));
+    HWND childWindow = static_cast<HWND>(parent.Entries().back().wParam);
+    EXPECT_NE(childWindow, parent.Handle());
+    EXPECT_FALSE(IsWindow(childWindow)) << "the child is gone";
+    RecordingWindow later;
+    ASSERT_TRUE(later.Create("Later"));
+    EXPECT_NE(later.Handle(), childWindow);
+}
+
+// The child half of the first test above; skipped unless started by it.
 TEST(WindowCrossProcessChild, Body) {
     const char* parentPid = std::getenv("TW_PARENT_PID");
     if (!std::getenv("TW_TEST_CHILD") || !parentPid)

@@ -52,7 +52,9 @@ TEST(PasswordProtectorTest, DamagedOrForeignValuesFailAndLeaveTheOutput) {
     std::string stored;
     ASSERT_TRUE(CPasswordProtector().Protect("secret", stored));
     std::string flipped = stored;
-    flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == 'A' ? 'B' : 'A';
+    // A character in the middle carries six bits of data (the last ones may be padding).
+    char& middle = flipped[flipped.size() / 2];
+    middle = middle == 'A' ? 'B' : 'A';
     const std::string bad[] = {flipped, std::string(CPasswordProtector::kPrefix),
                                std::string(CPasswordProtector::kPrefix) + "!!!!",
                                std::string(CPasswordProtector::kPrefix) + "AAAA"};

@@ -1,10 +1,12 @@
 #include "app/base_thread.h"
 
+#include "platform/base/clock.h"
 #include "platform/kernel/thread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <stdexcept>
 
 namespace {
@@ -93,6 +95,28 @@ TEST(BaseThread, AWorkerThatDoesNotStopInTimeIsEndedByForce) {
     // From now on the abandoned thread is told to stop at every check, so it winds down.
     EXPECT_TRUE(worker.IsStopRequested());
     EXPECT_TRUE(worker.IsStopRequested());
+}
+
+TEST(BaseThread, StopWaitsTheBoundedTimeBeforeTheForcedEnd) {
+    platform::ScopedManualClock clock;
+    Worker worker(500);
+    worker.blockInStep = true;
+    ASSERT_TRUE(worker.Start());
+    worker.started.Wait(platform::INFINITE);
+    std::atomic<bool> stopped{false};
+    std::thread owner([&] {
+        worker.Stop();
+        stopped = true;
+    });
+    uint32_t advanced = 0;
+    while (!stopped) {
+        clock->Advance(10);
+        advanced += 10;
+        std::this_thread::yield();
+    }
+    owner.join();
+    EXPECT_GE(advanced, 500u);
+    EXPECT_TRUE(worker.IsStopRequested()); // ended by force
 }
 
 class Thrower : public CBaseThread {

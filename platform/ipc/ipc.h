@@ -62,6 +62,8 @@ class IpcClient {
     bool Receive(std::string& frame, DWORD ms);
 
   private:
+    bool ReadSome();
+
     int fd_ = -1;
     FrameDecoder decoder_{kIpcMaxFrame};
 };

@@ -3,8 +3,10 @@
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/base/home.h"
+#include "platform/ipc/socket_address.h"
 #include "platform/ipc/socket_util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
@@ -38,9 +40,13 @@ IpcClient::~IpcClient() {
 
 bool IpcClient::Connect(const std::string& endpoint) {
     Close();
-    sockaddr_un address{};
-    if (!IsValidEndpointName(endpoint) || !MakeAddress(IpcEndpointPath(endpoint), address)) {
+    if (!IsValidEndpointName(endpoint)) {
         SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    SocketAddress address(IpcEndpointPath(endpoint));
+    if (!address.IsValid()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -48,7 +54,7 @@ bool IpcClient::Connect(const std::string& endpoint) {
         SetLastErrorFromErrno();
         return false;
     }
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (connect(fd, address.Get(), address.Size()) != 0) {
         SetLastErrorFromErrno();
         close(fd);
         return false;
@@ -88,6 +94,22 @@ bool IpcClient::Send(const std::string& frame) {
     return false;
 }
 
+bool IpcClient::ReadSome() {
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            SetLastError(ERROR_BROKEN_PIPE);
+            Close();
+            return false;
+        }
+        decoder_.Feed(chunk, static_cast<size_t>(got));
+        return true;
+    }
+}
+
 bool IpcClient::Receive(std::string& frame, DWORD ms) {
     if (fd_ < 0) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -102,27 +124,24 @@ bool IpcClient::Receive(std::string& frame, DWORD ms) {
             return false;
         }
         uint32_t elapsed = realTime.TickCount() - start;
-        if (ms != INFINITE && elapsed >= ms) {
-            SetLastError(WAIT_TIMEOUT);
-            return false;
-        }
+        uint32_t left = std::min<uint32_t>(ms - std::min(elapsed, ms), INT32_MAX);
+        int timeout = ms == INFINITE ? -1 : static_cast<int>(left);
         pollfd waiting{fd_, POLLIN, 0};
-        int timeout = ms == INFINITE ? -1 : static_cast<int>(ms - elapsed);
         int ready = poll(&waiting, 1, timeout);
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
-            continue;
-        char chunk[65536];
-        ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            SetLastError(ERROR_BROKEN_PIPE);
-            Close();
+        if (ready < 0) {
+            SetLastErrorFromErrno();
             return false;
         }
-        decoder_.Feed(chunk, static_cast<size_t>(got));
+        if (ready == 0 && timeout >= 0 && realTime.TickCount() - start >= ms) {
+            SetLastError(WAIT_TIMEOUT);
+            return false;
+        }
+        if (ready <= 0)
+            continue;
+        if (!ReadSome())
+            return false;
     }
     return true;
 }

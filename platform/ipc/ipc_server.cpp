@@ -3,6 +3,7 @@
 #include "platform/base/error.h"
 #include "platform/base/home.h"
 #include "platform/ipc/ipc_connection.h"
+#include "platform/ipc/socket_address.h"
 #include "platform/ipc/socket_util.h"
 
 #include <atomic>
@@ -42,17 +43,17 @@ struct IpcServer::State {
 
 namespace {
 
-bool BindTo(int fd, const sockaddr_un& address) {
-    return bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+bool BindTo(int fd, const SocketAddress& address) {
+    return bind(fd, address.Get(), address.Size()) == 0;
 }
 
 // A socket file nobody accepts on is left over from a server that died: connecting to it
 // is refused, and it may be replaced.
-bool IsStaleSocket(const sockaddr_un& address) {
+bool IsStaleSocket(const SocketAddress& address) {
     int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (probe < 0)
         return false;
-    int result = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    int result = connect(probe, address.Get(), address.Size());
     int err = errno;
     close(probe);
     return result != 0 && err == ECONNREFUSED;
@@ -69,10 +70,10 @@ void KeepRunDirectoryPrivate() {
 } // namespace
 
 bool IpcServer::State::Listen(const std::string& endpoint) {
-    sockaddr_un address{};
     path = IpcEndpointPath(endpoint);
-    if (!MakeAddress(path, address)) {
-        SetLastError(ERROR_INVALID_NAME);
+    SocketAddress address(path);
+    if (!address.IsValid()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
     KeepRunDirectoryPrivate();

@@ -3,20 +3,9 @@
 #include "platform/base/error.h"
 
 #include <cerrno>
-#include <cstring>
 #include <sys/socket.h>
-#include <sys/un.h>
 
 namespace platform::ipc_detail {
-
-bool MakeAddress(const std::string& path, sockaddr_un& address) {
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    return true;
-}
 
 bool PeerUid(int fd, uid_t& uid) {
     ucred credentials{};

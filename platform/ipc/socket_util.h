@@ -3,13 +3,10 @@
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
-#include <sys/un.h>
 
 // Small helpers shared by the server and the client side of the transport.
 namespace platform::ipc_detail {
 
-/// Fills a sockaddr_un for `path`; false when the path does not fit.
-bool MakeAddress(const std::string& path, sockaddr_un& address);
 /// The user id of the process at the other end of a connected Unix socket; false when the
 /// kernel does not tell.
 bool PeerUid(int fd, uid_t& uid);

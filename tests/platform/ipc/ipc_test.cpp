@@ -1,10 +1,12 @@
 #include "platform/ipc/ipc.h"
 
 #include "platform/base/error.h"
+#include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <poll.h>
 #include <sys/socket.h>
@@ -157,6 +159,20 @@ TEST(Ipc, ReplacesTheSocketFileOfADeadServer) {
     EXPECT_TRUE(RoundTrip("stale", "revived"));
 }
 
+TEST(Ipc, WorksInAHomeTooDeepForASocketAddress) {
+    std::string deep = tw::test::Home() + "/" + std::string(120, 'd');
+    setenv("TARNWICK_HOME", deep.c_str(), 1);
+    ASSERT_GT(platform::IpcEndpointPath("deep").size(), 108u);
+    IpcServer server;
+    ASSERT_TRUE(server.Start("deep", Echo()));
+    EXPECT_TRUE(RoundTrip("deep", "from far down"));
+    std::string path = platform::IpcEndpointPath("deep");
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << "the socket file is where it belongs";
+    server.Stop();
+    EXPECT_NE(stat(path.c_str(), &info), 0);
+}
+
 TEST(Ipc, ClientReportsOversizedSendsAndMissingServers) {
     IpcClient client;
     EXPECT_FALSE(client.Connect("nobody-listens"));
@@ -166,8 +182,12 @@ TEST(Ipc, ClientReportsOversizedSendsAndMissingServers) {
     EXPECT_FALSE(client.Send(std::string(platform::kIpcMaxFrame + 1, 'x')));
     EXPECT_EQ(platform::GetLastError(), platform::ERROR_INVALID_PARAMETER);
     std::string reply;
-    EXPECT_FALSE(client.Receive(reply, 20));
-    EXPECT_EQ(platform::GetLastError(), platform::WAIT_TIMEOUT);
+    for (platform::DWORD ms : {0u, 20u}) {
+        EXPECT_FALSE(client.Receive(reply, ms));
+        EXPECT_EQ(platform::GetLastError(), platform::WAIT_TIMEOUT);
+    }
+    ASSERT_TRUE(client.Send("quick"));
+    ASSERT_TRUE(client.Receive(reply, 5000));
 }
 
 TEST(Ipc, StopsCleanlyWithClientsConnected) {

@@ -52,9 +52,15 @@ bool Window::Create(const std::string& title, HWND parent, bool visible) {
     record->parent = parent;
     record->title = title;
     record->visible = visible;
-    if (record->IsTopLevel() && !Publish(hwnd, title, visible))
-        return false;
+    // In the table before it is published, so that a post from another process that
+    // found it already has somewhere to go.
     WindowTable::Instance().Add(record);
+    if (record->IsTopLevel() && !Publish(hwnd, title, visible)) {
+        DWORD error = GetLastError();
+        WindowTable::Instance().Remove(hwnd);
+        SetLastError(error);
+        return false;
+    }
     hwnd_ = hwnd;
     if (WindowProc(WM_CREATE, 0, 0) != -1)
         return true;

@@ -70,6 +70,10 @@ bool CBaseThread::IsStopRequested() {
     return stopEvent->Wait(0);
 }
 
-bool CBaseThread::IsRunning() const { return shared && shared->running.load(); }
+bool CBaseThread::IsRunning() const {
+    return shared && shared->running.load();
+}
 
-platform::DWORD CBaseThread::Run() { return 0; }
+platform::DWORD CBaseThread::Run() {
+    return 0;
+}

@@ -21,7 +21,7 @@ class Thread;
 /// abandoned Run to return before the object goes away. A derived class whose Run uses
 /// its own members calls Stop in its own destructor, before those members are destroyed.
 class CBaseThread : public CErrorHandler {
-public:
+  public:
     explicit CBaseThread(platform::DWORD stopWaitMs);
     ~CBaseThread() override;
     CBaseThread(const CBaseThread&) = delete;
@@ -42,14 +42,14 @@ public:
     void SetName(const std::string& text) { name = text; }
     std::string GetName() const { return name; }
 
-protected:
+  protected:
     /// The thread's work; its result is the exit code. The base returns 0 at once.
     virtual platform::DWORD Run();
     /// Called (on the stopping thread) when the thread is ended by force, to close what
     /// Run is blocked on. Set it before Start.
     void SetCancelHook(std::function<void()> hook) { cancelHook = std::move(hook); }
 
-private:
+  private:
     struct Shared;
 
     std::string name;

@@ -44,9 +44,8 @@ int ShowTimedMessageId(unsigned id, platform::UINT buttons, platform::UINT icon)
     return ShowTimedMessage(resources::LoadString(id), buttons, icon);
 }
 
-int ShowTimedMessageWithOption(const std::string& text, platform::UINT buttons,
-                               platform::UINT icon, const std::string& optionCaption,
-                               bool& option) {
+int ShowTimedMessageWithOption(const std::string& text, platform::UINT buttons, platform::UINT icon,
+                               const std::string& optionCaption, bool& option) {
     CTimeoutBox box;
     box.Setup(text, static_cast<int>(buttons), static_cast<int>(icon), kTimedSeconds);
     box.SetCheckBox(optionCaption);
@@ -72,4 +71,6 @@ void ShowNotification(const std::string& text, platform::UINT icon) {
     }
 }
 
-std::string SystemErrorText(platform::DWORD code) { return platform::ErrorText(code) + "\r\n"; }
+std::string SystemErrorText(platform::DWORD code) {
+    return platform::ErrorText(code) + "\r\n";
+}

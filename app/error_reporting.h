@@ -18,9 +18,8 @@ int ShowMessageId(unsigned id, platform::UINT buttons = platform::MB_OK, platfor
 int ShowTimedMessage(const std::string& text, platform::UINT buttons, platform::UINT icon);
 int ShowTimedMessageId(unsigned id, platform::UINT buttons, platform::UINT icon);
 /// The same with a check box labelled `optionCaption`; `option` receives its state.
-int ShowTimedMessageWithOption(const std::string& text, platform::UINT buttons,
-                               platform::UINT icon, const std::string& optionCaption,
-                               bool& option);
+int ShowTimedMessageWithOption(const std::string& text, platform::UINT buttons, platform::UINT icon,
+                               const std::string& optionCaption, bool& option);
 int ShowTimedMessageWithOptionId(unsigned id, platform::UINT buttons, platform::UINT icon,
                                  const std::string& optionCaption, bool& option);
 

@@ -13,7 +13,7 @@ namespace {
 
 // Closes the descriptor when the scope ends: once read or mapped, the file is not needed.
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0)
@@ -23,7 +23,7 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int Get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -32,7 +32,9 @@ const char emptyView[1] = {0};
 
 } // namespace
 
-CFileMapper::~CFileMapper() { Close(); }
+CFileMapper::~CFileMapper() {
+    Close();
+}
 
 bool CFileMapper::FailCall(const char* call) {
     platform::DWORD code = platform::ErrorFromErrno(errno);
@@ -80,7 +82,8 @@ bool CFileMapper::OpenCopy(int fd, size_t length) {
     mapped = false;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[length + 1]);
     if (!buffer)
-        return SetError("Exception '" + platform::ErrorText(platform::ERROR_NOT_ENOUGH_MEMORY) + "'");
+        return SetError("Exception '" + platform::ErrorText(platform::ERROR_NOT_ENOUGH_MEMORY) +
+                        "'");
     // The file may shrink while it is read; the copy then ends where the file ended.
     size_t done = 0;
     while (done < length) {

@@ -11,7 +11,7 @@
 /// file can be parsed as a zero-terminated string; an empty file gives a one-byte buffer
 /// holding zero.
 class CFileMapper : public CErrorHandler {
-public:
+  public:
     enum class Mode { Copy, Mapped };
 
     CFileMapper() = default;
@@ -30,7 +30,7 @@ public:
     const char* GetData() const { return data; }
     size_t GetSize() const { return size; }
 
-private:
+  private:
     bool OpenMapped(int fd, size_t length);
     bool OpenCopy(int fd, size_t length);
     bool FailCall(const char* call);

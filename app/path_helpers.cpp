@@ -15,9 +15,13 @@ bool IsUsablePath(const std::string& path) {
     return !path.empty() && path.find('\0') == std::string::npos;
 }
 
-std::string LastSegment(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string LastSegment(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
-bool IsReplacedBySpace(unsigned char c) { return c < 0x20 || c == 0x7F || c == ' '; }
+bool IsReplacedBySpace(unsigned char c) {
+    return c < 0x20 || c == 0x7F || c == ' ';
+}
 
 bool IsReplacedByUnderscore(char c) {
     static const std::string reserved = "\"'*,/:;<>?\\|";
@@ -39,7 +43,9 @@ void AddBackslash(std::string& path) {
     path += '/';
 }
 
-std::string GetCurrentDir() { return platform::CurrentDirectory(); }
+std::string GetCurrentDir() {
+    return platform::CurrentDirectory();
+}
 
 bool DirectoryExists(const std::string& path) {
     return IsUsablePath(path) && platform::DirectoryExists(path);

@@ -3,7 +3,9 @@
 #include "app/timing.h"
 #include "platform/base/clock.h"
 
-CStopWatch::CStopWatch() { Reset(); }
+CStopWatch::CStopWatch() {
+    Reset();
+}
 
 void CStopWatch::Reset() {
     elapsedSeconds = 0;

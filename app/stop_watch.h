@@ -6,7 +6,7 @@
 /// Measures the elapsed seconds and milliseconds of a transfer. The values change only on
 /// Update, so a caller reads a consistent pair.
 class CStopWatch {
-public:
+  public:
     CStopWatch();
     virtual ~CStopWatch() = default;
 
@@ -20,7 +20,7 @@ public:
     uint32_t GetSeconds() const { return elapsedSeconds; }
     uint32_t GetMs() const { return elapsedMs; }
 
-private:
+  private:
     uint32_t elapsedSeconds = 0;
     uint32_t elapsedMs = 0;
     std::time_t startTime = 0;

@@ -13,7 +13,9 @@ bool RunProgram(const std::string& file, std::string& errorText) {
 }
 
 // This platform behaves like the NT family wherever the program tells the two apart.
-bool IsWindowsNT() { return true; }
+bool IsWindowsNT() {
+    return true;
+}
 
 int Clamp(int value, int low, int high) {
     if (value < low)
@@ -25,8 +27,8 @@ int Clamp(int value, int low, int high) {
 
 bool ReadMachineText(const std::string& key, const std::string& value, std::string& text) {
     platform::HKEY open = 0;
-    if (platform::RegOpenKey(platform::HKEY_LOCAL_MACHINE, key, platform::RegAccess::Read,
-                             &open) != platform::ERROR_SUCCESS)
+    if (platform::RegOpenKey(platform::HKEY_LOCAL_MACHINE, key, platform::RegAccess::Read, &open) !=
+        platform::ERROR_SUCCESS)
         return false;
     char buffer[260] = {};
     platform::DWORD size = sizeof(buffer);
@@ -71,6 +73,10 @@ std::string Format(std::time_t time, const char* format) {
 
 } // namespace
 
-std::string FormatDate(std::time_t time) { return Format(time, "%x"); }
+std::string FormatDate(std::time_t time) {
+    return Format(time, "%x");
+}
 
-std::string FormatDateTime(std::time_t time) { return Format(time, "%c"); }
+std::string FormatDateTime(std::time_t time) {
+    return Format(time, "%c");
+}

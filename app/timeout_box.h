@@ -9,7 +9,7 @@
 /// must be answered: OK, Cancel and close (Escape, the close box) are ignored. A dialog of
 /// the desktop shows it and drives it through the CountdownBox operations.
 class CTimeoutBox : public platform::CountdownBox {
-public:
+  public:
     CTimeoutBox() = default;
 
     /// `buttons` 4 (MB_YESNO) is Yes and No, anything else OK; `icon` 16, 32 or 48 is error,
@@ -37,7 +37,7 @@ public:
     int Result() const override { return result; }
     bool IsTimedOut() const override { return timedOut; }
 
-private:
+  private:
     bool End(int button);
 
     std::string text;

@@ -7,4 +7,6 @@ uint32_t ElapsedSince(uint32_t tick) {
     return platform::TickCount() - tick;
 }
 
-bool HasElapsed(uint32_t tick, uint32_t ms) { return ElapsedSince(tick) >= ms; }
+bool HasElapsed(uint32_t tick, uint32_t ms) {
+    return ElapsedSince(tick) >= ms;
+}

@@ -11,7 +11,7 @@ namespace platform {
 /// call per button the user presses. The box ends when either call returns true; Result
 /// then holds the button it ended with.
 class CountdownBox {
-public:
+  public:
     virtual ~CountdownBox() = default;
 
     virtual std::string Caption() const = 0;

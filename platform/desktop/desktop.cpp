@@ -18,8 +18,8 @@ Desktop& DefaultDesktop() {
 // The buttons of each set in the order they appear, for picking the default one.
 int NthButton(UINT buttons, int index) {
     static const int sets[][3] = {
-        {IDOK, IDOK, IDOK},          {IDOK, IDCANCEL, IDCANCEL},  {IDABORT, IDRETRY, IDIGNORE},
-        {IDYES, IDNO, IDCANCEL},     {IDYES, IDNO, IDNO},         {IDRETRY, IDCANCEL, IDCANCEL},
+        {IDOK, IDOK, IDOK},      {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+        {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
     };
     if (buttons >= sizeof(sets) / sizeof(sets[0]))
         return IDOK;
@@ -41,7 +41,9 @@ int Desktop::MessageBox(const std::string&, const std::string&, UINT flags) {
     return DefaultButton(flags);
 }
 
-int Desktop::TimedMessageBox(CountdownBox& box) { return DefaultButton(box.Flags()); }
+int Desktop::TimedMessageBox(CountdownBox& box) {
+    return DefaultButton(box.Flags());
+}
 
 void Desktop::Notification(std::unique_ptr<CountdownBox>) {}
 
@@ -49,22 +51,38 @@ bool Desktop::Open(const std::string& target, std::string& errorText) {
     return OpenWithDesktop(target, errorText);
 }
 
-bool Desktop::GetClipboardText(std::string&) { return false; }
-bool Desktop::SetClipboardText(const std::string&) { return false; }
-bool Desktop::BrowseForFolder(const std::string&, std::string&) { return false; }
-bool Desktop::AddTrayIcon(const TrayIcon&) { return true; }
-bool Desktop::ModifyTrayIcon(const TrayIcon&) { return true; }
-bool Desktop::DeleteTrayIcon(HWND, UINT) { return true; }
+bool Desktop::GetClipboardText(std::string&) {
+    return false;
+}
+bool Desktop::SetClipboardText(const std::string&) {
+    return false;
+}
+bool Desktop::BrowseForFolder(const std::string&, std::string&) {
+    return false;
+}
+bool Desktop::AddTrayIcon(const TrayIcon&) {
+    return true;
+}
+bool Desktop::ModifyTrayIcon(const TrayIcon&) {
+    return true;
+}
+bool Desktop::DeleteTrayIcon(HWND, UINT) {
+    return true;
+}
 
 Desktop& Desktop::Current() {
     Desktop* desktop = installed.load();
     return desktop ? *desktop : DefaultDesktop();
 }
 
-Desktop* Desktop::Install(Desktop* desktop) { return installed.exchange(desktop); }
+Desktop* Desktop::Install(Desktop* desktop) {
+    return installed.exchange(desktop);
+}
 
 ScopedDesktop::ScopedDesktop(Desktop& desktop) : previous_(Desktop::Install(&desktop)) {}
 
-ScopedDesktop::~ScopedDesktop() { Desktop::Install(previous_); }
+ScopedDesktop::~ScopedDesktop() {
+    Desktop::Install(previous_);
+}
 
 } // namespace platform

@@ -56,7 +56,7 @@ struct TrayIcon {
 };
 
 class Desktop {
-public:
+  public:
     virtual ~Desktop() = default;
 
     /// A modal box; the button pressed. Boxes are application-modal: the program's other
@@ -93,13 +93,13 @@ public:
 
 /// Installs a desktop for the life of the object and restores the previous one after.
 class ScopedDesktop {
-public:
+  public:
     explicit ScopedDesktop(Desktop& desktop);
     ~ScopedDesktop();
     ScopedDesktop(const ScopedDesktop&) = delete;
     ScopedDesktop& operator=(const ScopedDesktop&) = delete;
 
-private:
+  private:
     Desktop* previous_;
 };
 

@@ -75,8 +75,7 @@ RecordingDesktop::ShownBox RecordingDesktop::Describe(BoxKind kind, const Countd
     return shown;
 }
 
-int RecordingDesktop::MessageBox(const std::string& text, const std::string& caption,
-                                 UINT flags) {
+int RecordingDesktop::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
     {
         std::lock_guard guard(lock_);
         boxes_.push_back({BoxKind::Message, text, caption, flags, {}});

@@ -15,7 +15,7 @@ namespace platform {
 /// clipboard and tray call, and answers boxes from a queue of prepared answers (the
 /// default button when the queue is empty). Thread-safe.
 class RecordingDesktop : public Desktop {
-public:
+  public:
     enum class BoxKind { Message, Timed, Notification };
 
     struct ShownBox {
@@ -61,7 +61,7 @@ public:
     bool ModifyTrayIcon(const TrayIcon& icon) override;
     bool DeleteTrayIcon(HWND owner, UINT id) override;
 
-private:
+  private:
     bool TakeAnswer(Answer& answer);
     static ShownBox Describe(BoxKind kind, const CountdownBox& box);
 

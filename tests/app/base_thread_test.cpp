@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
 // Counts steps until asked to stop; a step can be made to block until released.
 class Worker : public CBaseThread {
-public:
+  public:
     explicit Worker(platform::DWORD stopWaitMs) : CBaseThread(stopWaitMs) {
         SetCancelHook([this] { release.Set(); });
     }
@@ -24,7 +24,7 @@ public:
     std::atomic<bool> blockInStep{false};
     std::atomic<int> steps{0};
 
-protected:
+  protected:
     platform::DWORD Run() override {
         started.Set();
         while (!IsStopRequested()) {
@@ -45,13 +45,13 @@ TEST(BaseThread, StopOnAThreadNeverStartedReturnsAtOnce) {
 
 // Waits for the stop request, then asks once more.
 class Probe : public CBaseThread {
-public:
+  public:
     Probe() : CBaseThread(platform::INFINITE) {}
     ~Probe() override { Stop(); }
     std::atomic<bool> first{false};
     std::atomic<bool> second{true};
 
-protected:
+  protected:
     platform::DWORD Run() override {
         while (!IsStopRequested())
             platform::Sleep(1);
@@ -120,10 +120,10 @@ TEST(BaseThread, StopWaitsTheBoundedTimeBeforeTheForcedEnd) {
 }
 
 class Thrower : public CBaseThread {
-public:
+  public:
     Thrower() : CBaseThread(platform::INFINITE) {}
 
-protected:
+  protected:
     platform::DWORD Run() override { throw std::runtime_error("step failed"); }
 };
 

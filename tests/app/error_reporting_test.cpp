@@ -13,7 +13,7 @@ namespace {
 using Kind = platform::RecordingDesktop::BoxKind;
 
 class ErrorReporting : public testing::Test {
-protected:
+  protected:
     platform::RecordingDesktop desktop;
     platform::ScopedDesktop install{desktop};
 };
@@ -54,9 +54,9 @@ TEST_F(ErrorReporting, TimedMessageWithOptionReturnsTheCheckBox) {
     EXPECT_EQ(desktop.Boxes().at(0).checkBoxLabel, "&Always");
 
     desktop.QueueTimeOut();
-    EXPECT_EQ(ShowTimedMessageWithOptionId(321, platform::MB_OK, platform::MB_ICONERROR, "",
-                                           option),
-              platform::IDOK);
+    EXPECT_EQ(
+        ShowTimedMessageWithOptionId(321, platform::MB_OK, platform::MB_ICONERROR, "", option),
+        platform::IDOK);
     EXPECT_FALSE(option);
 }
 
@@ -72,7 +72,7 @@ TEST_F(ErrorReporting, NotificationsAreNotWaitedFor) {
 
 // A desktop whose boxes fail.
 class BrokenDesktop : public platform::Desktop {
-public:
+  public:
     int MessageBox(const std::string&, const std::string&, platform::UINT) override {
         throw std::runtime_error("no display");
     }

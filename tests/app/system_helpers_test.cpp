@@ -15,9 +15,8 @@ TEST(SystemHelpers, Clamp) {
     struct Case {
         int value, low, high, result;
     } cases[] = {
-        {5, 1, 10, 5},  {0, 1, 10, 1},         {11, 1, 10, 10},
-        {1, 1, 10, 1},  {10, 1, 10, 10},       {INT_MIN, -3, 3, -3},
-        {INT_MAX, -3, 3, 3},
+        {5, 1, 10, 5},   {0, 1, 10, 1},        {11, 1, 10, 10},     {1, 1, 10, 1},
+        {10, 1, 10, 10}, {INT_MIN, -3, 3, -3}, {INT_MAX, -3, 3, 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Clamp(c.value, c.low, c.high), c.result) << c.value;
@@ -31,7 +30,7 @@ TEST(SystemHelpers, MakeTimeLimitsEachFieldAndReadsShortYears) {
         std::time_t time;
     } cases[] = {
         {2026, 12, 15, 8, 30, 0, 1797323400},
-        {99, 1, 1, 0, 0, 0, 915148800},    // years before 1900 count from 1900
+        {99, 1, 1, 0, 0, 0, 915148800}, // years before 1900 count from 1900
         {126, 1, 1, 0, 0, 0, 1767225600},
         {2026, 13, 1, 0, 0, 0, 1796083200}, // month 13 is December
         {2026, 0, 0, 0, 0, 0, 1767225600},  // month and day 0 are 1

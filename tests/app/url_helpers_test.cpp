@@ -65,8 +65,8 @@ TEST(UrlHelpers, CutFragmentAndTrailingSlash) {
 
 TEST(UrlHelpers, SplitUrl) {
     std::string scheme, host, path, extra, extension;
-    ASSERT_TRUE(SplitUrl("http://www.example.com/dir/page.html?q=1#top", scheme, host, path,
-                         extra, extension));
+    ASSERT_TRUE(SplitUrl("http://www.example.com/dir/page.html?q=1#top", scheme, host, path, extra,
+                         extension));
     EXPECT_EQ(scheme, "http");
     EXPECT_EQ(host, "www.example.com");
     EXPECT_EQ(path, "/dir/page.html");
@@ -95,7 +95,8 @@ TEST(UrlHelpers, ServerNamePrefixAndHostAndPort) {
         {"  http://www.example.com/a  ", true, "www.example.com", "", ""},
         {"http://www.example.com/a", true, "www.example.com", "http://www.example.com",
          "www.example.com"},
-        {"http://example.com:8080/a", true, "example.com", "http://example.com", "example.com:8080"},
+        {"http://example.com:8080/a", true, "example.com", "http://example.com",
+         "example.com:8080"},
         {"https://example.com/", true, "example.com", "https://example.com", "example.com:443"},
         {"ftp://ftp.example.com/pub/", true, "ftp.example.com", "ftp.example.com", ""},
         {"", false, "", "", ""},

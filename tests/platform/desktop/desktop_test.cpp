@@ -29,7 +29,7 @@ TEST(DefaultButton, FollowsButtonSetAndDefaultFlag) {
 
 // A countdown that ends after `ticks` ticks with Yes, or at once with the command given.
 class FakeCountdown : public CountdownBox {
-public:
+  public:
     explicit FakeCountdown(int ticks) : left(ticks) {}
     std::string Caption() const override { return "Question"; }
     std::string Text() const override { return "Go on?"; }

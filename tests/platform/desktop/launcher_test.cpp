@@ -17,14 +17,15 @@ namespace {
 // Puts a stand-in xdg-open first on PATH; it writes each argument on a line of its own
 // and exits with TW_FAKE_OPEN_EXIT.
 class LauncherTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         bin = tw::test::MakeTempDir("bin");
         log = bin + "/args.txt";
         std::string script = bin + "/xdg-open";
-        std::ofstream(script) << "#!/bin/sh\n"
-                                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$TW_FAKE_OPEN_LOG\"\n"
-                                 "exit ${TW_FAKE_OPEN_EXIT:-0}\n";
+        std::ofstream(script)
+            << "#!/bin/sh\n"
+               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$TW_FAKE_OPEN_LOG\"\n"
+               "exit ${TW_FAKE_OPEN_EXIT:-0}\n";
         chmod(script.c_str(), 0755);
         setenv("PATH", bin.c_str(), 1);
         setenv("TW_FAKE_OPEN_LOG", log.c_str(), 1);
@@ -95,8 +96,8 @@ TEST_F(LauncherTest, MissingOpenerIsAnError) {
 TEST_F(LauncherTest, ArgumentsWithZeroBytesAreRefused) {
     int exitCode = -1;
     std::string error;
-    EXPECT_FALSE(RunDetached({"xdg-open", std::string("a\0b", 3)}, ChildWait::UntilEnd, exitCode,
-                             error));
+    EXPECT_FALSE(
+        RunDetached({"xdg-open", std::string("a\0b", 3)}, ChildWait::UntilEnd, exitCode, error));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 

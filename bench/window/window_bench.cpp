@@ -14,7 +14,7 @@ namespace {
 constexpr UINT WM_BENCH = WM_USER + 1;
 
 class CountingWindow : public Window {
-public:
+  public:
     ~CountingWindow() override { Destroy(); }
     LRESULT WindowProc(UINT message, WPARAM, LPARAM) override {
         if (message == WM_BENCH)
@@ -60,7 +60,8 @@ void PostFromAnotherThread(benchmark::State& state) {
     std::thread producer([&] {
         while (!stop.load(std::memory_order_relaxed)) {
             if (posted.load(std::memory_order_relaxed) -
-                    window.handled.load(std::memory_order_relaxed) >= kInFlight) {
+                    window.handled.load(std::memory_order_relaxed) >=
+                kInFlight) {
                 std::this_thread::yield();
                 continue;
             }

@@ -77,8 +77,11 @@ TEST(WindowCrossProcess, AnotherProcessFindsPostsToAndEnumeratesOurWindows) {
     EXPECT_EQ(fromChild.thread, std::this_thread::get_id());
     EXPECT_EQ(shown.Count(WM_RECORD), 0u) << "a pointer message from elsewhere is dropped";
     EXPECT_EQ(GetWindowText(shown.Handle()), "Renamed by child");
+    EXPECT_TRUE(IsWindowVisible(hidden.Handle())) << "shown by the child";
 
     HWND childWindow = static_cast<HWND>(entries.back().wParam);
+    EXPECT_NE(childWindow, shown.Handle());
+    EXPECT_NE(childWindow, hidden.Handle());
     auto windows = EnumWindows();
     const WindowInfo* info = Find(windows, childWindow);
     ASSERT_NE(info, nullptr);
@@ -139,6 +142,7 @@ TEST(WindowCrossProcessChild, Body) {
     EXPECT_EQ(GetParent(parent), 0u);
 
     ASSERT_TRUE(SetWindowText(parent, "Renamed by child"));
+    ASSERT_TRUE(ShowWindow(hidden->hwnd, true));
     ASSERT_TRUE(PostMessage(parent, WM_RECORD, 0, 0x1234)); // not registered in this process
     ASSERT_TRUE(PostMessage(parent, WM_FROM_CHILD, 42, -5));
     auto* mine = new RecordingWindow; // left behind on purpose

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -96,6 +99,15 @@ bool ParseHandleName(const char* name, HWND& hwnd) {
     return error == std::errc() && end == text.data() + text.size() && hwnd != 0;
 }
 
+// A record being written aside by a process that died before renaming it.
+bool IsAbandonedDraft(const char* name) {
+    const char* marker = std::strstr(name, ".wnd.tmp-");
+    if (!marker)
+        return false;
+    int pid = std::atoi(marker + std::strlen(".wnd.tmp-"));
+    return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 } // namespace
 
 bool WindowDirectory::Publish(HWND hwnd, const PublishedWindow& window) {
@@ -137,6 +149,8 @@ std::vector<std::pair<HWND, PublishedWindow>> WindowDirectory::List() {
     while (dirent* entry = readdir(listing)) {
         HWND hwnd = 0;
         PublishedWindow window;
+        if (IsAbandonedDraft(entry->d_name))
+            unlink((directory + "/" + entry->d_name).c_str());
         if (ParseHandleName(entry->d_name, hwnd) && ReadLive(PathOf(directory, hwnd), window))
             windows.emplace_back(hwnd, std::move(window));
     }

@@ -121,8 +121,8 @@ void MessageQueue::PostQuit(int exitCode) {
 }
 
 bool MessageQueue::SetTimer(HWND hwnd, UINT id, UINT ms) {
-    uint32_t now = TickCount();
     std::lock_guard guard(lock_);
+    uint32_t now = TickCount();
     if (closed_)
         return false;
     UINT period = std::max(ms, kMinTimerPeriod);
@@ -132,7 +132,6 @@ bool MessageQueue::SetTimer(HWND hwnd, UINT id, UINT ms) {
         *it = Timer{hwnd, id, period, now, 0};
     else
         timers_.push_back(Timer{hwnd, id, period, now, 0});
-    timerCount_ = timers_.size();
     WakeLocked(); // a sleeping loop computes its time-out again
     return true;
 }
@@ -144,7 +143,6 @@ bool MessageQueue::KillTimer(HWND hwnd, UINT id) {
     if (it == timers_.end())
         return false;
     timers_.erase(it);
-    timerCount_ = timers_.size();
     return true;
 }
 
@@ -153,7 +151,6 @@ void MessageQueue::DropWindow(HWND hwnd) {
     {
         std::lock_guard guard(lock_);
         std::erase_if(timers_, [&](const Timer& t) { return t.hwnd == hwnd; });
-        timerCount_ = timers_.size();
         // Records passed by pointer in lParam of dropped messages are not freed: only the
         // window that would have handled them knows their type.
         // FIXME: let the owner of a record type register a deleter for its message number.
@@ -184,7 +181,6 @@ void MessageQueue::Close() {
         abandoned.swap(sends_);
         posted_.clear();
         timers_.clear();
-        timerCount_ = 0;
     }
     for (auto& send : abandoned)
         CompleteSend(*send, 0);
@@ -223,8 +219,6 @@ MessageQueue::Timer* MessageQueue::DueTimerLocked(uint32_t now, uint64_t pumpSta
 }
 
 bool MessageQueue::Take(MSG& msg, uint64_t pumpStamp, bool allowQuit) {
-    // The clock is read only when there are timers, to keep the plain post and take cheap.
-    uint32_t now = timerCount_.load(std::memory_order_relaxed) == 0 ? 0 : TickCount();
     std::lock_guard guard(lock_);
     if (!posted_.empty()) {
         msg = posted_.front();
@@ -238,6 +232,9 @@ bool MessageQueue::Take(MSG& msg, uint64_t pumpStamp, bool allowQuit) {
     }
     if (timers_.empty())
         return false;
+    // Read under the lock, so that no timer can start after `now`: the difference
+    // now - start must never wrap backwards into a huge elapsed time.
+    uint32_t now = TickCount();
     Timer* timer = DueTimerLocked(now, pumpStamp);
     if (!timer)
         return false;
@@ -264,8 +261,8 @@ bool MessageQueue::HasWork() const {
 }
 
 int MessageQueue::NextTimerDelay() const {
-    uint32_t now = TickCount();
     std::lock_guard guard(lock_);
+    uint32_t now = TickCount();
     int next = -1;
     for (const Timer& timer : timers_) {
         uint32_t elapsed = now - timer.start;

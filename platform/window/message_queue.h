@@ -104,7 +104,6 @@ class MessageQueue : public std::enable_shared_from_this<MessageQueue> {
     std::deque<MSG> posted_;
     std::deque<std::shared_ptr<PendingSend>> sends_;
     std::vector<Timer> timers_;
-    std::atomic<size_t> timerCount_{0}; // timers_.size(), readable without the lock
     bool quitPending_ = false;
     int quitCode_ = 0;
     bool armed_ = false;

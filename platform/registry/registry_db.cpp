@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,14 @@ int RetryWhileBusy(void*, int attempt) {
     usleep(attempt < 10 ? 50 : 200 + static_cast<useconds_t>(attempt * 7919 % 600));
     return 1;
 }
+
+// The calling thread's connection.
+thread_local std::unique_ptr<CRegistryDb> threadConnection;
+
+// In a child made by fork the connection inherited from the parent is still the parent's:
+// the child must neither use it nor close it (closing could disturb the parent's journal),
+// so it is dropped without closing, also when the child never touches the registry again.
+void AbandonAfterFork() { (void)threadConnection.release(); }
 
 const char* HomeFromEnvironment() {
     const char* home = std::getenv("TARNWICK_HOME");
@@ -127,12 +136,11 @@ CRegistryDb::~CRegistryDb() {
 }
 
 CRegistryDb* CRegistryDb::ForThread(DWORD& error) {
-    thread_local std::unique_ptr<CRegistryDb> connection;
-    if (connection && connection->pid_ != getpid()) {
-        // Inherited through fork: the parent still uses this connection's files and locks,
-        // so the child must neither use nor close it.
-        (void)connection.release();
-    }
+    static std::once_flag forkHandler;
+    std::call_once(forkHandler, [] { pthread_atfork(nullptr, nullptr, AbandonAfterFork); });
+    std::unique_ptr<CRegistryDb>& connection = threadConnection;
+    if (connection && connection->pid_ != getpid())
+        AbandonAfterFork(); // forked by a way that skipped the handler (vfork, clone)
     if (connection && connection->home_ != HomeFromEnvironment())
         connection.reset();
     if (connection)

@@ -22,6 +22,8 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$work/www" "$work/home"
 head -c "$((size_mb * 1024 * 1024))" /dev/urandom > "$work/www/big.bin"
+# nginx workers run as an unprivileged user when started by root: they must read the file.
+chmod 755 "$work" "$work/www" && chmod 644 "$work/www/big.bin"
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
@@ -58,27 +60,34 @@ start_fixture() {
 
 start_nginx || start_fixture
 url="$base/big.bin"
-curl -sf -o /dev/null "$url" # warm the page cache
+if ! curl -sf -o /dev/null "$url"; then # also warms the page cache
+    [ "$server" = nginx ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null
+    rm -f "$work/nginx.pid"
+    start_fixture
+    url="$base/big.bin"
+    curl -sf -o /dev/null "$url"
+fi
 
+# curl and the service take turns, so that load from elsewhere on the machine hits both
+# alike; the best run of each counts.
 best_curl=0
-for _ in $(seq "$runs"); do
+for run in $(seq "$runs"); do
     speed="$(curl -s -o /dev/null -w '%{speed_download}' "$url")"
     best_curl="$(python3 -c "print(max($best_curl, float('$speed')))")"
+    TARNWICK_HOME="$work/home" TW_BENCH_URL="$url" "$bench" --benchmark_format=json \
+        > "$work/bench-$run.json"
 done
 
-TARNWICK_HOME="$work/home" TW_BENCH_URL="$url" "$bench" --benchmark_repetitions="$runs" \
-    --benchmark_format=json > "$work/bench.json"
-
-python3 - "$work/bench.json" "$best_curl" "$server" "$size_mb" <<'PY'
+python3 - "$best_curl" "$server" "$size_mb" "$work"/bench-*.json <<'PY'
 import json, sys
-data = json.load(open(sys.argv[1]))
-curl = float(sys.argv[2])
-print("server: %s, file: %s MB, best of runs" % (sys.argv[3], sys.argv[4]))
+curl = float(sys.argv[1])
+print("server: %s, file: %s MB, best of runs" % (sys.argv[2], sys.argv[3]))
 print("curl command          %8.1f MB/s" % (curl / 1e6))
 best = {}
-for b in data["benchmarks"]:
-    if b.get("run_type") == "iteration":
-        best[b["name"].split("/")[1]] = max(best.get(b["name"].split("/")[1], 0), b["bytes_per_second"])
+for path in sys.argv[4:]:
+    for b in json.load(open(path))["benchmarks"]:
+        chunk = b["name"].split("/")[1]
+        best[chunk] = max(best.get(chunk, 0), b["bytes_per_second"])
 for chunk, speed in sorted(best.items(), key=lambda kv: int(kv[0])):
     print("service, %6s B reads %8.1f MB/s  ratio to curl %.2f" % (chunk, speed / 1e6, speed / curl))
 PY

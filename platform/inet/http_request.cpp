@@ -15,6 +15,7 @@ namespace platform {
 namespace {
 
 constexpr long kMaxRedirects = 10;
+constexpr long kReceivePiece = 128 * 1024;
 
 bool Fail(DWORD error) {
     SetLastError(error);
@@ -150,6 +151,8 @@ bool HttpRequest::Configure() {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, (flags_ & INTERNET_FLAG_NO_AUTO_REDIRECT) ? 0L : 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // Larger receive pieces: fewer trips through the transfer loop per megabyte.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceivePiece);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                      version_ == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     if (verb_ == "HEAD")

@@ -1,0 +1,153 @@
+// The Internet Explorer prefetcher with its real loaders against a small site on the scripted
+// server: a navigation event starts it, the timer rounds (on a manual clock) load the site
+// level by level down to "Max level deep", and a later click on a loaded page is a hit.
+#include "browser/prefetcher_ie.h"
+
+#include "app/options.h"
+#include "platform/base/clock.h"
+#include "platform/inet/url_cache.h"
+#include "platform/kernel/file.h"
+#include "platform/window/window.h"
+#include "prefetch/base_loader.h"
+#include "prefetch/browser_event.h"
+#include "prefetch/filter.h"
+#include "prefetch/prefetch_url.h"
+#include "tests/fixtures/fixture_server.h"
+#include "tests/support/test_home.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// index -> a, b (and an image); a -> a1; b -> b1; a1 -> a2, one level too deep.
+void WriteSite(const std::string& dir) {
+    auto page = [&](const std::string& name, const std::string& title, const std::string& body) {
+        ASSERT_TRUE(platform::WriteWholeFile(
+            dir + "/" + name, "<html><head><title>" + title + "</title></head><body>" + body +
+                                  "</body></html>\n"));
+    };
+    page("index.html", "Home",
+         "<a href=\"a.html\">A</a> <a href=\"b.html\">B</a> <img src=\"logo.gif\">");
+    page("a.html", "Page A", "<a href=\"a1.html\">A1</a> <img src=\"a.gif\">");
+    page("b.html", "Page B", "<a href=\"/b1.html#top\">B1</a>");
+    page("a1.html", "Page A1", "<a href=\"a2.html\">A2</a>");
+    page("b1.html", "Page B1", "back to <a href=\"index.html\">home</a>");
+    page("a2.html", "Page A2", "too deep");
+    ASSERT_TRUE(platform::WriteWholeFile(dir + "/logo.gif", "GIF89a logo"));
+    ASSERT_TRUE(platform::WriteWholeFile(dir + "/a.gif", "GIF89a a"));
+}
+
+class PrefetcherIeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TheOptions().AssignFrom(COptions());
+        SetTheFilter(nullptr);
+        setenv("TMPDIR", tw::test::MakeTempDir("tmp").c_str(), 1);
+        std::string site = tw::test::MakeTempDir("site");
+        WriteSite(site);
+        ASSERT_TRUE(server.StartHttp(tw::test::MakeTempDir("no-scripts"), site));
+        ASSERT_TRUE(prefetcher.Start(0)) << prefetcher.GetError();
+    }
+
+    std::string Url(const std::string& path) const { return server.BaseUrl() + path; }
+
+    /// The browser reports a navigation, as the tracker does: a posted record per event.
+    void Navigate(const std::string& url) {
+        for (int kind : {CBrowserEvent::NavigateBegin, CBrowserEvent::NavigateComplete}) {
+            auto* record = new CBrowserEvent(kind, url);
+            ASSERT_TRUE(platform::PostMessage(prefetcher.Handle(), WM_TW_BROWSER_EVENT, 0,
+                                              reinterpret_cast<platform::LPARAM>(record)));
+        }
+        platform::PumpMessages();
+    }
+
+    bool AnyLoading() const {
+        const CBaseLoaderArray& loaders = prefetcher.GetLoaders();
+        for (int i = 0; i < loaders.GetSize(); ++i) {
+            if (loaders[i]->GetState() == LoaderState::Loading)
+                return true;
+        }
+        return false;
+    }
+
+    /// Timer rounds until nothing is loading or waiting; the loaders' own work runs in real
+    /// time between the rounds.
+    int RunUntilQuiet(int maxRounds = 400) {
+        int quietRounds = 0;
+        for (int round = 1; round <= maxRounds; ++round) {
+            clock->Advance(300);
+            prefetcher.OnTick();
+            if (round % 4 == 0)
+                prefetcher.OnSecondTick();
+            auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (AnyLoading() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(2ms);
+            quietRounds = prefetcher.GetLoaders().GetSize() > 0 && !AnyLoading() &&
+                                  prefetcher.GetBatch().IsEmpty() && prefetcher.IsIdle()
+                              ? quietRounds + 1
+                              : 0;
+            if (quietRounds >= 3)
+                return round;
+        }
+        return -1;
+    }
+
+    UrlState StateOf(const std::string& path) const {
+        const CPrefetchUrl* url = prefetcher.GetUrlMap().Lookup(Url(path));
+        return url ? url->state : UrlState::NotLoaded;
+    }
+
+    /// Where in the server's log the request of `path` is; npos when it never came.
+    size_t RequestAt(const std::string& path) const {
+        return server.RequestLog().find("GET " + path + " HTTP/1.0\r\n");
+    }
+
+    platform::ScopedManualClock clock;
+    tw::test::FixtureServer server;
+    CPrefetcherIe prefetcher;
+};
+
+TEST_F(PrefetcherIeTest, HasTheBrowsersHiddenWindowAndMakesRealLoaders) {
+    EXPECT_EQ(platform::FindWindow("TW 3.0 IE hidden window"), prefetcher.Handle());
+    auto loader = prefetcher.CreateLoader();
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->GetState(), LoaderState::Idle);
+}
+
+TEST_F(PrefetcherIeTest, PrefetchesTheSiteLevelByLevelAndCountsTheHit) {
+    Navigate(Url("/index.html"));
+    ASSERT_EQ(prefetcher.GetRoots().GetCount(), 1u);
+    ASSERT_GT(RunUntilQuiet(), 0) << server.RequestLog();
+
+    for (const char* path : {"/index.html", "/a.html", "/b.html", "/a1.html", "/b1.html",
+                             "/a.gif"})
+        EXPECT_EQ(StateOf(path), UrlState::Done) << path;
+    EXPECT_EQ(prefetcher.GetUrlMap().Lookup(Url("/a2.html"))->state, UrlState::NotLoaded);
+    EXPECT_EQ(RequestAt("/a2.html"), std::string::npos);
+    // The image of the navigated page is the browser's own: it was shown already.
+    EXPECT_EQ(RequestAt("/logo.gif"), std::string::npos);
+    EXPECT_EQ(prefetcher.GetUrlMap().Lookup(Url("/a.html"))->title, "Page A");
+
+    // Each level is asked for only once the level above it has been read.
+    for (const char* second : {"/a1.html", "/b1.html"})
+        for (const char* first : {"/a.html", "/b.html"})
+            EXPECT_GT(RequestAt(second), RequestAt(first)) << second << " after " << first;
+
+    platform::UrlCacheEntry entry;
+    EXPECT_TRUE(platform::UrlCache().Lookup(Url("/b1.html"), entry));
+    EXPECT_EQ(prefetcher.GetPagesLoadedByProgram(), 5u);
+
+    Navigate(Url("/a1.html"));
+    EXPECT_EQ(prefetcher.GetPrefetchedHits(), 1u);
+    EXPECT_EQ(prefetcher.GetPagesLoadedByUser(), 2u);
+}
+
+} // namespace

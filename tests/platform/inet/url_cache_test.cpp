@@ -6,6 +6,7 @@
 #include "tests/support/test_home.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,43 @@ TEST(UrlCache, DamagedEntriesAreIgnored) {
         size_t offset = 0;
         EXPECT_FALSE(UrlCache::DecodeHead(head, entry, offset)) << head;
     }
+}
+
+TEST(UrlCache, ProcessesStoringAtOnceLeaveWholeEntriesWithinTheLimit) {
+    const std::string dir = tw::test::MakeTempDir("cache");
+    const uint64_t limit = 20000;
+    std::vector<pid_t> children;
+    for (int process = 0; process < 3; ++process) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            UrlCache cache(dir, limit);
+            bool ok = true;
+            for (int i = 0; i < 60; ++i) {
+                std::string url = "http://t/" + std::to_string(process) + "/" + std::to_string(i % 20);
+                ok = cache.Store(url, "HTTP/1.1 200 OK\r\n\r\n", std::string(1000 + i, 'a' + process)) && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    UrlCache cache(dir, limit);
+    EXPECT_LE(cache.TotalSize(), limit);
+    auto entries = cache.Enumerate();
+    EXPECT_FALSE(entries.empty());
+    for (const UrlCacheEntry& listed : entries) {
+        UrlCacheEntry entry;
+        ASSERT_TRUE(cache.Lookup(listed.url, entry)) << listed.url;
+        EXPECT_EQ(entry.body.size(), entry.bodySize);
+        EXPECT_EQ(entry.body.find_first_not_of(entry.body[0]), std::string::npos) << listed.url;
+    }
+    for (const auto& file : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(file.path().filename().string().rfind(".tmp-", 0), std::string::npos) << file.path();
 }
 
 using UrlCacheThroughService = test::HttpFixture;

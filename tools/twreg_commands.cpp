@@ -17,7 +17,7 @@ using namespace platform;
 
 // Closes a key handle when it goes out of scope.
 class CKeyHolder {
-public:
+  public:
     CKeyHolder() = default;
     ~CKeyHolder() {
         if (key_)
@@ -28,13 +28,17 @@ public:
     HKEY* Out() { return &key_; }
     HKEY Get() const { return key_; }
 
-private:
+  private:
     HKEY key_ = 0;
 };
 
-std::string ValueName(const std::string& arg) { return arg == "@" ? "" : arg; }
+std::string ValueName(const std::string& arg) {
+    return arg == "@" ? "" : arg;
+}
 
-std::string ShownName(const std::string& name) { return name.empty() ? "@" : "'" + name + "'"; }
+std::string ShownName(const std::string& name) {
+    return name.empty() ? "@" : "'" + name + "'";
+}
 
 } // namespace
 
@@ -42,7 +46,8 @@ const char* CTwregCommands::Usage() {
     return "usage: twreg set KEY NAME TYPE DATA...   set a value (TYPE sz, dword, binary, multi)\n"
            "       twreg get KEY NAME                print a value's data\n"
            "       twreg list KEY [-r]               list sub-keys and values (-r: recursively)\n"
-           "       twreg delete KEY [NAME] [-r]      delete a value, a key (-r: with its sub-keys)\n"
+           "       twreg delete KEY [NAME] [-r]      delete a value, a key (-r: with its "
+           "sub-keys)\n"
            "       twreg export KEY                  write the key and all below it as text\n"
            "       twreg import FILE|-               read such text back (- for standard input)\n"
            "KEY starts with HKCU, HKLM, HKCR or HKU (or HKEY_CURRENT_USER ...); NAME @ is the\n"
@@ -335,7 +340,8 @@ int CTwregCommands::Import(const std::vector<std::string>& args) {
             DWORD error = RegSetValue(handle.Get(), name, value.type, value.data.data(),
                                       static_cast<DWORD>(value.data.size()));
             if (error) {
-                Failed("cannot set value " + ShownName(name) + " of " + FormatKeyName(item.key), error);
+                Failed("cannot set value " + ShownName(name) + " of " + FormatKeyName(item.key),
+                       error);
                 return kExitError;
             }
         }

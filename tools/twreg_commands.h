@@ -15,7 +15,7 @@ constexpr int kExitMissing = 2; // the key or value does not exist
 
 /// The commands of twreg, a command-line editor of the registry of the current home.
 class CTwregCommands {
-public:
+  public:
     CTwregCommands(std::istream& in, std::ostream& out, std::ostream& err)
         : in_(in), out_(out), err_(err) {}
 
@@ -24,7 +24,7 @@ public:
 
     static const char* Usage();
 
-private:
+  private:
     int Set(const std::vector<std::string>& args);
     int Get(const std::vector<std::string>& args);
     int List(const std::vector<std::string>& args, bool recursive);
@@ -35,7 +35,8 @@ private:
     bool ParseValue(const std::vector<std::string>& args, Value& value);
     /// Writes a key's block (and with `recursive` those of every key below it).
     int WriteKey(const KeyName& key, bool recursive, bool valuesOnly);
-    bool ReadValue(platform::HKEY key, const std::string& name, Value& value, platform::DWORD& error);
+    bool ReadValue(platform::HKEY key, const std::string& name, Value& value,
+                   platform::DWORD& error);
     /// Reports a failed registry call; the exit code that goes with it.
     int Failed(const std::string& what, platform::DWORD error);
     int BadInput(const std::string& what);

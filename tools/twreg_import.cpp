@@ -81,7 +81,8 @@ bool CTwregImport::ParseValueLine(std::string_view line) {
         line.remove_prefix(1);
     else if (!Unquote(line, name, error))
         return Fail("value name: " + error);
-    if (name.size() > platform::registry::kMaxValueNameLength || name.find('\0') != std::string::npos)
+    if (name.size() > platform::registry::kMaxValueNameLength ||
+        name.find('\0') != std::string::npos)
         return Fail("a value name is over 16383 characters long or holds a zero byte");
     line = SkipSpaces(line);
     if (line.empty() || line.front() != '=')

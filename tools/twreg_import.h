@@ -27,14 +27,14 @@ struct ImportKey {
 /// The whole text is read before anything is written, so a syntax error anywhere writes
 /// nothing. Key names in brackets encode "%" and control bytes as %XX.
 class CTwregImport {
-public:
+  public:
     bool Parse(std::string_view text);
 
     const std::vector<ImportKey>& Keys() const { return keys_; }
     /// "line N: what is wrong".
     const std::string& Error() const { return error_; }
 
-private:
+  private:
     enum class State { Start, InKey };
 
     bool ParseLine(std::string_view line);

@@ -111,12 +111,24 @@ std::string Quote(std::string_view text) {
     std::string result = "\"";
     for (unsigned char c : text) {
         switch (c) {
-        case '\\': result += "\\\\"; break;
-        case '"': result += "\\\""; break;
-        case '\n': result += "\\n"; break;
-        case '\r': result += "\\r"; break;
-        case '\t': result += "\\t"; break;
-        case '\0': result += "\\0"; break;
+        case '\\':
+            result += "\\\\";
+            break;
+        case '"':
+            result += "\\\"";
+            break;
+        case '\n':
+            result += "\\n";
+            break;
+        case '\r':
+            result += "\\r";
+            break;
+        case '\t':
+            result += "\\t";
+            break;
+        case '\0':
+            result += "\\0";
+            break;
         default:
             if (c < 0x20 || c == 0x7F) {
                 result += "\\x";
@@ -150,12 +162,24 @@ bool Unquote(std::string_view& text, std::string& result, std::string& error) {
         if (++i == text.size())
             break;
         switch (text[i]) {
-        case '\\': result += '\\'; break;
-        case '"': result += '"'; break;
-        case 'n': result += '\n'; break;
-        case 'r': result += '\r'; break;
-        case 't': result += '\t'; break;
-        case '0': result += '\0'; break;
+        case '\\':
+            result += '\\';
+            break;
+        case '"':
+            result += '"';
+            break;
+        case 'n':
+            result += '\n';
+            break;
+        case 'r':
+            result += '\r';
+            break;
+        case 't':
+            result += '\t';
+            break;
+        case '0':
+            result += '\0';
+            break;
         case 'x': {
             int high = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
             int low = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
@@ -215,7 +239,8 @@ bool ParseDword(std::string_view text, DWORD& value, std::string& error) {
         number = number * 10 + static_cast<uint64_t>(c - '0');
     }
     if (!ok || number > 0xFFFFFFFFull) {
-        error = "'" + std::string(text) + "' is not a DWORD (a decimal number from 0 to 4294967295)";
+        error =
+            "'" + std::string(text) + "' is not a DWORD (a decimal number from 0 to 4294967295)";
         return false;
     }
     value = static_cast<DWORD>(number);

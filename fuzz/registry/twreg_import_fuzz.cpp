@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < parser.Keys().size(); ++i) {
         const auto& a = parser.Keys()[i];
         const auto& b = second.Keys()[i];
-        if (a.key.root != b.key.root || a.key.path != b.key.path || a.values.size() != b.values.size())
+        if (a.key.root != b.key.root || a.key.path != b.key.path ||
+            a.values.size() != b.values.size())
             std::abort();
         for (size_t v = 0; v < a.values.size(); ++v) {
             if (a.values[v].first != b.values[v].first ||

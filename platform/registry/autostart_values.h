@@ -14,7 +14,7 @@ namespace platform::registry {
 /// that carry our marker are values, so other programs' entries are neither shown nor
 /// touched.
 class CAutostartValues {
-public:
+  public:
     static std::string Directory();
 
     DWORD List(std::vector<std::string>& names) const;
@@ -27,9 +27,9 @@ public:
     /// Removes every entry of ours (the Run key itself was deleted).
     void DeleteAll() const;
 
-private:
+  private:
     struct Entry {
-        std::string stem; // file name without ".desktop"
+        std::string stem;    // file name without ".desktop"
         bool marked = false; // carries our marker
         bool hidden = false; // disabled by the user (Hidden=true)
         std::string command;

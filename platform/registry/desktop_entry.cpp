@@ -8,7 +8,9 @@ namespace {
 constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
 constexpr std::string_view kGroup = "[Desktop Entry]";
 
-bool IsTrue(const std::string& value) { return value == "true" || value == "1"; }
+bool IsTrue(const std::string& value) {
+    return value == "true" || value == "1";
+}
 
 } // namespace
 
@@ -55,9 +57,13 @@ std::string CDesktopEntry::Get(const std::string& key) const {
     return found == keys_.end() ? std::string() : found->second;
 }
 
-bool CDesktopEntry::IsOurs() const { return IsTrue(Get(kMarkerKey)); }
+bool CDesktopEntry::IsOurs() const {
+    return IsTrue(Get(kMarkerKey));
+}
 
-bool CDesktopEntry::IsHidden() const { return IsTrue(Get("Hidden")); }
+bool CDesktopEntry::IsHidden() const {
+    return IsTrue(Get("Hidden"));
+}
 
 std::string CDesktopEntry::Command() const {
     std::string exec = Get("Exec");
@@ -133,12 +139,23 @@ std::string CDesktopEntry::EscapeValue(const std::string& value) {
     for (size_t i = 0; i < value.size(); ++i) {
         char c = value[i];
         switch (c) {
-        case '\\': result += "\\\\"; break;
-        case '\n': result += "\\n"; break;
-        case '\t': result += "\\t"; break;
-        case '\r': result += "\\r"; break;
-        case ' ': result += i == 0 ? "\\s" : " "; break;
-        default: result += c;
+        case '\\':
+            result += "\\\\";
+            break;
+        case '\n':
+            result += "\\n";
+            break;
+        case '\t':
+            result += "\\t";
+            break;
+        case '\r':
+            result += "\\r";
+            break;
+        case ' ':
+            result += i == 0 ? "\\s" : " ";
+            break;
+        default:
+            result += c;
         }
     }
     return result;
@@ -152,12 +169,24 @@ std::string CDesktopEntry::UnescapeValue(std::string_view value) {
             continue;
         }
         switch (value[++i]) {
-        case 's': result += ' '; break;
-        case 'n': result += '\n'; break;
-        case 't': result += '\t'; break;
-        case 'r': result += '\r'; break;
-        case '\\': result += '\\'; break;
-        default: result += '\\'; result += value[i];
+        case 's':
+            result += ' ';
+            break;
+        case 'n':
+            result += '\n';
+            break;
+        case 't':
+            result += '\t';
+            break;
+        case 'r':
+            result += '\r';
+            break;
+        case '\\':
+            result += '\\';
+            break;
+        default:
+            result += '\\';
+            result += value[i];
         }
     }
     return result;

@@ -10,7 +10,7 @@ namespace platform::registry {
 /// A desktop entry file of the kind autostart directories hold: reading the keys of its
 /// "[Desktop Entry]" group, and writing the entry that starts one command.
 class CDesktopEntry {
-public:
+  public:
     /// Reads the text of a file; keys of other groups, comments and localized keys are
     /// skipped, and a repeated key keeps its first value. Never fails: a malformed line is
     /// ignored.
@@ -38,7 +38,7 @@ public:
 
     static constexpr const char* kMarkerKey = "X-Tarnwick";
 
-private:
+  private:
     std::map<std::string, std::string> keys_;
 };
 

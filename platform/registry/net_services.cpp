@@ -58,7 +58,7 @@ bool Named(const std::vector<CNetServices::Service>& services, const std::string
 // Compares the Services key with the wanted services; with `apply` it makes them agree,
 // otherwise it only tells whether they differ.
 class CServicesSync {
-public:
+  public:
     CServicesSync(CRegistryStore& store, const std::vector<CNetServices::Service>& wanted,
                   bool apply)
         : store_(store), wanted_(wanted), apply_(apply) {}
@@ -73,10 +73,9 @@ public:
         return error;
     }
 
-private:
+  private:
     // A key that must exist: found, or (when applying) created with `flags`.
-    DWORD Ensure(int64_t start, const std::vector<std::string>& path, int64_t& id,
-                 int64_t flags) {
+    DWORD Ensure(int64_t start, const std::vector<std::string>& path, int64_t& id, int64_t flags) {
         DWORD error = store_.Walk(start, path, id);
         if (error != ERROR_FILE_NOT_FOUND)
             return error;
@@ -166,7 +165,8 @@ std::vector<CNetServices::Service> CNetServices::Scan(const std::string& dir) {
     std::sort(lan.begin(), lan.end(), NaturalLess);
     std::vector<Service> services;
     for (size_t i = 0; i < ppp.size(); ++i)
-        services.push_back({"NdisWan" + std::to_string(i), "Dial-Up Adapter (" + ppp[i] + ")", true});
+        services.push_back(
+            {"NdisWan" + std::to_string(i), "Dial-Up Adapter (" + ppp[i] + ")", true});
     if (!ppp.empty())
         services.push_back({"NdisWan", "Dial-Up Adapter", false});
     for (const std::string& name : lan)

@@ -16,7 +16,7 @@ class CRegistryDb;
 /// that are gone are hidden, never deleted, so values written below them (an MTU) come back
 /// with the interface.
 class CNetServices {
-public:
+  public:
     struct Service {
         std::string name;
         std::string displayName;

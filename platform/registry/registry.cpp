@@ -24,7 +24,9 @@ DWORD Done(DWORD code) {
     return code;
 }
 
-bool IsRunKey(const std::string& path) { return EqualsNoCase(path, kRunKeyPath); }
+bool IsRunKey(const std::string& path) {
+    return EqualsNoCase(path, kRunKeyPath);
+}
 
 bool IsRoot(const KeyRef& ref) {
     return ref.id == kCurrentUserId || ref.id == kLocalMachineId || ref.id == kUsersId;
@@ -32,7 +34,7 @@ bool IsRoot(const KeyRef& ref) {
 
 // The key, its connection and the open transaction of one operation on an open handle.
 class COperation {
-public:
+  public:
     DWORD Start(HKEY key, TxKind kind) {
         if (DWORD error = CRegistryHandles::Instance().Resolve(key, ref_))
             return error;
@@ -75,7 +77,7 @@ public:
     const std::vector<std::string>& Names() const { return names_; }
     const std::string& Target() const { return target_; }
 
-private:
+  private:
     KeyRef ref_;
     std::vector<std::string> names_;
     std::string target_;
@@ -219,7 +221,9 @@ DWORD RegCreateKey(HKEY parent, const std::string& path, HKEY* result, bool* cre
     return Done(ERROR_SUCCESS);
 }
 
-DWORD RegCloseKey(HKEY key) { return Done(CRegistryHandles::Instance().Close(key)); }
+DWORD RegCloseKey(HKEY key) {
+    return Done(CRegistryHandles::Instance().Close(key));
+}
 
 DWORD RegSetValue(HKEY key, const std::string& name, DWORD type, const void* data, DWORD size) {
     if (!data && size)
@@ -371,10 +375,16 @@ DWORD RegDeleteTree(HKEY parent, const std::string& path) {
     return Done(DeleteKey(parent, path, DeleteMode::Tree));
 }
 
-std::string RegistryPath() { return HomeDir() + "/registry.db"; }
+std::string RegistryPath() {
+    return HomeDir() + "/registry.db";
+}
 
-std::string RegistryOpenError() { return CurrentOpenError(); }
+std::string RegistryOpenError() {
+    return CurrentOpenError();
+}
 
-void SetNetInterfaceSource(const std::string& dir) { SetNetInterfaceSourceDir(dir); }
+void SetNetInterfaceSource(const std::string& dir) {
+    SetNetInterfaceSourceDir(dir);
+}
 
 } // namespace platform

@@ -15,7 +15,7 @@ namespace platform {
 /// by RegOpenKey/RegCreateKey must be closed with RegCloseKey.
 using HKEY = uintptr_t;
 
-constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000;     // view of HKLM\Software\Classes
+constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000; // view of HKLM\Software\Classes
 constexpr HKEY HKEY_CURRENT_USER = 0x80000001;
 constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002;
 constexpr HKEY HKEY_USERS = 0x80000003;

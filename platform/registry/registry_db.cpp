@@ -46,7 +46,9 @@ thread_local std::unique_ptr<CRegistryDb> threadConnection;
 // In a child made by fork the connection inherited from the parent is still the parent's:
 // the child must neither use it nor close it (closing could disturb the parent's journal),
 // so it is dropped without closing, also when the child never touches the registry again.
-void AbandonAfterFork() { (void)threadConnection.release(); }
+void AbandonAfterFork() {
+    (void)threadConnection.release();
+}
 
 const char* HomeFromEnvironment() {
     const char* home = std::getenv("TARNWICK_HOME");
@@ -116,7 +118,9 @@ bool CRegistryStatement::Run() {
     return error_ == 0;
 }
 
-int64_t CRegistryStatement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+int64_t CRegistryStatement::Int(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
 
 std::string CRegistryStatement::Text(int column) const {
     const void* bytes = sqlite3_column_blob(stmt_, column);
@@ -170,8 +174,8 @@ DWORD CRegistryDb::Open(const std::string& path) {
         return Fail(ERROR_CANTOPEN, std::strerror(errno));
     fchmod(fd, 0600);
     close(fd);
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK)
         return Fail(ERROR_CANTOPEN, db_ ? sqlite3_errmsg(db_) : "out of memory");
     sqlite3_busy_handler(db_, RetryWhileBusy, nullptr);
     sqlite3_extended_result_codes(db_, 0);
@@ -218,8 +222,8 @@ DWORD CRegistryDb::ReadFormat(bool& empty) {
     }
     empty = version == 0 && objects == 0;
     if (version > kSchemaVersion)
-        return Fail(ERROR_BADDB, "written by a newer version (format " +
-                                     std::to_string(version) + ")");
+        return Fail(ERROR_BADDB,
+                    "written by a newer version (format " + std::to_string(version) + ")");
     if (version == 0 && objects != 0)
         return Fail(ERROR_BADDB, "not a registry database (it holds other tables)");
     return ERROR_SUCCESS;

@@ -23,7 +23,7 @@ class CRegistryDb;
 
 /// One prepared statement of a connection, reset when it goes out of scope.
 class CRegistryStatement {
-public:
+  public:
     CRegistryStatement(CRegistryDb& db, const char* sql);
     ~CRegistryStatement();
     CRegistryStatement(const CRegistryStatement&) = delete;
@@ -41,7 +41,7 @@ public:
     std::string Text(int column) const;
     DWORD Error() const { return error_; }
 
-private:
+  private:
     CRegistryDb& db_;
     sqlite3_stmt* stmt_ = nullptr;
     DWORD error_ = 0;
@@ -51,7 +51,7 @@ private:
 /// created (mode 0600, WAL journal) when missing; a file that is not a registry database is
 /// reported and left as it is, never replaced.
 class CRegistryDb {
-public:
+  public:
     ~CRegistryDb();
     CRegistryDb(const CRegistryDb&) = delete;
     CRegistryDb& operator=(const CRegistryDb&) = delete;
@@ -71,7 +71,7 @@ public:
     DWORD ErrorFromSqlite(int rc);
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     CRegistryDb() = default;
     DWORD Open(const std::string& path);
     DWORD Exec(const char* sql);
@@ -89,7 +89,7 @@ private:
 
 /// A transaction that rolls back unless committed.
 class CRegistryTransaction {
-public:
+  public:
     CRegistryTransaction(CRegistryDb& db, CRegistryDb::TxKind kind) : db_(db) {
         error_ = db_.Begin(kind);
     }
@@ -106,7 +106,7 @@ public:
         return db_.Commit();
     }
 
-private:
+  private:
     CRegistryDb& db_;
     DWORD error_ = 0;
     bool done_ = false;

@@ -8,11 +8,20 @@ namespace {
 
 bool RootRef(HKEY key, KeyRef& ref) {
     switch (key) {
-    case HKEY_CURRENT_USER: ref = {kCurrentUserId, false, "HKCU"}; return true;
-    case HKEY_LOCAL_MACHINE: ref = {kLocalMachineId, false, "HKLM"}; return true;
-    case HKEY_USERS: ref = {kUsersId, false, "HKU"}; return true;
-    case HKEY_CLASSES_ROOT: ref = {kClassesId, false, "HKLM\\Software\\Classes"}; return true;
-    default: return false;
+    case HKEY_CURRENT_USER:
+        ref = {kCurrentUserId, false, "HKCU"};
+        return true;
+    case HKEY_LOCAL_MACHINE:
+        ref = {kLocalMachineId, false, "HKLM"};
+        return true;
+    case HKEY_USERS:
+        ref = {kUsersId, false, "HKU"};
+        return true;
+    case HKEY_CLASSES_ROOT:
+        ref = {kClassesId, false, "HKLM\\Software\\Classes"};
+        return true;
+    default:
+        return false;
     }
 }
 

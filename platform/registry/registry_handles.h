@@ -19,7 +19,7 @@ struct KeyRef {
 
 /// The open key handles of the process (shared by all its threads) and the predefined roots.
 class CRegistryHandles {
-public:
+  public:
     static CRegistryHandles& Instance();
 
     /// ERROR_INVALID_HANDLE for a handle that is neither a root nor open.
@@ -27,7 +27,7 @@ public:
     HKEY Add(KeyRef ref);
     DWORD Close(HKEY key);
 
-private:
+  private:
     std::mutex lock_;
     std::unordered_map<HKEY, KeyRef> open_;
     HKEY next_ = 1;

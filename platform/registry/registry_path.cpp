@@ -13,7 +13,8 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string>& names) {
     size_t start = 0;
     while (true) {
         size_t end = path.find('\\', start);
-        std::string_view name = path.substr(start, end == std::string_view::npos ? end : end - start);
+        std::string_view name =
+            path.substr(start, end == std::string_view::npos ? end : end - start);
         if (name.empty() || name.size() > kMaxKeyNameLength ||
             name.find('\0') != std::string_view::npos)
             return false;

@@ -52,7 +52,8 @@ DWORD CRegistryStore::WalkCreating(int64_t start, const std::vector<std::string>
         if (error && !made)
             return error;
         if (made) {
-            CRegistryStatement insert(db_, "INSERT INTO keys(parent, name, flags) VALUES (?, ?, ?)");
+            CRegistryStatement insert(db_,
+                                      "INSERT INTO keys(parent, name, flags) VALUES (?, ?, ?)");
             insert.Bind(1, id).BindText(2, name).Bind(3, newFlags);
             if (!insert.Run())
                 return insert.Error();
@@ -98,15 +99,15 @@ DWORD CRegistryStore::HasVisibleChildren(int64_t id, bool& any) {
 }
 
 DWORD CRegistryStore::DeleteSubtree(int64_t id) {
-    CRegistryStatement values(db_,
-        "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM keys k JOIN sub"
-        " ON k.parent = sub.id) DELETE FROM vals WHERE key IN sub");
+    CRegistryStatement values(
+        db_, "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM keys k JOIN sub"
+             " ON k.parent = sub.id) DELETE FROM vals WHERE key IN sub");
     values.Bind(1, id);
     if (!values.Run())
         return values.Error();
-    CRegistryStatement keys(db_,
-        "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM keys k JOIN sub"
-        " ON k.parent = sub.id) DELETE FROM keys WHERE id IN sub");
+    CRegistryStatement keys(
+        db_, "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM keys k JOIN sub"
+             " ON k.parent = sub.id) DELETE FROM keys WHERE id IN sub");
     keys.Bind(1, id);
     keys.Run();
     return keys.Error();

@@ -23,7 +23,7 @@ constexpr int64_t kKeyHidden = 2;  // its interface is gone: kept, but neither s
 /// Key and value rows of the registry database. Every call runs inside the caller's
 /// transaction and returns an error number (0 on success).
 class CRegistryStore {
-public:
+  public:
     explicit CRegistryStore(CRegistryDb& db) : db_(db) {}
 
     /// ERROR_KEY_DELETED when the key no longer exists.
@@ -58,7 +58,7 @@ public:
     DWORD AllChildren(int64_t parent, std::vector<Child>& children);
     DWORD SetFlags(int64_t id, int64_t flags);
 
-private:
+  private:
     DWORD FindAny(int64_t parent, const std::string& name, int64_t& id, int64_t& flags);
 
     CRegistryDb& db_;

@@ -7,19 +7,18 @@ using namespace twreg;
 namespace {
 
 TEST(TwregImport, ReadsEveryForm) {
-    const char* text =
-        "; comment\r\n"
-        "# another\n"
-        "\n"
-        "[HKEY_CURRENT_USER\\Software\\A%25B%0a]\n"
-        "@ = sz \"default\"\n"
-        "\"Count\"=dword 4294967295\n"
-        "  \"Blob\" = binary 00FF10  \n"
-        "\"Empty\" = binary\n"
-        "\"List\" = multi \"one\" \"t\\\"wo\"\t\"x\\x01\"\n"
-        "\"None\" = multi\n"
-        "\"Odd\" = hex(0) 0102\n"
-        "[hkcr\\.txt]\n";
+    const char* text = "; comment\r\n"
+                       "# another\n"
+                       "\n"
+                       "[HKEY_CURRENT_USER\\Software\\A%25B%0a]\n"
+                       "@ = sz \"default\"\n"
+                       "\"Count\"=dword 4294967295\n"
+                       "  \"Blob\" = binary 00FF10  \n"
+                       "\"Empty\" = binary\n"
+                       "\"List\" = multi \"one\" \"t\\\"wo\"\t\"x\\x01\"\n"
+                       "\"None\" = multi\n"
+                       "\"Odd\" = hex(0) 0102\n"
+                       "[hkcr\\.txt]\n";
     CTwregImport parser;
     ASSERT_TRUE(parser.Parse(text)) << parser.Error();
     ASSERT_EQ(parser.Keys().size(), 2u);
@@ -64,7 +63,8 @@ TEST(TwregImport, SyntaxErrorsNameTheLineAndKeepNothing) {
     for (const Case& c : cases) {
         CTwregImport parser;
         EXPECT_FALSE(parser.Parse(c.text)) << c.text;
-        EXPECT_NE(parser.Error().find(c.error), std::string::npos) << c.text << " -> " << parser.Error();
+        EXPECT_NE(parser.Error().find(c.error), std::string::npos)
+            << c.text << " -> " << parser.Error();
         EXPECT_TRUE(parser.Keys().empty());
     }
 }

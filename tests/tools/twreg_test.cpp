@@ -38,8 +38,10 @@ Result Twreg(std::vector<std::string> args, const std::string& input = "") {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, (base + ".in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, (base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, (base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 1, (base + ".out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, (base + ".err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     args.insert(args.begin(), TWREG_PATH);
     std::vector<char*> argv;
     for (std::string& arg : args)
@@ -68,7 +70,7 @@ bool KeyExists(const std::string& path) {
 }
 
 class TwregTool : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string config = tw::test::MakeTempDir("config");
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
@@ -133,7 +135,9 @@ TEST_F(TwregTool, ExportImportRoundTrip) {
     ASSERT_EQ(imported.exit, 0) << imported.err;
     EXPECT_EQ(Twreg({"export", "HKCU\\Software\\Round"}).out, exported.out);
     EXPECT_TRUE(KeyExists("Software\\Round\\Empty"));
-    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Software\\Round\\100% [odd]\\Deep", RegAccess::Read, &key), 0u);
+    ASSERT_EQ(
+        RegOpenKey(HKEY_CURRENT_USER, "Software\\Round\\100% [odd]\\Deep", RegAccess::Read, &key),
+        0u);
     std::string text;
     EXPECT_EQ(RegGetString(key, "quote\"back\\slash", text), 0u);
     EXPECT_EQ(text, "line\nbreak \"quoted\" \xc3\xa9t\xc3\xa9");
@@ -236,7 +240,8 @@ TEST_F(TwregTool, TwoWritersAtOnceLoseNothing) {
     auto writer = [](char prefix, int* failures) {
         for (int i = 0; i < 200; ++i) {
             std::string name = prefix + std::to_string(i);
-            *failures += Twreg({"set", "HKCU\\Software\\Busy", name, "dword", std::to_string(i)}).exit != 0;
+            *failures +=
+                Twreg({"set", "HKCU\\Software\\Busy", name, "dword", std::to_string(i)}).exit != 0;
         }
     };
     int failuresA = 0;

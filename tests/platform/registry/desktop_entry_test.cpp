@@ -13,7 +13,8 @@ TEST(DesktopEntry, ReadsCommandOfHandWrittenEntries) {
         bool ours;
     } cases[] = {
         {"[Desktop Entry]\nExec=/bin/app\nX-Tarnwick=true\n", "/bin/app", true},
-        {"# comment\n[Desktop Entry]\r\nExec = \"/My Apps/app\"\r\nX-Tarnwick=true\r\n", "/My Apps/app", true},
+        {"# comment\n[Desktop Entry]\r\nExec = \"/My Apps/app\"\r\nX-Tarnwick=true\r\n",
+         "/My Apps/app", true},
         {"[Desktop Entry]\nExec=\"/a b\" --flag %u\n", "\"/a b\" --flag %u", false},
         {"[Desktop Entry]\nExec=\"/unterminated\n", "\"/unterminated", false},
         {"[Desktop Entry]\nExec=/first\nExec=/second\n", "/first", false},

@@ -111,7 +111,8 @@ TEST_F(RegistryConcurrency, ThreadsLoseNoValue) {
     std::vector<std::thread> threads;
     std::vector<int> failures(4, -1);
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t, &failures] { failures[t] = WriteValues(std::string(1, 'p' + t)); });
+        threads.emplace_back(
+            [t, &failures] { failures[t] = WriteValues(std::string(1, 'p' + t)); });
     // Meanwhile this thread keeps enumerating: every listing is a consistent snapshot.
     size_t last = 0;
     for (int round = 0; round < 50; ++round) {

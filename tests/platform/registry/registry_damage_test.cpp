@@ -16,12 +16,12 @@ namespace {
 
 // Each case runs in a home of its own, holding the file the case prepares.
 class RegistryDamage : public RegistryTest {
-protected:
+  protected:
     void SetUp() override {
         RegistryTest::SetUp();
         oldHome_ = tw::test::Home();
-        home_ = tw::test::MakeTempDir(std::string("home-") +
-                                      testing::UnitTest::GetInstance()->current_test_info()->name());
+        home_ = tw::test::MakeTempDir(
+            std::string("home-") + testing::UnitTest::GetInstance()->current_test_info()->name());
         setenv("TARNWICK_HOME", home_.c_str(), 1);
         dbPath_ = home_ + "/registry.db";
     }

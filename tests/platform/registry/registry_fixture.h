@@ -11,7 +11,7 @@
 // Gives each test its own autostart directory and interface directory, so no test reads
 // or writes the real ones, and closes the keys it opened.
 class RegistryTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
         configDir_ = tw::test::MakeTempDir("config-" + name);
@@ -26,7 +26,8 @@ protected:
         platform::SetNetInterfaceSource("");
     }
 
-    platform::HKEY Create(const std::string& path, platform::HKEY root = platform::HKEY_CURRENT_USER) {
+    platform::HKEY Create(const std::string& path,
+                          platform::HKEY root = platform::HKEY_CURRENT_USER) {
         platform::HKEY key = 0;
         EXPECT_EQ(platform::RegCreateKey(root, path, &key), 0u) << path;
         opened_.push_back(key);

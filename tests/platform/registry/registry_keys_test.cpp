@@ -56,9 +56,9 @@ TEST_F(RegistryKeys, OpenMissingKeyIsNotFound) {
 
 TEST_F(RegistryKeys, MalformedPathsAndArgumentsAreRefused) {
     std::string longName(256, 'x');
-    for (const std::string path : {std::string("\\Leading"), std::string("a\\\\b"),
-                                   std::string("\\"), std::string("a\\b\\\\"), longName,
-                                   std::string("a\0b", 3)}) {
+    for (const std::string path :
+         {std::string("\\Leading"), std::string("a\\\\b"), std::string("\\"),
+          std::string("a\\b\\\\"), longName, std::string("a\0b", 3)}) {
         HKEY key = 0;
         EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, path, &key), ERROR_INVALID_PARAMETER) << path;
         EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, path, RegAccess::Read, &key),
@@ -66,7 +66,8 @@ TEST_F(RegistryKeys, MalformedPathsAndArgumentsAreRefused) {
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     }
     EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Trailing\\", nullptr), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, "x", RegAccess::Read, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, "x", RegAccess::Read, nullptr),
+              ERROR_INVALID_PARAMETER);
     // One trailing separator is accepted, as in "Software\Vendor\" + "Main".
     Create("Trailing\\");
     Open("Trailing");

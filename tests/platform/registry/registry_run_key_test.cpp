@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 class RegistryRunKey : public RegistryTest {
-protected:
+  protected:
     std::string EntryPath(const std::string& name) {
         return configDir_ + "/autostart/" + name + ".desktop";
     }
@@ -99,7 +99,8 @@ TEST_F(RegistryRunKey, EntryRemovedByHandIsAbsent) {
 }
 
 TEST_F(RegistryRunKey, OtherProgramsEntriesAreLeftAlone) {
-    const std::string foreign = "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other\n";
+    const std::string foreign =
+        "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other\n";
     WriteEntry("Other", foreign);
     HKEY run = Open(kRunKey);
     std::vector<std::string> names{"stale"};

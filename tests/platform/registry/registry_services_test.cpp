@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kServices = "System\\CurrentControlSet\\Services";
 
 class RegistryServices : public RegistryTest {
-protected:
+  protected:
     void AddInterface(const std::string& name, int type) {
         std::filesystem::create_directories(netDir_ + "/" + name);
         std::ofstream(netDir_ + "/" + name + "/type") << type << "\n";
@@ -55,10 +55,12 @@ TEST_F(RegistryServices, InterfacesBecomeServices) {
     // The dial-up adapters are numbered in name order and carry display names.
     std::string display;
     EXPECT_EQ(RegGetString(Open(std::string(kServices) + "\\NdisWan0", HKEY_LOCAL_MACHINE),
-                           "DisplayName", display), 0u);
+                           "DisplayName", display),
+              0u);
     EXPECT_EQ(display, "Dial-Up Adapter (modem)");
     EXPECT_EQ(RegGetString(Open(std::string(kServices) + "\\NdisWan", HKEY_LOCAL_MACHINE),
-                           "DisplayName", display), 0u);
+                           "DisplayName", display),
+              0u);
     EXPECT_EQ(display, "Dial-Up Adapter");
 }
 
@@ -76,7 +78,9 @@ TEST_F(RegistryServices, WrittenValuesSurviveTheInterfaceComingAndGoing) {
     EXPECT_EQ(OpenTcpip("NdisWan0"), 0u);
     DWORD mtu = 0;
     EXPECT_EQ(RegGetDword(Open(std::string(kServices) + "\\NdisWan0\\Parameters\\Tcpip",
-                               HKEY_LOCAL_MACHINE, RegAccess::Read), "MTU", mtu), 0u);
+                               HKEY_LOCAL_MACHINE, RegAccess::Read),
+                          "MTU", mtu),
+              0u);
     EXPECT_EQ(mtu, 576u);
     // The handle opened before stayed valid all along.
     EXPECT_EQ(RegGetDword(tcpip, "MTU", mtu), 0u);

@@ -1,5 +1,5 @@
 // Runs the tests of one program in a world of their own: a fresh TARNWICK_HOME that is
-// removed afterwards. A child started by a test inherits the parent's home.
+// removed afterwards, with XDG_CONFIG_HOME inside it. A child started by a test inherits the parent's home.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
             return 2;
         home = pattern;
         setenv("TARNWICK_HOME", home.c_str(), 1);
+        // Autostart entries and other per-user configuration stay inside the test's world.
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
         ownHome = true;
     }
     testing::InitGoogleMock(&argc, argv);

@@ -24,8 +24,8 @@ void BM_ServiceDownload(benchmark::State& state) {
     HINTERNET session = InternetOpen("");
     int64_t total = 0;
     for (auto _ : state) {
-        HINTERNET connection = InternetConnect(session, parts.hostName, parts.port, "", "",
-                                               INTERNET_SERVICE_HTTP);
+        HINTERNET connection =
+            InternetConnect(session, parts.hostName, parts.port, "", "", INTERNET_SERVICE_HTTP);
         HINTERNET request = HttpOpenRequest(connection, "", parts.urlPath, "HTTP/1.0", "",
                                             {"Accept: */* \r"}, INTERNET_FLAG_KEEP_CONNECTION);
         if (!HttpSendRequest(request)) {

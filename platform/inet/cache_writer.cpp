@@ -5,7 +5,9 @@
 
 namespace platform {
 
-CacheWriter::~CacheWriter() { Abandon(); }
+CacheWriter::~CacheWriter() {
+    Abandon();
+}
 
 bool CacheWriter::Begin(const UrlCache& cache, const std::string& url, const std::string& headers) {
     Abandon();

@@ -11,7 +11,7 @@ class UrlCache;
 /// body as it arrives; the entry appears only when Commit() is called after the last byte.
 /// A response that grows past the cache's largest entry, or fails to write, is dropped.
 class CacheWriter {
-public:
+  public:
     CacheWriter() = default;
     ~CacheWriter();
     CacheWriter(const CacheWriter&) = delete;
@@ -23,7 +23,7 @@ public:
     void Abandon();
     bool Active() const { return file_ != nullptr; }
 
-private:
+  private:
     const UrlCache* cache_ = nullptr;
     std::string url_;
     std::string tempPath_;

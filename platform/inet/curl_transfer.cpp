@@ -44,7 +44,9 @@ void CurlTransfer::Abort() {
         curl_multi_wakeup(multi_);
 }
 
-void CurlTransfer::Touch() { lastActivity_ = TickCount(); }
+void CurlTransfer::Touch() {
+    lastActivity_ = TickCount();
+}
 
 bool CurlTransfer::Begin() {
     if (started_)

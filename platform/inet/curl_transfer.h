@@ -16,7 +16,7 @@ namespace platform {
 /// transfer on until a condition holds, the transfer ends, it goes quiet for longer than the
 /// idle time-out, or Abort() is called from any thread.
 class CurlTransfer {
-public:
+  public:
     /// Default for the longest silence of a server before the transfer fails.
     static constexpr uint32_t kDefaultIdleTimeoutMs = 60 * 1000;
 
@@ -48,7 +48,7 @@ public:
     /// Asks a paused transfer to go on at the next Drive().
     void Unpause() { unpause_ = true; }
 
-private:
+  private:
     bool Begin();
     bool CheckDone();
 

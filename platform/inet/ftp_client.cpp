@@ -21,8 +21,8 @@ constexpr size_t kMaxListing = 16 * 1024 * 1024;
 struct Collector {
     CurlTransfer* transfer = nullptr;
     std::string* listing = nullptr;
-    std::string reply;   // the reply being received (several lines for "123-" replies)
-    std::string last;    // the last complete reply
+    std::string reply; // the reply being received (several lines for "123-" replies)
+    std::string last;  // the last complete reply
     bool tooLong = false;
 };
 
@@ -69,7 +69,8 @@ std::string Escape(CURL* easy, const std::string& segment) {
 } // namespace
 
 std::string FtpClient::ResolveDirectory(const std::string& base, const std::string& directory) {
-    std::string path = !directory.empty() && directory.front() == '/' ? directory : base + "/" + directory;
+    std::string path =
+        !directory.empty() && directory.front() == '/' ? directory : base + "/" + directory;
     std::vector<std::string> parts;
     size_t pos = 0;
     while (pos <= path.size()) {
@@ -112,9 +113,13 @@ void FtpClient::Abort() {
         running_->Abort();
 }
 
-bool FtpClient::CheckLogin() { return Run("/", false, nullptr); }
+bool FtpClient::CheckLogin() {
+    return Run("/", false, nullptr);
+}
 
-bool FtpClient::CheckDirectory(const std::string& directory) { return Run(directory, false, nullptr); }
+bool FtpClient::CheckDirectory(const std::string& directory) {
+    return Run(directory, false, nullptr);
+}
 
 bool FtpClient::List(const std::string& directory, std::string& listing) {
     listing.clear();

@@ -12,7 +12,7 @@ class InternetConnection;
 /// The FTP operations of a connection: each logs in, does one thing and ends, through
 /// libcurl. Failures carry the server's reply as the thread's last response text.
 class FtpClient {
-public:
+  public:
     /// The connection must outlive the client (it owns it).
     explicit FtpClient(const InternetConnection& connection) : connection_(connection) {}
 
@@ -29,7 +29,7 @@ public:
     /// "/a/b/../c" relative to `base` as a clean absolute path ending in "/".
     static std::string ResolveDirectory(const std::string& base, const std::string& directory);
 
-private:
+  private:
     bool Run(const std::string& directory, bool list, std::string* listing);
     std::string DirectoryUrl(const std::string& directory) const;
 

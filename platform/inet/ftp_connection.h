@@ -8,7 +8,7 @@ namespace platform {
 /// A connection for the FTP service: the connection's settings plus the operations in
 /// progress on it, which closing the handle aborts.
 class FtpConnection : public InternetConnection {
-public:
+  public:
     template <typename... Args>
     explicit FtpConnection(Args&&... args)
         : InternetConnection(std::forward<Args>(args)...), client_(*this) {}
@@ -16,7 +16,7 @@ public:
     FtpClient& Client() { return client_; }
     void Abort() override { client_.Abort(); }
 
-private:
+  private:
     FtpClient client_;
 };
 

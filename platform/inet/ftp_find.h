@@ -10,7 +10,7 @@ namespace platform {
 
 /// The entries of one directory listing, handed out one at a time.
 class FtpFind : public InternetObject {
-public:
+  public:
     explicit FtpFind(std::vector<FindData> entries)
         : InternetObject(Kind::Find), entries_(std::move(entries)) {}
 
@@ -23,7 +23,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::mutex lock_;
     std::vector<FindData> entries_;
     size_t next_ = 0;

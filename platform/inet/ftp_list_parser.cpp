@@ -64,7 +64,9 @@ std::string_view NameAfter(std::string_view line, size_t offset) {
     return line.substr(std::min(offset, line.size()));
 }
 
-bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
+bool IsDotName(std::string_view name) {
+    return name == "." || name == "..";
+}
 
 } // namespace
 

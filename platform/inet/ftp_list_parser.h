@@ -11,7 +11,7 @@ namespace platform {
 /// Reads the lines of an FTP LIST reply: the Unix "ls -l" form and the MS-DOS form that
 /// other servers send. Lines of neither form ("total 12", blank lines) are skipped.
 class FtpListParser {
-public:
+  public:
     /// `now` dates Unix entries that give a month and day but no year: the most recent
     /// such day not more than a day ahead of `now`.
     explicit FtpListParser(std::time_t now) : now_(now) {}
@@ -21,7 +21,7 @@ public:
     /// Every entry of a whole reply, "." and ".." left out.
     std::vector<FindData> ParseListing(std::string_view listing) const;
 
-private:
+  private:
     bool ParseUnix(std::string_view line, FindData& entry) const;
     bool ParseDos(std::string_view line, FindData& entry) const;
 

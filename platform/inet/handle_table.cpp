@@ -8,7 +8,9 @@
 namespace platform {
 namespace {
 
-uintptr_t Id(HINTERNET handle) { return reinterpret_cast<uintptr_t>(handle); }
+uintptr_t Id(HINTERNET handle) {
+    return reinterpret_cast<uintptr_t>(handle);
+}
 
 } // namespace
 
@@ -49,7 +51,8 @@ bool HandleTable::Close(HINTERNET handle) {
             return false;
         }
         uintptr_t top = Id(handle);
-        while (entries_.count(top) && entries_[top].closesParent && entries_.count(entries_[top].parent))
+        while (entries_.count(top) && entries_[top].closesParent &&
+               entries_.count(entries_[top].parent))
             top = entries_[top].parent;
         std::vector<uintptr_t> pending{top};
         while (!pending.empty()) {

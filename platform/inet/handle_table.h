@@ -13,7 +13,7 @@ namespace platform {
 /// closed; an object lives until its handle is closed and no call is using it any more, so
 /// closing from another thread never pulls an object out from under a blocked call.
 class HandleTable {
-public:
+  public:
     static HandleTable& Instance();
 
     /// `closesParent`: closing this handle also closes its parent (a connection made for
@@ -26,11 +26,12 @@ public:
     /// Removes the handle and every handle opened through it, and aborts their objects.
     bool Close(HINTERNET handle);
 
-    template <typename T> std::shared_ptr<T> Get(HINTERNET handle, InternetObject::Kind kind) const {
+    template <typename T>
+    std::shared_ptr<T> Get(HINTERNET handle, InternetObject::Kind kind) const {
         return std::static_pointer_cast<T>(Find(handle, kind));
     }
 
-private:
+  private:
     struct Entry {
         std::shared_ptr<InternetObject> object;
         uintptr_t parent = 0;

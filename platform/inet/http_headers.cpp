@@ -141,7 +141,8 @@ bool HttpResponseHeaders::Parse(std::string_view block) {
     Clear();
     while (!block.empty() && !complete_) {
         size_t end = block.find('\n');
-        std::string_view line = block.substr(0, end == std::string_view::npos ? block.size() : end + 1);
+        std::string_view line =
+            block.substr(0, end == std::string_view::npos ? block.size() : end + 1);
         block.remove_prefix(line.size());
         if (!AddLine(line))
             return false;

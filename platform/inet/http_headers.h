@@ -12,7 +12,7 @@ namespace platform {
 /// The head of one HTTP response: the status line and the header fields, as a server sent
 /// them. Fed line by line (as the transfer delivers them) or parsed from a whole block.
 class HttpResponseHeaders {
-public:
+  public:
     /// Longest head accepted, status line and fields together. A server that sends more is
     /// treated as broken, so a hostile head cannot grow without end.
     static constexpr size_t kMaxHeadBytes = 32 * 1024;
@@ -47,7 +47,7 @@ public:
     /// A decimal number without sign, spaces allowed around it; false on overflow or junk.
     static bool ParseNumber(std::string_view text, unsigned long long& value);
 
-private:
+  private:
     bool AddField(std::string_view line);
 
     std::string version_;

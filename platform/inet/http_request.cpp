@@ -33,7 +33,8 @@ bool IsToken(std::string_view text) {
 }
 
 bool HasLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos || text.find('\0') != std::string_view::npos;
+    return text.find_first_of("\r\n") != std::string_view::npos ||
+           text.find('\0') != std::string_view::npos;
 }
 
 // Splits "A: 1\r\nB: 2\n" into well-formed "Name: value" lines; false for any other line.
@@ -41,7 +42,8 @@ bool SplitHeaderLines(const std::string& text, std::vector<std::string>& lines) 
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
-        std::string_view line(text.data() + pos, (end == std::string::npos ? text.size() : end) - pos);
+        std::string_view line(text.data() + pos,
+                              (end == std::string::npos ? text.size() : end) - pos);
         pos = end == std::string::npos ? text.size() : end + 1;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
@@ -57,7 +59,9 @@ bool SplitHeaderLines(const std::string& text, std::vector<std::string>& lines) 
     return true;
 }
 
-std::string HeaderName(const std::string& line) { return line.substr(0, line.find(':')); }
+std::string HeaderName(const std::string& line) {
+    return line.substr(0, line.find(':'));
+}
 
 } // namespace
 
@@ -65,7 +69,8 @@ HttpRequest::HttpRequest(std::shared_ptr<const InternetConnection> connection, s
                          std::string objectPath, std::string version, DWORD flags)
     : InternetObject(Kind::Request), connection_(std::move(connection)),
       verb_(verb.empty() ? "GET" : std::move(verb)), version_(std::move(version)), flags_(flags) {
-    bool secure = (flags & INTERNET_FLAG_SECURE) || connection_->Port() == INTERNET_DEFAULT_HTTPS_PORT;
+    bool secure =
+        (flags & INTERNET_FLAG_SECURE) || connection_->Port() == INTERNET_DEFAULT_HTTPS_PORT;
     if (objectPath.empty() || objectPath.front() != '/')
         objectPath.insert(0, "/");
     url_ = connection_->Origin(secure) + EscapeTarget(objectPath);
@@ -148,7 +153,8 @@ bool HttpRequest::Configure() {
     curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, (flags_ & INTERNET_FLAG_NO_AUTO_REDIRECT) ? 0L : 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION,
+                     (flags_ & INTERNET_FLAG_NO_AUTO_REDIRECT) ? 0L : 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // Larger receive pieces: fewer trips through the transfer loop per megabyte.
@@ -204,8 +210,8 @@ void HttpRequest::StartCaching() {
     // A body announced as too large for the cache is not written at all.
     std::string length;
     unsigned long long announced = 0;
-    if (head_.Find("Content-Length", length) && HttpResponseHeaders::ParseNumber(length, announced) &&
-        announced > cache_->MaxEntrySize())
+    if (head_.Find("Content-Length", length) &&
+        HttpResponseHeaders::ParseNumber(length, announced) && announced > cache_->MaxEntrySize())
         return;
     if (!cacheWriter_.Begin(*cache_, url_, head_.RawCrlf()))
         return;
@@ -274,15 +280,27 @@ bool HttpRequest::Query(DWORD level, const std::string& name, std::string& value
     if (!headReady_)
         return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     switch (level & ~HTTP_QUERY_MODIFIER_FLAGS_MASK) {
-    case HTTP_QUERY_RAW_HEADERS_CRLF: value = head_.RawCrlf(); return true;
-    case HTTP_QUERY_STATUS_CODE: value = std::to_string(head_.StatusCode()); return true;
-    case HTTP_QUERY_STATUS_TEXT: value = head_.StatusText(); return true;
-    case HTTP_QUERY_CONTENT_TYPE: return head_.Find("Content-Type", value) || Fail(ERROR_HTTP_HEADER_NOT_FOUND);
-    case HTTP_QUERY_CONTENT_LENGTH: return head_.Find("Content-Length", value) || Fail(ERROR_HTTP_HEADER_NOT_FOUND);
-    case HTTP_QUERY_LAST_MODIFIED: return head_.Find("Last-Modified", value) || Fail(ERROR_HTTP_HEADER_NOT_FOUND);
-    case HTTP_QUERY_LOCATION: return head_.Find("Location", value) || Fail(ERROR_HTTP_HEADER_NOT_FOUND);
-    case HTTP_QUERY_CUSTOM: return head_.Find(name, value) || Fail(ERROR_HTTP_HEADER_NOT_FOUND);
-    default: return Fail(ERROR_HTTP_INVALID_QUERY_REQUEST);
+    case HTTP_QUERY_RAW_HEADERS_CRLF:
+        value = head_.RawCrlf();
+        return true;
+    case HTTP_QUERY_STATUS_CODE:
+        value = std::to_string(head_.StatusCode());
+        return true;
+    case HTTP_QUERY_STATUS_TEXT:
+        value = head_.StatusText();
+        return true;
+    case HTTP_QUERY_CONTENT_TYPE:
+        return head_.Find("Content-Type", value) || Fail(ERROR_HTTP_HEADER_NOT_FOUND);
+    case HTTP_QUERY_CONTENT_LENGTH:
+        return head_.Find("Content-Length", value) || Fail(ERROR_HTTP_HEADER_NOT_FOUND);
+    case HTTP_QUERY_LAST_MODIFIED:
+        return head_.Find("Last-Modified", value) || Fail(ERROR_HTTP_HEADER_NOT_FOUND);
+    case HTTP_QUERY_LOCATION:
+        return head_.Find("Location", value) || Fail(ERROR_HTTP_HEADER_NOT_FOUND);
+    case HTTP_QUERY_CUSTOM:
+        return head_.Find(name, value) || Fail(ERROR_HTTP_HEADER_NOT_FOUND);
+    default:
+        return Fail(ERROR_HTTP_INVALID_QUERY_REQUEST);
     }
 }
 

@@ -22,7 +22,7 @@ class InternetConnection;
 /// The body arrives into a bounded buffer; when the buffer is full the transfer pauses
 /// until the caller reads, so a slow reader never makes memory grow.
 class HttpRequest : public InternetObject {
-public:
+  public:
     /// Most body bytes held between the network and the reader.
     static constexpr size_t kBufferCapacity = 256 * 1024;
 
@@ -50,7 +50,7 @@ public:
     /// Reduces an accept type given as a whole header line ("Accept: */* \r") to its value.
     static std::string CleanAcceptType(const std::string& type);
 
-private:
+  private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     size_t TakeHeader(const char* data, size_t size);

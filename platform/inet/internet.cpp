@@ -67,14 +67,15 @@ HINTERNET InternetConnect(HINTERNET sessionHandle, const std::string& host, int 
         return Fail(ERROR_INVALID_PARAMETER);
     if (service == INTERNET_SERVICE_HTTP) {
         int usePort = port ? port : INTERNET_DEFAULT_HTTP_PORT;
-        auto connection = std::make_shared<InternetConnection>(session, host, usePort, user,
-                                                               password, service);
+        auto connection =
+            std::make_shared<InternetConnection>(session, host, usePort, user, password, service);
         return HandleTable::Instance().Add(std::move(connection), sessionHandle);
     }
     if (service != INTERNET_SERVICE_FTP)
         return Fail(ERROR_INTERNET_INVALID_OPERATION);
     int usePort = port ? port : INTERNET_DEFAULT_FTP_PORT;
-    auto connection = std::make_shared<FtpConnection>(session, host, usePort, user, password, service);
+    auto connection =
+        std::make_shared<FtpConnection>(session, host, usePort, user, password, service);
     HINTERNET handle = HandleTable::Instance().Add(connection, sessionHandle);
     if (connection->Client().CheckLogin())
         return handle;
@@ -215,7 +216,9 @@ bool InternetReadFile(HINTERNET handle, void* buffer, DWORD size, DWORD& read) {
     return request->Read(buffer, size, read);
 }
 
-bool InternetCloseHandle(HINTERNET handle) { return HandleTable::Instance().Close(handle); }
+bool InternetCloseHandle(HINTERNET handle) {
+    return HandleTable::Instance().Close(handle);
+}
 
 bool FtpSetCurrentDirectory(HINTERNET handle, const std::string& directory) {
     auto connection = HandleTable::Instance().Get<InternetConnection>(handle, Kind::Connection);

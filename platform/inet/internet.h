@@ -115,8 +115,8 @@ bool HttpQueryHeader(HINTERNET request, const std::string& name, std::string& va
 /// added header lines, and returns the request handle, whose closing also closes the
 /// connection made for it. A URL that cannot be parsed fails with its Internet error
 /// (ERROR_INTERNET_INVALID_URL, ERROR_INTERNET_UNRECOGNIZED_SCHEME).
-HINTERNET InternetOpenUrl(HINTERNET session, const std::string& url, const std::string& headers = {},
-                          DWORD flags = 0, uintptr_t context = 0);
+HINTERNET InternetOpenUrl(HINTERNET session, const std::string& url,
+                          const std::string& headers = {}, DWORD flags = 0, uintptr_t context = 0);
 
 /// Lists the directory of an ftp:// URL (the login from the URL, else anonymous): every
 /// entry, "." and ".." left out. An empty directory gives an empty list and true.

@@ -13,7 +13,7 @@ class InternetSession;
 
 /// A connection: the server, port, login and service that requests and listings use.
 class InternetConnection : public InternetObject {
-public:
+  public:
     InternetConnection(std::shared_ptr<const InternetSession> session, std::string host, int port,
                        std::string user, std::string password, DWORD service);
 
@@ -31,7 +31,7 @@ public:
     const std::string& CurrentDirectory() const { return currentDirectory_; }
     void SetCurrentDirectory(std::string directory) { currentDirectory_ = std::move(directory); }
 
-private:
+  private:
     std::shared_ptr<const InternetSession> session_;
     std::string host_;
     int port_;

@@ -7,7 +7,7 @@ namespace platform {
 /// What an Internet handle stands for. Every kind can be closed from any thread: Abort()
 /// makes a call blocked on it return.
 class InternetObject {
-public:
+  public:
     enum class Kind { Session, Connection, Request, Find };
 
     explicit InternetObject(Kind kind) : kind_(kind) {}
@@ -19,7 +19,7 @@ public:
     /// Thread-safe; called once when the handle is closed.
     virtual void Abort() {}
 
-private:
+  private:
     Kind kind_;
 };
 

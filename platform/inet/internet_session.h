@@ -10,7 +10,7 @@ namespace platform {
 
 /// A session: the agent name and the proxy settings that its transfers use.
 class InternetSession : public InternetObject {
-public:
+  public:
     InternetSession(std::string agent, DWORD accessType, std::string proxy, std::string bypass);
 
     /// Puts the agent and proxy settings on a transfer to `host`.
@@ -18,7 +18,7 @@ public:
 
     static bool IsLoopbackHost(const std::string& host);
 
-private:
+  private:
     std::string agent_;
     DWORD accessType_;
     std::string proxy_;

@@ -17,7 +17,9 @@ void LastResponse::Set(DWORD error, const std::string& text) {
     lastReply.text = text;
 }
 
-void LastResponse::Clear() { lastReply = Reply{}; }
+void LastResponse::Clear() {
+    lastReply = Reply{};
+}
 
 bool LastResponse::Get(DWORD& error, std::string& text) {
     error = lastReply.error;

@@ -44,7 +44,8 @@ std::string Hex(uint64_t value) {
 
 bool EndsWith(const std::string& text, const char* suffix) {
     std::string_view tail(suffix);
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Marks a use: the modification time of an entry file is its last use on the program's
@@ -89,7 +90,8 @@ bool ReadBlock(std::string_view data, size_t& pos, std::string_view label, std::
 
 bool ProcessAlive(const std::string& tempName) {
     // ".tmp-<pid>-..." names the process writing it.
-    long pid = std::strtol(tempName.c_str() + std::char_traits<char>::length(kTempPrefix), nullptr, 10);
+    long pid =
+        std::strtol(tempName.c_str() + std::char_traits<char>::length(kTempPrefix), nullptr, 10);
     return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
 }
 
@@ -97,7 +99,6 @@ struct FileInfo {
     std::string path;
     uint64_t size;
     int64_t used; // nanoseconds
-
 };
 
 } // namespace
@@ -109,8 +110,12 @@ UrlCache::UrlCache(std::string directory, uint64_t limit)
     mkdir(directory_.c_str(), 0700);
 }
 
-void UrlCache::SetDefaultLimit(uint64_t bytes) { defaultLimit = bytes; }
-uint64_t UrlCache::DefaultLimit() { return defaultLimit; }
+void UrlCache::SetDefaultLimit(uint64_t bytes) {
+    defaultLimit = bytes;
+}
+uint64_t UrlCache::DefaultLimit() {
+    return defaultLimit;
+}
 
 std::string UrlCache::PathFor(const std::string& url) const {
     return directory_ + "/" + Hex(Fnv1a(url)) + kEntrySuffix;
@@ -277,7 +282,8 @@ void UrlCache::Trim() const {
             struct stat info {};
             if (!EndsWith(name, kEntrySuffix) || stat(path.c_str(), &info) != 0)
                 continue;
-            int64_t used = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+            int64_t used =
+                static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
             files.push_back({path, static_cast<uint64_t>(info.st_size), used});
             total += static_cast<uint64_t>(info.st_size);
         }

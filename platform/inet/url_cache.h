@@ -11,11 +11,11 @@ namespace platform {
 /// One stored response.
 struct UrlCacheEntry {
     std::string url;
-    std::string headers;     ///< the raw response headers, "\r\n" line ends
-    std::time_t stored = 0;  ///< when the response was stored (platform clock)
+    std::string headers;    ///< the raw response headers, "\r\n" line ends
+    std::time_t stored = 0; ///< when the response was stored (platform clock)
     std::time_t lastUsed = 0;
     uint64_t bodySize = 0;
-    std::string body;        ///< filled by Lookup only
+    std::string body; ///< filled by Lookup only
 };
 
 /// The Internet cache: every complete response read through the transfer service, one file
@@ -24,7 +24,7 @@ struct UrlCacheEntry {
 /// once and never see half an entry; evictions hold an exclusive lock on "<dir>/.lock".
 /// The total size stays under a limit; the least recently used entries go first.
 class UrlCache {
-public:
+  public:
     static constexpr uint64_t kDefaultLimit = 50ull * 1024 * 1024;
 
     /// The cache under TARNWICK_HOME with the default limit.
@@ -65,7 +65,7 @@ public:
     /// Reads a head; `bodyOffset` is where the body begins. False for a damaged file.
     static bool DecodeHead(std::string_view data, UrlCacheEntry& entry, size_t& bodyOffset);
 
-private:
+  private:
     bool ReadEntry(const std::string& path, bool withBody, UrlCacheEntry& entry) const;
 
     std::string directory_;

@@ -28,7 +28,8 @@ TEST(HttpResponseHeaders, StatusLines) {
     for (const Case& c : cases) {
         std::string version, text;
         int code = 0;
-        EXPECT_EQ(HttpResponseHeaders::ParseStatusLine(c.line, version, code, text), c.ok) << c.line;
+        EXPECT_EQ(HttpResponseHeaders::ParseStatusLine(c.line, version, code, text), c.ok)
+            << c.line;
         if (c.ok) {
             EXPECT_EQ(code, c.code) << c.line;
             EXPECT_EQ(text, c.text) << c.line;

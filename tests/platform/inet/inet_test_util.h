@@ -10,13 +10,13 @@ namespace platform::test {
 
 /// A session and an HTTP connection to the scripted server of tests/fixtures/http.
 class HttpFixture : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(server_.StartHttp());
         session_ = InternetOpen("");
         ASSERT_NE(session_, nullptr);
-        connection_ = InternetConnect(session_, "127.0.0.1", server_.Port(), "", "",
-                                      INTERNET_SERVICE_HTTP);
+        connection_ =
+            InternetConnect(session_, "127.0.0.1", server_.Port(), "", "", INTERNET_SERVICE_HTTP);
         ASSERT_NE(connection_, nullptr);
     }
     void TearDown() override {

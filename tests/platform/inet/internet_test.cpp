@@ -9,8 +9,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <future>
+#include <map>
 #include <thread>
 
 namespace platform {
@@ -34,7 +34,8 @@ TEST_F(InternetHttp, PageHeadersAndBody) {
     EXPECT_EQ(raw.substr(raw.size() - 4), "\r\n\r\n");
 
     uint64_t number = 0;
-    ASSERT_TRUE(HttpQueryInfoNumber(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, number));
+    ASSERT_TRUE(
+        HttpQueryInfoNumber(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, number));
     EXPECT_EQ(number, 200u);
     ASSERT_TRUE(HttpQueryInfoNumber(request, HTTP_QUERY_CONTENT_LENGTH, number));
     EXPECT_EQ(number, kPageBody.size());
@@ -236,8 +237,8 @@ TEST_F(InternetHttp, ProxyOfTheSessionCarriesTheRequest) {
     HINTERNET proxied = InternetOpen("", INTERNET_OPEN_TYPE_PROXY,
                                      "127.0.0.1:" + std::to_string(server_.Port()), "");
     ASSERT_NE(proxied, nullptr);
-    HINTERNET connection = InternetConnect(proxied, "www.example.invalid", 0, "", "",
-                                           INTERNET_SERVICE_HTTP);
+    HINTERNET connection =
+        InternetConnect(proxied, "www.example.invalid", 0, "", "", INTERNET_SERVICE_HTTP);
     HINTERNET request = HttpOpenRequest(connection, "", "/page.html", "HTTP/1.0", "", {}, 0);
     ASSERT_TRUE(HttpSendRequest(request)) << GetLastError();
     EXPECT_NE(server_.RequestLog().find("GET http://www.example.invalid/page.html HTTP/1.0"),
@@ -247,7 +248,8 @@ TEST_F(InternetHttp, ProxyOfTheSessionCarriesTheRequest) {
 }
 
 TEST_F(InternetHttp, OpenUrlInOneStep) {
-    HINTERNET request = InternetOpenUrl(session_, Url("/page.html?x=1"), "USER-AGENT: Tarnwick/3.0\r\n");
+    HINTERNET request =
+        InternetOpenUrl(session_, Url("/page.html?x=1"), "USER-AGENT: Tarnwick/3.0\r\n");
     ASSERT_NE(request, nullptr) << GetLastError();
     std::string body;
     ASSERT_TRUE(ReadAll(request, body));
@@ -263,7 +265,8 @@ TEST(InternetErrors, UnparsableUrlsFailWithAnInternetErrorAndText) {
         SetLastError(0);
         EXPECT_EQ(InternetOpenUrl(session, url), nullptr) << url;
         DWORD error = GetLastError();
-        EXPECT_TRUE(error == ERROR_INTERNET_INVALID_URL || error == ERROR_INTERNET_UNRECOGNIZED_SCHEME)
+        EXPECT_TRUE(error == ERROR_INTERNET_INVALID_URL ||
+                    error == ERROR_INTERNET_UNRECOGNIZED_SCHEME)
             << url << " " << error;
         EXPECT_EQ(ErrorText(error).find("Unknown"), std::string::npos) << url;
     }
@@ -286,7 +289,8 @@ TEST(InternetErrors, UnusableHostsAndPortsFailWithTheirNumbers) {
     ASSERT_TRUE(gone.StartHttp());
     int port = gone.Port();
     gone.Stop();
-    HINTERNET connection = InternetConnect(session, "127.0.0.1", port, "", "", INTERNET_SERVICE_HTTP);
+    HINTERNET connection =
+        InternetConnect(session, "127.0.0.1", port, "", "", INTERNET_SERVICE_HTTP);
     HINTERNET request = HttpOpenRequest(connection, "", "/", "HTTP/1.0", "", {}, 0);
     EXPECT_FALSE(HttpSendRequest(request));
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_CANNOT_CONNECT);
@@ -297,7 +301,7 @@ TEST(InternetErrors, UnusableHostsAndPortsFailWithTheirNumbers) {
 
 // FTP listings against the scripted FTP server.
 class InternetFtp : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = tw::test::MakeTempDir("ftp-root");
         std::filesystem::create_directories(root_ + "/pub/sub");

@@ -88,8 +88,11 @@ TEST(UrlCache, ProcessesStoringAtOnceLeaveWholeEntriesWithinTheLimit) {
             UrlCache cache(dir, limit);
             bool ok = true;
             for (int i = 0; i < 60; ++i) {
-                std::string url = "http://t/" + std::to_string(process) + "/" + std::to_string(i % 20);
-                ok = cache.Store(url, "HTTP/1.1 200 OK\r\n\r\n", std::string(1000 + i, 'a' + process)) && ok;
+                std::string url =
+                    "http://t/" + std::to_string(process) + "/" + std::to_string(i % 20);
+                ok = cache.Store(url, "HTTP/1.1 200 OK\r\n\r\n",
+                                 std::string(1000 + i, 'a' + process)) &&
+                     ok;
             }
             _exit(ok ? 0 : 1);
         }
@@ -111,7 +114,8 @@ TEST(UrlCache, ProcessesStoringAtOnceLeaveWholeEntriesWithinTheLimit) {
         EXPECT_EQ(entry.body.find_first_not_of(entry.body[0]), std::string::npos) << listed.url;
     }
     for (const auto& file : std::filesystem::directory_iterator(dir))
-        EXPECT_EQ(file.path().filename().string().rfind(".tmp-", 0), std::string::npos) << file.path();
+        EXPECT_EQ(file.path().filename().string().rfind(".tmp-", 0), std::string::npos)
+            << file.path();
 }
 
 using UrlCacheThroughService = test::HttpFixture;

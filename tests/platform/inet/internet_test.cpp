@@ -7,6 +7,7 @@
 #include "tests/support/test_home.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -273,6 +274,22 @@ TEST(InternetErrors, UnparsableUrlsFailWithAnInternetErrorAndText) {
     std::vector<FindData> entries;
     EXPECT_FALSE(FtpListDirectory(session, "http://host/", entries));
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+    InternetCloseHandle(session);
+}
+
+// The server's certificate is checked: one that nobody vouches for is refused.
+TEST(InternetErrors, UntrustedCertificateIsRefused) {
+    std::string dir = tw::test::MakeTempDir("tls");
+    std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 2 "
+                          "-keyout " +
+                          dir + "/key.pem -out " + dir + "/cert.pem 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "openssl cannot make a test certificate";
+    tw::test::FixtureServer server;
+    ASSERT_TRUE(server.StartHttps(dir + "/cert.pem", dir + "/key.pem"));
+    HINTERNET session = InternetOpen("");
+    EXPECT_EQ(InternetOpenUrl(session, server.BaseUrl() + "/page.html"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_CA);
     InternetCloseHandle(session);
 }
 

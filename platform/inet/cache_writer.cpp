@@ -17,7 +17,7 @@ bool CacheWriter::Begin(const UrlCache& cache, const std::string& url, const std
     file_ = std::fopen(tempPath_.c_str(), "wb");
     if (!file_)
         return false;
-    std::string head = UrlCache::EncodeHead(url, headers, Now());
+    std::string head = UrlCache::EncodeHead(UrlCache::CacheKey(url), headers, Now());
     if (std::fwrite(head.data(), 1, head.size(), file_) != head.size()) {
         Abandon();
         return false;

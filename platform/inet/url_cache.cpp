@@ -3,7 +3,10 @@
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/base/home.h"
+#include "platform/base/text.h"
+#include "platform/inet/http_request.h"
 #include "platform/inet/inet_error.h"
+#include "platform/inet/url.h"
 
 #include <algorithm>
 #include <atomic>
@@ -117,8 +120,24 @@ uint64_t UrlCache::DefaultLimit() {
     return defaultLimit;
 }
 
+std::string UrlCache::CacheKey(const std::string& url) {
+    UrlComponents parts;
+    if (!CrackUrl(url, parts) ||
+        (parts.scheme != INTERNET_SCHEME_HTTP && parts.scheme != INTERNET_SCHEME_HTTPS))
+        return url;
+    bool ipv6 = parts.hostName.find(':') != std::string::npos && parts.hostName.front() != '[';
+    std::string key = ToLowerAscii(parts.schemeName) + "://" +
+                      ToLowerAscii(ipv6 ? "[" + parts.hostName + "]" : parts.hostName);
+    if (parts.port != DefaultPort(parts.scheme))
+        key += ":" + std::to_string(parts.port);
+    std::string target = parts.urlPath + parts.extraInfo;
+    if (target.empty() || target.front() != '/')
+        target.insert(0, "/");
+    return key + HttpRequest::EscapeTarget(target);
+}
+
 std::string UrlCache::PathFor(const std::string& url) const {
-    return directory_ + "/" + Hex(Fnv1a(url)) + kEntrySuffix;
+    return directory_ + "/" + Hex(Fnv1a(CacheKey(url))) + kEntrySuffix;
 }
 
 std::string UrlCache::TempPath(const std::string& url) const {
@@ -175,7 +194,7 @@ bool UrlCache::ReadEntry(const std::string& path, bool withBody, UrlCacheEntry& 
 bool UrlCache::Lookup(const std::string& url, UrlCacheEntry& entry) const {
     std::string path = PathFor(url);
     UrlCacheEntry found;
-    if (!ReadEntry(path, true, found) || found.url != url) {
+    if (!ReadEntry(path, true, found) || found.url != CacheKey(url)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
@@ -197,7 +216,7 @@ bool UrlCache::Store(const std::string& url, const std::string& headers,
         SetLastError(ERROR_INTERNET_UNABLE_TO_CACHE_FILE);
         return false;
     }
-    std::string head = EncodeHead(url, headers, Now());
+    std::string head = EncodeHead(CacheKey(url), headers, Now());
     bool written = std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
                    std::fwrite(body.data(), 1, body.size(), file) == body.size();
     if (std::fclose(file) != 0 || !written) {
@@ -223,7 +242,7 @@ bool UrlCache::Commit(const std::string& tempPath, const std::string& url) const
 bool UrlCache::Remove(const std::string& url) const {
     UrlCacheEntry entry;
     std::string path = PathFor(url);
-    if (!ReadEntry(path, false, entry) || entry.url != url || unlink(path.c_str()) != 0) {
+    if (!ReadEntry(path, false, entry) || entry.url != CacheKey(url) || unlink(path.c_str()) != 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }

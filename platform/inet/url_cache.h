@@ -52,6 +52,12 @@ class UrlCache {
     /// temporary files left by processes that died.
     void Trim() const;
 
+    /// The form a URL is stored under: scheme and host in lower case, the port only when it
+    /// is not the scheme's default, the path escaped as it is sent, no fragment. Lookups
+    /// go through it too, so "HTTP://Host:80/a#top" finds what "http://host/a" stored. A
+    /// text that is not an http(s) URL stays as it is.
+    static std::string CacheKey(const std::string& url);
+
     /// The file that holds the entry of `url`.
     std::string PathFor(const std::string& url) const;
     /// A new temporary file name in the cache directory.

@@ -28,6 +28,7 @@ TEST(UrlCache, StoresLooksUpEnumeratesAndRemoves) {
     EXPECT_EQ(entry.headers, "HTTP/1.0 200 OK\r\nX: y\r\n\r\n");
     EXPECT_EQ(entry.stored, 1700000005);
     EXPECT_FALSE(cache.Lookup("http://b.test/x", entry));
+    EXPECT_TRUE(cache.Lookup("http://B.TEST:80/x?q=1#frag", entry));
 
     auto all = cache.Enumerate();
     ASSERT_EQ(all.size(), 2u);
@@ -140,6 +141,10 @@ TEST_F(UrlCacheThroughService, CompleteResponsesAreStoredForOtherProcesses) {
     UrlCacheEntry entry;
     ASSERT_TRUE(UrlCache().Lookup(Url("/page.html"), entry));
     EXPECT_EQ(entry.body, body);
+    std::string spelledOtherwise =
+        "HTTP://127.0.0.1:" + std::to_string(server_.Port()) + "/page.html#top";
+    ASSERT_TRUE(UrlCache().Lookup(spelledOtherwise, entry));
+    EXPECT_EQ(entry.url, Url("/page.html"));
     EXPECT_EQ(entry.headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
 
     pid_t child = fork();

@@ -14,7 +14,7 @@ const char* StateName(const CPrefetchUrl& url) {
     case UrlState::Loading:
         return "loading";
     case UrlState::Done:
-        return url.failed ? "failed" : "loaded";
+        return url.failed ? "failed" : "done";
     }
     return "?";
 }
@@ -45,7 +45,7 @@ void CDemoReport::PrintLoadedPages(std::FILE* out) const {
     for (const CPrefetchUrl* url : prefetcher.GetUrls()) {
         if (url->state != UrlState::Done || url->failed || !url->isPage)
             continue;
-        std::fprintf(out, "  %-40s  %6u bytes  %5u ms  \"%s\"\n", url->url.c_str(), url->bytes,
+        std::fprintf(out, "  %-44s  %6u bytes  %5u ms  \"%s\"\n", url->url.c_str(), url->bytes,
                      url->loadMs, url->title.c_str());
     }
 }
@@ -61,6 +61,6 @@ void CDemoReport::PrintCache(std::FILE* out) const {
 void CDemoReport::PrintStatistics(std::FILE* out) const {
     std::fprintf(out, "\nPages opened by the user: %u\n", prefetcher.GetPagesLoadedByUser());
     std::fprintf(out, "Prefetched hits: %u\n", prefetcher.GetPrefetchedHits());
-    std::fprintf(out, "Time saved per hit: %.1f s (%.3f s)\n", prefetcher.GetPageSpeedIncrease(),
+    std::fprintf(out, "Time saved: %.3f s per hit (mean of the last hits)\n",
                  prefetcher.GetPageSpeedIncrease());
 }

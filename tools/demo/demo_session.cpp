@@ -5,7 +5,6 @@
 #include "platform/base/clock.h"
 #include "prefetch/base_loader.h"
 #include "prefetch/browser_event.h"
-#include "prefetch/prefetch_root.h"
 #include "prefetch/prefetch_url.h"
 
 #include <cstdio>
@@ -71,7 +70,9 @@ void CDemoSession::OnTimer() {
                                   " s passed before the site was prefetched");
         return;
     }
-    quietRounds = IsQuiet() ? quietRounds + 1 : 0;
+    // A round that started a load, or still has one running, is not quiet.
+    quietRounds = IsQuiet() && !startedThisRound ? quietRounds + 1 : 0;
+    startedThisRound = false;
     if (quietRounds < kQuietRounds)
         return;
     quietRounds = 0;
@@ -93,17 +94,25 @@ void CDemoSession::OnTimer() {
 
 void CDemoSession::OnNotify(const CUiMsg& msg) {
     switch (msg.code) {
+    case ui_code::LoaderStarted:
+        startedThisRound = true;
+        break;
     case ui_code::UserNavigated:
         std::printf("  navigated  %s\n", msg.text.c_str());
         break;
-    case ui_code::UrlLoaded:
-        std::printf("  loaded     %s\n", UrlTextOf(msg.object).c_str());
+    case ui_code::UrlLoaded: {
+        const std::string url = UrlTextOf(msg.object);
+        auto title = titles.find(url);
+        std::printf("  loaded     %s%s\n", url.c_str(),
+                    title == titles.end() ? "" : ("  \"" + title->second + "\"").c_str());
         break;
+    }
     case ui_code::UrlFailed:
         std::printf("  failed     %s\n", UrlTextOf(msg.object).c_str());
         break;
     case ui_code::PageTitleFound:
-        std::printf("  title      \"%s\"\n", msg.text2.c_str());
+        // Comes just before the page's "loaded": shown with it.
+        titles[msg.text] = msg.text2;
         break;
     default:
         break;
@@ -132,13 +141,7 @@ bool CDemoSession::IsQuiet() const {
             state == LoaderState::Finished)
             return false;
     }
-    if (!prefetcher.GetBatch().IsEmpty() || !prefetcher.GetRobotsUrl().empty())
-        return false;
-    for (const auto& root : prefetcher.GetRoots()) {
-        if (!root->complete)
-            return false;
-    }
-    return true;
+    return prefetcher.GetBatch().IsEmpty() && prefetcher.GetRobotsUrl().empty();
 }
 
 std::string CDemoSession::PickPrefetchedLink() const {

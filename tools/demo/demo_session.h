@@ -3,6 +3,7 @@
 #include "platform/window/window.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 class CPrefetcherIe;
@@ -16,7 +17,8 @@ class CDemoSession : public platform::Window {
   public:
     static constexpr platform::UINT kTimerId = 1;
     static constexpr platform::UINT kTickMs = 300;
-    /// Rounds in a row with nothing loading or waiting before the site counts as done.
+    /// Rounds in a row that start nothing and find nothing loading before the site counts
+    /// as done.
     static constexpr int kQuietRounds = 3;
 
     CDemoSession(CPrefetcherIe& prefetcher, std::string homeUrl, uint32_t timeLimitMs);
@@ -38,7 +40,7 @@ class CDemoSession : public platform::Window {
     void OnNotify(const CUiMsg& msg);
     /// Posts the browser's two events of a navigation to the prefetcher's hidden window.
     bool Navigate(const std::string& url);
-    /// Nothing loading, nothing chosen, every root done to its depth.
+    /// Nothing loading and no candidate waiting.
     bool IsQuiet() const;
     std::string PickPrefetchedLink() const;
     /// The text of a URL the prefetcher still knows, found by its address.
@@ -51,7 +53,9 @@ class CDemoSession : public platform::Window {
     uint32_t startTick = 0;
     uint32_t lastSecondTick = 0;
     int quietRounds = 0;
+    bool startedThisRound = false;
     Phase phase = Phase::Prefetching;
     std::string clickedUrl;
     std::string error;
+    std::map<std::string, std::string> titles; ///< page titles found, by URL
 };

@@ -11,7 +11,14 @@ CPrefetchRoot::CPrefetchRoot(CPrefetcher* owner, CPrefetchUrl* page, int depth, 
         serverPrefix.clear();
 }
 
+namespace {
+uint32_t expansionCount = 0; // main thread only
+} // namespace
+
 bool CPrefetchRoot::Expand(CPrefetchUrlCache& batch) {
+    collectPass = ++expansionCount;
+    if (collectPass == 0) // wrapped: 0 is what a new URL holds
+        collectPass = ++expansionCount;
     if (page->state == UrlState::NotLoaded) {
         if (!batch.Contains(page) && page->IsEligible(*this) && !batch.Add(page))
             return false;

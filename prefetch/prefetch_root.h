@@ -33,4 +33,5 @@ class CPrefetchRoot {
     uint8_t complete = 0;
     uint8_t accelerateNow = 0;
     uint8_t imagesSeen = 0;
+    uint32_t collectPass = 0; ///< number of the running expansion, for CPrefetchUrl::Collect
 };

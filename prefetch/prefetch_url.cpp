@@ -103,6 +103,16 @@ bool CPrefetchUrl::IsEligible(CPrefetchRoot& root) {
 bool CPrefetchUrl::Collect(CPrefetchRoot& root, CPrefetchUrlCache& batch, int level) {
     if (batch.Contains(this))
         return true;
+    if (collectPass == root.collectPass && collectLevel >= level)
+        return true;
+    if (!CollectLinks(root, batch, level))
+        return false;
+    collectPass = root.collectPass;
+    collectLevel = level;
+    return true;
+}
+
+bool CPrefetchUrl::CollectLinks(CPrefetchRoot& root, CPrefetchUrlCache& batch, int level) {
     const bool images = PrefetchImages();
     if (TheOptions().prefetchHtmlBeforeImages) {
         if (level > 0 && !pageLinks.CollectEligible(root, batch))

@@ -58,4 +58,11 @@ class CPrefetchUrl {
 
   private:
     bool PrefetchImages() const;
+    bool CollectLinks(CPrefetchRoot& root, CPrefetchUrlCache& batch, int level);
+
+    // The last expansion that collected below this URL, and how deep: collecting again at
+    // that depth or less within the same expansion adds nothing, so it is skipped. This
+    // keeps a fill linear in the links instead of in the paths through them.
+    uint32_t collectPass = 0;
+    int32_t collectLevel = 0;
 };

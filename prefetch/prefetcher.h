@@ -104,6 +104,8 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     void AddPageLinks(CBaseLoader& loader, CPrefetchUrl& page);
     void StopAllLoaders();
     void RecordTimeSaved(int ms);
+    /// The URL of this text, created (and counted in creation order) when new.
+    CPrefetchUrl* FindOrAddUrl(const std::string& url, bool isPage);
 
     std::string windowTitle;
     platform::HWND notifyWindow = 0;
@@ -126,7 +128,6 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     std::deque<int> recentSavings;
 
   private:
-    CPrefetchUrl* FindOrAddUrl(const std::string& url, bool isPage);
     CPrefetchRoot* NewRoot(CPrefetchUrl* page, int depth, bool sameServerOnly);
     void RequestRobots(const CPrefetchRoot& root);
     bool HasFreeSlot() const;

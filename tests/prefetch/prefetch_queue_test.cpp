@@ -203,6 +203,25 @@ TEST_F(QueueTest, Collect_goes_level_by_level_with_images_at_their_page_level) {
     EXPECT_EQ(collect(2), "b.html a2.html a.gif ");
 }
 
+TEST_F(QueueTest, Page_met_first_deeper_down_is_still_collected_at_its_higher_level) {
+    // root -> a -> d and root -> d: d is first reached with no level left, then again with
+    // one level, which must still bring in d's own links.
+    CPrefetchUrl* top = Loaded("http://s/");
+    CPrefetchUrl* a = Loaded("http://s/a.html");
+    CPrefetchUrl* d = Loaded("http://s/d.html");
+    top->AddLink(a, true);
+    top->AddLink(d, true);
+    a->AddLink(d, true);
+    d->AddLink(Url("http://s/e.html"), true);
+    d->AddLink(Url("http://s/d.gif", false), false);
+    CPrefetchRoot root(nullptr, top, 2, true);
+    EXPECT_TRUE(root.Expand(batch));
+    ASSERT_EQ(batch.GetSize(), 2);
+    EXPECT_EQ(batch[0]->url, "http://s/d.gif");
+    EXPECT_EQ(batch[1]->url, "http://s/e.html");
+    EXPECT_EQ(root.complete, 0);
+}
+
 TEST_F(QueueTest, Collect_skips_images_when_the_owner_does_not_want_them) {
     ScriptedWeb web;
     CTestPrefetcher owner(web);

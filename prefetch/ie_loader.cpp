@@ -19,7 +19,7 @@ void CIeLoader::LoadStep() {
     try {
         Download();
     } catch (...) {
-        errorKind = loader_error::Exception;
+        SetErrorKind(loader_error::Exception);
         success = 0;
     }
     CloseTempFile();
@@ -100,13 +100,11 @@ void CIeLoader::ParsePage() {
     if (parser.Parse(tempPath, urlText, title, links, images, frames))
         return;
     success = 0;
-    errorKind = loader_error::Parse;
+    SetErrorKind(loader_error::Parse);
 }
 
 bool CIeLoader::Fail(uint32_t kind) {
     success = 0;
-    // After an abort or exit request the job simply ends; the reason is the request.
-    if (!IsStopRequested())
-        errorKind = kind;
+    SetErrorKind(kind);
     return false;
 }

@@ -117,6 +117,13 @@ void CThreadLoader::FinishJob(Sync& shared) {
         state = LoaderState::Finished;
 }
 
+void CThreadLoader::SetErrorKind(uint32_t kind) {
+    // Under the lock that Abort holds while it writes its own kind.
+    std::lock_guard<std::mutex> lock(sync->mutex);
+    if (control == Run)
+        errorKind = kind;
+}
+
 bool CThreadLoader::CreateTempFile() {
     CloseTempFile();
     fileHandle = CLoaderTempFile::CreateForWriting(tempPath);

@@ -45,6 +45,9 @@ class CThreadLoader : public CBaseLoader {
 
     /// The main thread asked the job to end early (abort or exit).
     bool IsStopRequested() const { return control != Run; }
+    /// Records why the job failed, unless the main thread has asked it to end meanwhile:
+    /// then the request is the reason (an abort may have set its own kind).
+    void SetErrorKind(uint32_t kind);
     /// Creates the temporary file anew for this download, in fileHandle.
     bool CreateTempFile();
     /// Writes the whole buffer to the temporary file.

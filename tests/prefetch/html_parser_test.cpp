@@ -180,6 +180,8 @@ TEST(HtmlParser, SurvivesMalformedPages) {
     }
     // Links inside comments and scripts are found like any other.
     EXPECT_EQ(Extract("<!-- <a href=c.htm> -->").links, List{"http://h/a/b/c.htm"});
+    // A quote left open ends at ">", and so does the tag.
+    EXPECT_EQ(Extract("<a href=\"x.htm>href=y.htm").links, List{"http://h/a/b/x.htm"});
     // A tag left open ends where the next begins.
     const Result r = Extract("<a href=\"x.htm<img src=y.gif>");
     EXPECT_EQ(r.links, List{"http://h/a/b/x.htm"});

@@ -17,15 +17,18 @@ CIeLoader::~CIeLoader() {
 void CIeLoader::LoadStep() {
     success = 0;
     try {
+        http.Reset();
         Download();
+        CloseTempFile();
+        http.Close();
+        if (isPage && success && !IsStopRequested())
+            ParsePage();
     } catch (...) {
         SetErrorKind(loader_error::Exception);
         success = 0;
     }
     CloseTempFile();
     http.Close();
-    if (isPage && success && !IsStopRequested())
-        ParsePage();
 }
 
 bool CIeLoader::Download() {
@@ -35,7 +38,6 @@ bool CIeLoader::Download() {
         return Fail(loader_error::BadUrl);
     if (!CreateTempFile())
         return Fail(loader_error::TempFile);
-    http.Reset();
     if (!http.Open())
         return Fail(loader_error::Transfer);
     if (IsStopRequested())

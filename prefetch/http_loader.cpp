@@ -44,8 +44,8 @@ bool CHttpLoader::Open() {
 
 bool CHttpLoader::Connect(const std::string& host, int port) {
     server = host;
-    platform::HINTERNET handle = platform::InternetConnect(
-        session.load(), host, port, {}, {}, platform::INTERNET_SERVICE_HTTP, 0, 0);
+    platform::HINTERNET handle = platform::InternetConnect(session.load(), host, port, {}, {},
+                                                           platform::INTERNET_SERVICE_HTTP, 0, 0);
     if (!handle)
         return Fail();
     return Keep(connection, handle);
@@ -53,7 +53,8 @@ bool CHttpLoader::Connect(const std::string& host, int port) {
 
 bool CHttpLoader::SendGet(const std::string& path) {
     object = path;
-    const platform::DWORD flags = platform::INTERNET_FLAG_KEEP_CONNECTION | platform::INTERNET_FLAG_NO_UI;
+    const platform::DWORD flags =
+        platform::INTERNET_FLAG_KEEP_CONNECTION | platform::INTERNET_FLAG_NO_UI;
     platform::HINTERNET handle = platform::HttpOpenRequest(connection.load(), {}, path, "HTTP/1.0",
                                                            {}, kAcceptTypes, flags, 0);
     if (!handle)

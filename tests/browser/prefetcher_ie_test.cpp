@@ -30,9 +30,9 @@ using namespace std::chrono_literals;
 /// index -> a, b (and an image); a -> a1; b -> b1; a1 -> a2, one level too deep.
 void WriteSite(const std::string& dir) {
     auto page = [&](const std::string& name, const std::string& title, const std::string& body) {
-        ASSERT_TRUE(platform::WriteWholeFile(
-            dir + "/" + name, "<html><head><title>" + title + "</title></head><body>" + body +
-                                  "</body></html>\n"));
+        ASSERT_TRUE(platform::WriteWholeFile(dir + "/" + name, "<html><head><title>" + title +
+                                                                   "</title></head><body>" + body +
+                                                                   "</body></html>\n"));
     };
     page("index.html", "Home",
          "<a href=\"a.html\">A</a> <a href=\"b.html\">B</a> <img src=\"logo.gif\">");
@@ -127,8 +127,7 @@ TEST_F(PrefetcherIeTest, PrefetchesTheSiteLevelByLevelAndCountsTheHit) {
     ASSERT_EQ(prefetcher.GetRoots().GetCount(), 1u);
     ASSERT_GT(RunUntilQuiet(), 0) << server.RequestLog();
 
-    for (const char* path : {"/index.html", "/a.html", "/b.html", "/a1.html", "/b1.html",
-                             "/a.gif"})
+    for (const char* path : {"/index.html", "/a.html", "/b.html", "/a1.html", "/b1.html", "/a.gif"})
         EXPECT_EQ(StateOf(path), UrlState::Done) << path;
     EXPECT_EQ(prefetcher.GetUrlMap().Lookup(Url("/a2.html"))->state, UrlState::NotLoaded);
     EXPECT_EQ(RequestAt("/a2.html"), std::string::npos);

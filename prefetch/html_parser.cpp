@@ -19,7 +19,9 @@ struct BaseUrl {
 // Unquoted values end at white space or at the end of the tag.
 constexpr const char* kValueEnd = " \t\r\n\f\v>";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 std::string_view TrimLeading(std::string_view text) {
     while (!text.empty() && IsBlank(text.front()))
@@ -119,7 +121,7 @@ std::string ResolveValue(const BaseUrl& base, std::string_view value) {
 
 /// The extraction state machine; one object per page.
 class LinkScanner {
-public:
+  public:
     LinkScanner(const char* text, const std::string& baseUrl, std::string& title,
                 CHtmlParser::StringList& links, CHtmlParser::StringList& images,
                 CHtmlParser::StringList& frames)
@@ -128,7 +130,7 @@ public:
 
     void Run();
 
-private:
+  private:
     enum State {
         OUTSIDE = 0,
         TAG_START = 1,
@@ -228,9 +230,12 @@ void LinkScanner::OnTagStart(int token) {
 
 std::string_view LinkScanner::WantedAttribute() const {
     switch (state) {
-    case IN_ANCHOR: return "HREF";
-    case IN_BODY: return "BACKGROUND";
-    default: return "SRC";
+    case IN_ANCHOR:
+        return "HREF";
+    case IN_BODY:
+        return "BACKGROUND";
+    default:
+        return "SRC";
     }
 }
 
@@ -240,8 +245,8 @@ void LinkScanner::OnAttributeToken(int token) {
         ReadValue();
         return;
     }
-    afterName = token == CParser::TOKEN_IDENTIFIER &&
-                BeginsKeyword(parser.TokenView(), WantedAttribute());
+    afterName =
+        token == CParser::TOKEN_IDENTIFIER && BeginsKeyword(parser.TokenView(), WantedAttribute());
 }
 
 // A quoted value is the text between the quotes; any other runs from just after "=" to the

@@ -8,7 +8,7 @@
 /// The fast link extractor of the page loaders: one forward pass over a page that yields
 /// its title and the absolute URLs of its links, images and frames.
 class CHtmlParser {
-public:
+  public:
     using StringList = std::vector<std::string>;
 
     virtual ~CHtmlParser() = default;
@@ -26,7 +26,7 @@ public:
     /// Longest attribute value taken, and longest title kept (longer titles are cut).
     static constexpr size_t kMaxValue = 4095;
 
-private:
+  private:
     std::string error;
     CFileMapper file;
     const char* text = nullptr;

@@ -8,7 +8,7 @@
 
 /// Reads a page one tag at a time, with the tag's attributes and the text that follows it.
 class CHtmlTagParser {
-public:
+  public:
     CHtmlTagParser() = default;
     virtual ~CHtmlTagParser() = default;
     CHtmlTagParser(const CHtmlTagParser&) = delete;
@@ -25,7 +25,7 @@ public:
 
     std::string GetError() const { return error; }
 
-private:
+  private:
     enum class TagResult { Done, End, NotATag };
 
     TagResult ReadTag();

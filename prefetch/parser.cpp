@@ -9,13 +9,21 @@ bool IsWhiteSpace(char c) {
     return byte != 0 && (byte < 33 || byte > 127);
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsRealChar(char c) { return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e'; }
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsRealChar(char c) {
+    return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
+}
 
 } // namespace
 
-CParser::CParser(const char* text) { Reset(text); }
+CParser::CParser(const char* text) {
+    Reset(text);
+}
 
 void CParser::Reset(const char* text) {
     position = text ? text : "";

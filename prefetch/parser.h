@@ -7,7 +7,7 @@
 /// A small tokenizer over a zero-terminated text it does not own: identifiers, quoted
 /// strings, numbers and single punctuation characters, with white space skipped between.
 class CParser {
-public:
+  public:
     /// Token kinds; any other value returned by NextToken is the punctuation byte itself.
     enum Token {
         TOKEN_END = 0,
@@ -38,7 +38,7 @@ public:
     const char* Position() const { return position; }
     int Line() const { return line; }
 
-private:
+  private:
     size_t TokenLength() const { return static_cast<size_t>(tokenEnd - tokenStart); }
     void SkipWhiteSpace();
     int ReadIdentifier();

@@ -44,8 +44,8 @@ PageSet LoadPages(const std::string& package, const std::vector<std::string>& fo
             if (!entry.is_regular_file() || !name.ends_with(suffix))
                 continue;
             std::ifstream in(entry.path(), std::ios::binary);
-            Page page{siteUrl + name,
-                      std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+            Page page{siteUrl + name, std::string(std::istreambuf_iterator<char>(in),
+                                                  std::istreambuf_iterator<char>())};
             set.bytes += page.text.size();
             set.pages.push_back(std::move(page));
         }
@@ -58,7 +58,8 @@ std::vector<std::string> PythonDocFolders() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/usr/share/doc", ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with("python3") && std::filesystem::is_directory(entry.path() / "html/library"))
+        if (name.starts_with("python3") &&
+            std::filesystem::is_directory(entry.path() / "html/library"))
             folders.push_back((entry.path() / "html/library").string());
     }
     // Several python3.x-doc packages may be installed; one is enough.
@@ -99,11 +100,16 @@ void CollectGumboLinks(const GumboNode* root, const std::string& base,
         const GumboElement& element = node->v.element;
         const char* attribute = nullptr;
         switch (element.tag) {
-        case GUMBO_TAG_A: attribute = "href"; break;
+        case GUMBO_TAG_A:
+            attribute = "href";
+            break;
         case GUMBO_TAG_IMG:
         case GUMBO_TAG_FRAME:
-        case GUMBO_TAG_IFRAME: attribute = "src"; break;
-        default: break;
+        case GUMBO_TAG_IFRAME:
+            attribute = "src";
+            break;
+        default:
+            break;
         }
         if (attribute) {
             const GumboAttribute* found = gumbo_get_attribute(&element.attributes, attribute);
@@ -126,8 +132,8 @@ void ExtractWithGumbo(benchmark::State& state, const PageSet* set) {
     for (auto _ : state) {
         links = 0;
         for (const Page& page : set->pages) {
-            GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.text.data(),
-                                                           page.text.size());
+            GumboOutput* output =
+                gumbo_parse_with_options(&kGumboDefaultOptions, page.text.data(), page.text.size());
             std::vector<std::string> urls;
             CollectGumboLinks(output->root, page.baseUrl, urls);
             links += urls.size();
@@ -167,7 +173,7 @@ void ScanGrowingPage(benchmark::State& state, bool withTags) {
 
 /// Prints the usual table, then for each page set the speed of ours against gumbo's.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -191,7 +197,7 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, double> speeds;
 };
 

@@ -6,8 +6,9 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const char* const kBases[] = {"http://h/a/b/page.htm", "http://h", "https://u:p@h:81/a/b",
-                                         "file:///tmp/x.htm", "not a url", ""};
+    static const char* const kBases[] = {
+        "http://h/a/b/page.htm", "http://h",  "https://u:p@h:81/a/b",
+        "file:///tmp/x.htm",     "not a url", ""};
     const std::string base = size ? kBases[data[0] % 6] : kBases[0];
     const std::string page(reinterpret_cast<const char*>(data), size);
     CHtmlParser parser;

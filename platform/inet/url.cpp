@@ -44,8 +44,12 @@ bool Fail(DWORD code) {
     return false;
 }
 
-bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool IsSchemeChar(char c) {
     return IsAsciiAlpha(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
@@ -242,8 +246,7 @@ bool CreateUrl(const UrlComponents& parts, std::string& url) {
         url = text + parts.urlPath + parts.extraInfo;
         return true;
     }
-    if (!IsValidHost(parts.hostName) ||
-        (parts.hostName.empty() && number != INTERNET_SCHEME_FILE))
+    if (!IsValidHost(parts.hostName) || (parts.hostName.empty() && number != INTERNET_SCHEME_FILE))
         return Fail(ERROR_INTERNET_INVALID_URL);
     if (parts.port < 0 || parts.port > 65535)
         return Fail(ERROR_INTERNET_INVALID_URL);

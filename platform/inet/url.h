@@ -22,14 +22,14 @@ enum InternetScheme {
 };
 
 struct UrlComponents {
-    std::string schemeName;  ///< "http"
+    std::string schemeName; ///< "http"
     InternetScheme scheme = INTERNET_SCHEME_UNKNOWN;
     std::string hostName;
-    int port = 0;            ///< the default port of the scheme when none is given
+    int port = 0; ///< the default port of the scheme when none is given
     std::string userName;
     std::string password;
-    std::string urlPath;     ///< "/dir/page.htm"
-    std::string extraInfo;   ///< "?query#fragment"
+    std::string urlPath;   ///< "/dir/page.htm"
+    std::string extraInfo; ///< "?query#fragment"
 };
 
 /// Splits an absolute URL; false with ERROR_INTERNET_UNRECOGNIZED_SCHEME (12006) or

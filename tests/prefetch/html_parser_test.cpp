@@ -152,8 +152,8 @@ TEST(HtmlParser, TakesTheTitleText) {
 
 TEST(HtmlParser, CutsLongTitlesAndSkipsOverlongValues) {
     const std::string longText(10000, 'x');
-    const Result r = Extract("<title>" + longText + "</title><a href=" + longText +
-                             "><a href=ok.htm>");
+    const Result r =
+        Extract("<title>" + longText + "</title><a href=" + longText + "><a href=ok.htm>");
     EXPECT_EQ(r.title.size(), CHtmlParser::kMaxValue);
     EXPECT_EQ(r.links, List{"http://h/a/b/ok.htm"});
 
@@ -172,8 +172,8 @@ TEST(HtmlParser, AppendsToTheListsItIsGiven) {
 }
 
 TEST(HtmlParser, SurvivesMalformedPages) {
-    for (const char* page : {"<", "<<<<", "<a", "<a href", "<a href=\"", "<a href='x",
-                             "<title", "<title>", "</", "<!-- <a href=c.htm> -->", "<a =x>",
+    for (const char* page : {"<", "<<<<", "<a", "<a href", "<a href=\"", "<a href='x", "<title",
+                             "<title>", "</", "<!-- <a href=c.htm> -->", "<a =x>",
                              "<img src=\"a\"\"b\">", ">>>", "<a href=x.htm<img src=y.gif>"}) {
         SCOPED_TRACE(page);
         Extract(page);

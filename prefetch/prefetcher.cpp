@@ -18,6 +18,10 @@ CPrefetcher::CPrefetcher() : beginTick(platform::TickCount()), completeTick(begi
 CPrefetcher::~CPrefetcher() = default;
 
 bool CPrefetcher::Start(platform::HWND notify) {
+    // Both messages carry a pointer to a record of this process: one arriving from another
+    // process points at nothing of ours and must never be followed or deleted.
+    platform::RegisterPointerMessage(WM_TW_BROWSER_EVENT);
+    platform::RegisterPointerMessage(WM_TW_UI_NOTIFY);
     notifyWindow = notify;
     if (Handle())
         return true;

@@ -131,6 +131,7 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     CPrefetchRoot* NewRoot(CPrefetchUrl* page, int depth, bool sameServerOnly);
     void RequestRobots(const CPrefetchRoot& root);
     bool HasFreeSlot() const;
+    bool AccelerateNowUnguarded(const std::string& url, int depth, bool sameServerOnly);
     CPrefetchUrl* TakeRobotsUrl();
     CPrefetchUrl* NextAllowedCandidate();
     bool ServiceLoader(CBaseLoader& loader);

@@ -10,6 +10,9 @@
 #include "prefetch/prefetch_root.h"
 #include "prefetch/prefetch_url.h"
 
+#include <exception>
+#include <new>
+
 namespace {
 constexpr unsigned kBadUrlString = 242;
 constexpr unsigned kNoMemoryString = 321;
@@ -70,6 +73,16 @@ bool CPrefetcher::AddNavigatedPage(std::string url, std::string title) {
 }
 
 bool CPrefetcher::AccelerateNow(const std::string& url, int depth, bool sameServerOnly) {
+    try {
+        return AccelerateNowUnguarded(url, depth, sameServerOnly);
+    } catch (const std::bad_alloc&) {
+        return SetErrorFromResource(kNoMemoryString);
+    } catch (const std::exception& error) {
+        return SetErrorFromException(error);
+    }
+}
+
+bool CPrefetcher::AccelerateNowUnguarded(const std::string& url, int depth, bool sameServerOnly) {
     std::string text = url;
     if (!MakeHttpUrl(text))
         return SetErrorFromResource(kBadUrlString);

@@ -198,4 +198,10 @@ void RegisterInternetErrorTexts() {
     });
 }
 
+bool SetInternetError(DWORD code) {
+    RegisterInternetErrorTexts();
+    SetLastError(code);
+    return false;
+}
+
 } // namespace platform

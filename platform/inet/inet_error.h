@@ -102,4 +102,8 @@ const char* InternetErrorText(DWORD code);
 /// Makes platform::ErrorText know the texts of the range. Cheap after the first call.
 void RegisterInternetErrorTexts();
 
+/// Sets an Internet error number as the thread's last error, with its text registered so
+/// that ErrorText finds it; returns false so that a failing call can end with it.
+bool SetInternetError(DWORD code);
+
 } // namespace platform

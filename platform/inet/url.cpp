@@ -39,10 +39,7 @@ const SchemeEntry* FindScheme(InternetScheme scheme) {
     return nullptr;
 }
 
-bool Fail(DWORD code) {
-    SetLastError(code);
-    return false;
-}
+bool Fail(DWORD code) { return SetInternetError(code); }
 
 bool IsAsciiAlpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

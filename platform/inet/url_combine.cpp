@@ -217,10 +217,7 @@ bool IsUsableResult(const std::string& url) {
     return CrackUrl(url, parts);
 }
 
-bool Fail(DWORD code) {
-    SetLastError(code);
-    return false;
-}
+bool Fail(DWORD code) { return SetInternetError(code); }
 
 } // namespace
 

@@ -212,3 +212,9 @@ TEST(CombineUrl, HandlesBasesWithoutPathOrSegments) {
 }
 
 } // namespace
+
+TEST(CrackUrl, AFailureLeavesANumberWhoseTextIsKnown) {
+    platform::UrlComponents parts;
+    ASSERT_FALSE(platform::CrackUrl("no scheme here", parts));
+    EXPECT_EQ(platform::ErrorText(platform::GetLastError()).rfind("Unknown error", 0), std::string::npos);
+}

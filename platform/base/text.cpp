@@ -49,4 +49,26 @@ std::string_view TrimSpaces(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+bool IsAllDigits(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+int MonthFromName(std::string_view name) {
+    static constexpr const char* kMonths[12] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (name.size() < 3)
+        return -1;
+    for (int i = 0; i < 12; ++i) {
+        if (EqualsNoCase(name.substr(0, 3), kMonths[i]))
+            return i;
+    }
+    return -1;
+}
+
 } // namespace platform

@@ -15,5 +15,10 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 /// <0, 0, >0 like strcmp, comparing ASCII letters without regard to case.
 int CompareNoCase(std::string_view a, std::string_view b);
 std::string_view TrimSpaces(std::string_view text);
+/// True for a non-empty text of decimal digits only.
+bool IsAllDigits(std::string_view text);
+/// 0..11 for a name starting with an English month abbreviation ("Jan", "february"), -1
+/// otherwise.
+int MonthFromName(std::string_view name);
 
 } // namespace platform

@@ -3,7 +3,6 @@
 #include "platform/base/text.h"
 #include "platform/inet/http_headers.h"
 
-#include <array>
 #include <cctype>
 
 namespace platform {
@@ -29,27 +28,10 @@ std::vector<Token> SplitSpaces(std::string_view line, size_t maxTokens) {
     return tokens;
 }
 
-bool Digits(std::string_view text) {
-    if (text.empty())
-        return false;
-    for (char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return false;
-    }
-    return true;
-}
+bool Digits(std::string_view text) { return IsAllDigits(text); }
 
-int Month(std::string_view name) {
-    static constexpr std::array<const char*, 12> months = {
-        "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
-    if (name.size() != 3)
-        return -1;
-    for (size_t i = 0; i < months.size(); ++i) {
-        if (EqualsNoCase(name, months[i]))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
+// Listings give the month as exactly three letters.
+int Month(std::string_view name) { return name.size() == 3 ? MonthFromName(name) : -1; }
 
 int Number(std::string_view text) {
     int value = 0;

@@ -2,7 +2,6 @@
 
 #include "platform/base/text.h"
 
-#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -21,27 +20,6 @@ bool IsTokenChar(char c) {
     return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
 }
 
-bool AllDigits(std::string_view text) {
-    if (text.empty())
-        return false;
-    for (char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return false;
-    }
-    return true;
-}
-
-int MonthIndex(std::string_view name) {
-    static constexpr std::array<const char*, 12> months = {
-        "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
-    if (name.size() < 3)
-        return -1;
-    for (size_t i = 0; i < months.size(); ++i) {
-        if (EqualsNoCase(name.substr(0, 3), months[i]))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
 
 // Splits on spaces, commas and dashes; keeps "hh:mm:ss" whole.
 std::vector<std::string_view> DateTokens(std::string_view text) {
@@ -63,8 +41,8 @@ std::vector<std::string_view> DateTokens(std::string_view text) {
 bool ParseClock(std::string_view text, std::tm& tm) {
     if (text.size() != 8 || text[2] != ':' || text[5] != ':')
         return false;
-    if (!AllDigits(text.substr(0, 2)) || !AllDigits(text.substr(3, 2)) ||
-        !AllDigits(text.substr(6, 2)))
+    if (!IsAllDigits(text.substr(0, 2)) || !IsAllDigits(text.substr(3, 2)) ||
+        !IsAllDigits(text.substr(6, 2)))
         return false;
     tm.tm_hour = (text[0] - '0') * 10 + (text[1] - '0');
     tm.tm_min = (text[3] - '0') * 10 + (text[4] - '0');
@@ -73,7 +51,7 @@ bool ParseClock(std::string_view text, std::tm& tm) {
 }
 
 bool SmallNumber(std::string_view text, int& value) {
-    if (!AllDigits(text) || text.size() > 4)
+    if (!IsAllDigits(text) || text.size() > 4)
         return false;
     value = 0;
     for (char c : text)
@@ -180,7 +158,7 @@ bool HttpResponseHeaders::ParseStatusLine(std::string_view line, std::string& ve
     if (space == std::string_view::npos)
         return false;
     std::string_view number = line.substr(space + 1, 3);
-    if (number.size() != 3 || !AllDigits(number) || number[0] < '1' || number[0] > '5')
+    if (number.size() != 3 || !IsAllDigits(number) || number[0] < '1' || number[0] > '5')
         return false;
     std::string_view rest = line.substr(space + 1 + 3);
     if (!rest.empty() && rest.front() != ' ')
@@ -193,7 +171,7 @@ bool HttpResponseHeaders::ParseStatusLine(std::string_view line, std::string& ve
 
 bool HttpResponseHeaders::ParseNumber(std::string_view text, unsigned long long& value) {
     text = TrimSpaces(text);
-    if (!AllDigits(text))
+    if (!IsAllDigits(text))
         return false;
     unsigned long long result = 0;
     for (char c : text) {
@@ -218,11 +196,11 @@ bool HttpResponseHeaders::ParseHttpDate(std::string_view text, std::time_t& time
     for (std::string_view token : tokens) {
         if (!haveClock && ParseClock(token, tm)) {
             haveClock = true;
-        } else if (month < 0 && MonthIndex(token) >= 0 && token.size() <= 9) {
-            month = MonthIndex(token);
-        } else if (AllDigits(token) && token.size() <= 2 && day == 0) {
+        } else if (month < 0 && MonthFromName(token) >= 0 && token.size() <= 9) {
+            month = MonthFromName(token);
+        } else if (IsAllDigits(token) && token.size() <= 2 && day == 0) {
             SmallNumber(token, day);
-        } else if (AllDigits(token) && (token.size() == 2 || token.size() == 4) && year == 0) {
+        } else if (IsAllDigits(token) && (token.size() == 2 || token.size() == 4) && year == 0) {
             SmallNumber(token, year);
             if (token.size() == 2)
                 year += year < 70 ? 2000 : 1900;

@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "app/ui_msg.h"
+#include "prefetch/bad_servers.h"
 #include "prefetch/base_loader.h"
 #include "prefetch/filter.h"
 #include "tests/prefetch/prefetch_test_support.h"
@@ -248,6 +249,24 @@ TEST_F(LoadingTest, Connection_failure_blocks_the_server_until_the_user_visits_i
 
     Navigate("http://dead/");
     EXPECT_FALSE(filter.IsBlocked("http://dead/b.html", true));
+}
+
+TEST_F(LoadingTest, Link_met_while_its_server_was_blocked_is_loaded_after_the_block) {
+    CFilter filter;
+    SetTheFilter(&filter);
+    TheOptions().sameServerOnly = 0;
+    Page("http://dead/a.html").ok = false;
+    Page("http://dead/a.html").errorKind = loader_error::NoConnection;
+    Page("http://s/p.html").links = {"http://dead/c.html"};
+    SiteWith({"http://dead/a.html", "http://s/p.html"});
+    Tick(5); // a fails and blocks "dead"; then p brings in c, which is skipped
+    ASSERT_TRUE(filter.IsBlocked("http://dead/c.html", true));
+    EXPECT_EQ(StateOf("http://dead/c.html"), UrlState::NotLoaded);
+
+    clock->Advance(CBadServers::kBlockPeriodMs);
+    Navigate("http://s"); // any new pass over the roots
+    Tick(3);
+    EXPECT_EQ(StateOf("http://dead/c.html"), UrlState::Done);
 }
 
 TEST_F(LoadingTest, Robots_txt_is_fetched_first_and_keeps_pages_out) {

@@ -148,8 +148,11 @@ class UiRecorder : public platform::Window {
 
     platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override {
-        if (message != WM_TW_UI_NOTIFY)
+        if (message != WM_TW_UI_NOTIFY) {
+            if (message >= platform::WM_USER)
+                ++otherMessages;
             return platform::Window::WindowProc(message, wParam, lParam);
+        }
         std::unique_ptr<CUiMsg> msg(reinterpret_cast<CUiMsg*>(lParam));
         codes.push_back(static_cast<uint32_t>(wParam));
         messages.push_back(*msg);
@@ -167,6 +170,7 @@ class UiRecorder : public platform::Window {
 
     std::vector<uint32_t> codes;
     std::vector<CUiMsg> messages;
+    int otherMessages = 0;
 };
 
 /// The prefetcher of a test with its world: a manual clock, a scripted web and a window

@@ -1,6 +1,5 @@
 #include "browser/prefetcher_ie.h"
 
-#include "prefetch/browser_event.h"
 #include "prefetch/ie_loader.h"
 
 CPrefetcherIe::CPrefetcherIe() {
@@ -10,8 +9,6 @@ CPrefetcherIe::CPrefetcherIe() {
 CPrefetcherIe::~CPrefetcherIe() = default;
 
 bool CPrefetcherIe::Start(platform::HWND notify) {
-    // The event records are pointers into this process: never taken from another one.
-    platform::RegisterPointerMessage(WM_TW_BROWSER_EVENT);
     // FIXME: track the Internet Explorer windows (exchange area, event keys, running object table).
     return CPrefetcher::Start(notify);
 }

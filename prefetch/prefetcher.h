@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 class CBaseLoader;
 class CPrefetchRoot;
@@ -137,7 +138,8 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     bool ServiceLoader(CBaseLoader& loader);
     void OnRobotsLoaded(CBaseLoader& loader);
     void OnLoadSucceeded(CBaseLoader& loader, CPrefetchUrl& url);
-    int AddLinks(CPrefetchUrl& page, const std::vector<std::string>& texts, bool isPage);
+    int AddLinks(CPrefetchUrl& page, const std::vector<std::string>& texts, bool isPage,
+                 std::unordered_set<const CPrefetchUrl*>& known);
     void RequeueAborted();
     void PostUi(uint32_t code, const void* object, std::string text = {}, std::string text2 = {});
     void SendUi(uint32_t code, const void* object);

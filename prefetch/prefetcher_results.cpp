@@ -135,22 +135,28 @@ void CPrefetcher::OnLoadSucceeded(CBaseLoader& loader, CPrefetchUrl& url) {
 }
 
 void CPrefetcher::AddPageLinks(CBaseLoader& loader, CPrefetchUrl& page) {
-    int added = AddLinks(page, loader.GetFrames(), true);
-    added += AddLinks(page, loader.GetImages(), false);
-    added += AddLinks(page, loader.GetLinks(), true);
+    // Sets of the links already recorded keep a page with thousands of links linear.
+    std::unordered_set<const CPrefetchUrl*> pages(page.pageLinks.begin(), page.pageLinks.end());
+    std::unordered_set<const CPrefetchUrl*> images(page.imageLinks.begin(), page.imageLinks.end());
+    int added = AddLinks(page, loader.GetFrames(), true, pages);
+    added += AddLinks(page, loader.GetImages(), false, images);
+    added += AddLinks(page, loader.GetLinks(), true, pages);
     if (added > 0)
         roots.ClearVisited();
 }
 
-int CPrefetcher::AddLinks(CPrefetchUrl& page, const std::vector<std::string>& texts, bool isPage) {
+int CPrefetcher::AddLinks(CPrefetchUrl& page, const std::vector<std::string>& texts, bool isPage,
+                          std::unordered_set<const CPrefetchUrl*>& known) {
     int added = 0;
     for (std::string text : texts) {
         if (!IsHttpUrl(text))
             continue;
         CutFragment(text);
         CPrefetchUrl* child = FindOrAddUrl(text, isPage);
-        if (child && page.AddLink(child, isPage))
-            ++added;
+        if (!child || child == &page || !known.insert(child).second)
+            continue;
+        (isPage ? page.pageLinks : page.imageLinks).Add(child);
+        ++added;
     }
     return added;
 }

@@ -1,6 +1,7 @@
 #include "prefetch/base_loader_array.h"
 
 #include "prefetch/base_loader.h"
+#include "platform/base/clock.h"
 
 #include <algorithm>
 
@@ -9,12 +10,12 @@ CBaseLoaderArray::CBaseLoaderArray() = default;
 CBaseLoaderArray::~CBaseLoaderArray() {
     for (const auto& loader : loaders)
         loader->RequestExit();
-    bool waited = false;
+    // One grace period shared by all: each loader gets what is left of it.
+    const uint32_t start = platform::TickCount();
     for (const auto& loader : loaders) {
-        // One shared grace period: the first wait takes it, the others only look.
-        bool ended = loader->WaitForExit(waited ? 0 : kShutdownWaitMs);
-        waited = true;
-        if (!ended)
+        uint32_t spent = platform::TickCount() - start;
+        uint32_t left = spent < kShutdownWaitMs ? kShutdownWaitMs - spent : 0;
+        if (!loader->WaitForExit(left))
             loader->Kill();
     }
 }

@@ -178,23 +178,20 @@ void Thread::ForceEnd() {
         return;
     std::function<void()> hook;
     {
+        // The thread counts as ended by force from here on, even when the hook below makes
+        // it return on its own a moment later.
         std::lock_guard guard(state_->lock);
         if (!state_->started || state_->Finished())
             return;
         hook = state_->cancelHook;
+        state_->abandoned = true;
+        state_->exitCode = kForcedExitCode;
+        state_->changed.notify_all();
     }
     // The hook runs without our lock: it may close what the thread waits on, and the thread
     // may need the lock to finish.
     if (hook)
         hook();
-    {
-        std::lock_guard guard(state_->lock);
-        if (!state_->ended) {
-            state_->abandoned = true;
-            state_->exitCode = kForcedExitCode;
-            state_->changed.notify_all();
-        }
-    }
     bool ended;
     {
         std::lock_guard guard(state_->lock);

@@ -103,7 +103,7 @@ bool ParsePort(std::string_view text, int defaultPort, int& port) {
     return true;
 }
 
-/// Splits "user:password@host:port" into the parts.
+/// Splits "user:password@host:port" into its pieces.
 bool CrackAuthority(std::string_view authority, const SchemeEntry& entry, UrlComponents& parts) {
     const size_t at = authority.rfind('@');
     if (at != std::string_view::npos) {

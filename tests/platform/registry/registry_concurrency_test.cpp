@@ -5,13 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 using namespace platform;
 
@@ -46,32 +43,6 @@ int WriteValues(const std::string& prefix) {
     return failures;
 }
 
-pid_t SpawnWriter(const std::string& prefix) {
-    std::vector<std::string> env;
-    for (char** item = environ; *item; ++item)
-        env.emplace_back(*item);
-    env.push_back("TW_TEST_CHILD=1");
-    env.push_back("TW_REGISTRY_WRITER=" + prefix);
-    std::vector<char*> envp;
-    for (std::string& item : env)
-        envp.push_back(item.data());
-    envp.push_back(nullptr);
-    std::string self = tw::test::SelfPath();
-    std::string filter = "--gtest_filter=RegistryChild.WriteValues";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        return -1;
-    return pid;
-}
-
-int WaitExit(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 std::vector<std::string> SharedValues() {
     std::vector<std::string> names;
     HKEY key = 0;
@@ -93,12 +64,12 @@ using RegistryConcurrency = RegistryTest;
 
 TEST_F(RegistryConcurrency, TwoProcessesLoseNoValue) {
     RegDeleteTree(HKEY_CURRENT_USER, kSharedKey);
-    pid_t first = SpawnWriter("a");
-    pid_t second = SpawnWriter("b");
+    pid_t first = tw::test::SpawnSelf("RegistryChild.WriteValues", {"TW_REGISTRY_WRITER=a"});
+    pid_t second = tw::test::SpawnSelf("RegistryChild.WriteValues", {"TW_REGISTRY_WRITER=b"});
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitExit(first), 0);
-    EXPECT_EQ(WaitExit(second), 0);
+    EXPECT_EQ(tw::test::WaitChild(first), 0);
+    EXPECT_EQ(tw::test::WaitChild(second), 0);
     std::vector<std::string> names = SharedValues();
     ASSERT_EQ(names.size(), 2u * kValuesPerWriter);
     EXPECT_EQ(names.front(), ValueName("a", 0));
@@ -139,7 +110,7 @@ TEST_F(RegistryConcurrency, ForkedChildUsesItsOwnConnection) {
     ASSERT_GT(pid, 0);
     for (int i = 0; i < 200; ++i)
         EXPECT_EQ(RegSetDword(key, "parent" + std::to_string(i), 1), 0u);
-    EXPECT_EQ(WaitExit(pid), 0);
+    EXPECT_EQ(tw::test::WaitChild(pid), 0);
     std::vector<std::string> names;
     RegListValues(key, names);
     EXPECT_EQ(names.size(), 401u);

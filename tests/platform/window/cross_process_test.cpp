@@ -8,11 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace platform;
 using tw::test::RecordingWindow;
@@ -23,28 +20,6 @@ constexpr UINT WM_FROM_CHILD = WM_USER + 11;
 constexpr UINT WM_CHILD_READY = WM_USER + 12;
 constexpr UINT WM_GO_AWAY = WM_USER + 13;
 constexpr UINT WM_RECORD = WM_USER + 14; // carries a pointer in this process only
-
-// Starts this test program again as a child in the same home, running one test.
-pid_t SpawnChild(const std::string& test) {
-    std::string self = tw::test::SelfPath();
-    std::string filter = "--gtest_filter=" + test;
-    std::vector<std::string> env{"TW_TEST_CHILD=1", "TW_PARENT_PID=" + std::to_string(getpid())};
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& entry : env)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t pid = 0;
-    return posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? pid : -1;
-}
-
-int WaitForExit(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 const WindowInfo* Find(const std::vector<WindowInfo>& windows, HWND hwnd) {
     auto it = std::find_if(windows.begin(), windows.end(),
@@ -60,13 +35,14 @@ TEST(WindowCrossProcess, AnotherProcessFindsPostsToAndEnumeratesOurWindows) {
     ASSERT_TRUE(shown.Create("Tarnwick Parent", 0, true));
     ASSERT_TRUE(hidden.Create("Tarnwick Hidden", 0, false));
 
-    pid_t child = SpawnChild("WindowCrossProcessChild.Body");
+    pid_t child = tw::test::SpawnSelf("WindowCrossProcessChild.Body",
+                                      {"TW_PARENT_PID=" + std::to_string(getpid())});
     ASSERT_GT(child, 0);
     bool heard = PumpUntil(
         [&] { return shown.Count(WM_FROM_CHILD) == 1 && shown.Count(WM_CHILD_READY) == 1; }, 20000);
     if (!heard) {
         kill(child, SIGKILL);
-        WaitForExit(child);
+        tw::test::WaitChild(child);
         FAIL() << "nothing arrived from the child";
     }
     auto entries = shown.Entries();
@@ -94,7 +70,7 @@ TEST(WindowCrossProcess, AnotherProcessFindsPostsToAndEnumeratesOurWindows) {
 
     // The child leaves without destroying its window, as a crash would.
     ASSERT_TRUE(PostMessage(childWindow, WM_GO_AWAY, 0, 0));
-    EXPECT_EQ(WaitForExit(child), 0);
+    EXPECT_EQ(tw::test::WaitChild(child), 0);
     EXPECT_FALSE(IsWindow(childWindow));
     EXPECT_EQ(FindWindow("Tarnwick Child"), 0u);
     EXPECT_EQ(Find(EnumWindows(), childWindow), nullptr);
@@ -114,7 +90,7 @@ TEST(WindowCrossProcess, AForkedChildGetsHandlesAndAnEndpointOfItsOwn) {
         std::_Exit(ok ? 0 : 1);
     }
     ASSERT_GT(child, 0);
-    EXPECT_EQ(WaitForExit(child), 0);
+    EXPECT_EQ(tw::test::WaitChild(child), 0);
     ASSERT_TRUE(PumpUntil([&] { return parent.Count(WM_CHILD_READY) == 1; }, 20000));
     HWND childWindow = static_cast<HWND>(parent.Entries().back().wParam);
     EXPECT_NE(childWindow, parent.Handle());

@@ -25,8 +25,9 @@ TEST(FileMapper, BothModesGiveTheWholeFile) {
         ASSERT_TRUE(mapper.Open(path, mapped)) << mapper.GetError();
         ASSERT_EQ(mapper.GetSize(), data.size());
         EXPECT_EQ(std::string(mapper.GetData(), mapper.GetSize()), data);
-        if (!mapped)
+        if (!mapped) {
             EXPECT_EQ(mapper.GetData()[mapper.GetSize()], '\0');
+        }
         mapper.Close();
         EXPECT_EQ(mapper.GetData(), nullptr);
         EXPECT_EQ(mapper.GetSize(), 0u);

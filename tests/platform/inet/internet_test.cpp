@@ -157,8 +157,9 @@ TEST_F(InternetHttp, BrokenRepliesEndWithAnErrorNumber) {
         std::string body;
         EXPECT_FALSE(ReadAll(request, body)) << c.path;
         EXPECT_EQ(GetLastError(), c.error) << c.path;
-        if (c.bytesBeforeError)
+        if (c.bytesBeforeError) {
             EXPECT_EQ(body.size(), c.bytesBeforeError) << c.path;
+        }
         EXPECT_FALSE(ErrorText(c.error).empty());
     }
 }

@@ -56,7 +56,7 @@ TEST_F(RegistryKeys, OpenMissingKeyIsNotFound) {
 
 TEST_F(RegistryKeys, MalformedPathsAndArgumentsAreRefused) {
     std::string longName(256, 'x');
-    for (const std::string path :
+    for (const std::string& path :
          {std::string("\\Leading"), std::string("a\\\\b"), std::string("\\"),
           std::string("a\\b\\\\"), longName, std::string("a\0b", 3)}) {
         HKEY key = 0;

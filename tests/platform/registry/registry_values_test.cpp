@@ -123,8 +123,9 @@ TEST_F(RegistryValues, DatabaseIsPrivateToTheUser) {
     ASSERT_EQ(stat(RegistryPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     for (const char* journal : {"-wal", "-shm"}) {
-        if (stat((RegistryPath() + journal).c_str(), &info) == 0)
+        if (stat((RegistryPath() + journal).c_str(), &info) == 0) {
             EXPECT_EQ(info.st_mode & 0777, 0600u) << journal;
+        }
     }
     EXPECT_EQ(RegistryPath(), tw::test::Home() + "/registry.db");
 }

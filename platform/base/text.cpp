@@ -71,4 +71,13 @@ int MonthFromName(std::string_view name) {
     return -1;
 }
 
+uint64_t Fnv1a64(std::string_view text) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 } // namespace platform

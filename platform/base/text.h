@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 /// <0, 0, >0 like strcmp, comparing ASCII letters without regard to case.
 int CompareNoCase(std::string_view a, std::string_view b);
 std::string_view TrimSpaces(std::string_view text);
+/// The 64-bit FNV-1a hash of a text: short stable names for files keyed by long texts.
+uint64_t Fnv1a64(std::string_view text);
 /// True for a non-empty text of decimal digits only.
 bool IsAllDigits(std::string_view text);
 /// 0..11 for a name starting with an English month abbreviation ("Jan", "february"), -1

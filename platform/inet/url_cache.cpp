@@ -30,15 +30,6 @@ constexpr size_t kHeadReadLimit = 128 * 1024;
 
 std::atomic<uint64_t> defaultLimit{UrlCache::kDefaultLimit};
 
-uint64_t Fnv1a(const std::string& text) {
-    uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 std::string Hex(uint64_t value) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
@@ -137,13 +128,13 @@ std::string UrlCache::CacheKey(const std::string& url) {
 }
 
 std::string UrlCache::PathFor(const std::string& url) const {
-    return directory_ + "/" + Hex(Fnv1a(CacheKey(url))) + kEntrySuffix;
+    return directory_ + "/" + Hex(Fnv1a64(CacheKey(url))) + kEntrySuffix;
 }
 
 std::string UrlCache::TempPath(const std::string& url) const {
     static std::atomic<unsigned> counter{0};
     return directory_ + "/" + kTempPrefix + std::to_string(getpid()) + "-" +
-           std::to_string(counter++) + "-" + Hex(Fnv1a(url));
+           std::to_string(counter++) + "-" + Hex(Fnv1a64(url));
 }
 
 std::string UrlCache::EncodeHead(const std::string& url, const std::string& headers,

@@ -1,6 +1,7 @@
 #include "platform/kernel/shared_memory.h"
 
 #include "platform/base/error.h"
+#include "platform/base/text.h"
 #include "platform/base/home.h"
 #include "platform/kernel/errno_error.h"
 
@@ -34,15 +35,6 @@ bool IsPlainChar(char c) {
            c == '_' || c == '.';
 }
 
-uint64_t Fnv1a(const std::string& text) {
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 // Percent-escapes everything but letters, digits, '-', '_' and a '.' that is not first, so
 // the result is one harmless file name that never starts with '.' (those are ours).
 std::string EscapeName(const std::string& name) {
@@ -63,7 +55,7 @@ std::string EscapeName(const std::string& name) {
     while (keep > 0 && (out[keep - 1] == '%' || (keep > 1 && out[keep - 2] == '%')))
         --keep; // never cut an escape in half
     char hash[20];
-    std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(Fnv1a(name)));
+    std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(Fnv1a64(name)));
     return out.substr(0, keep) + hash;
 }
 

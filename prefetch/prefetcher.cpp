@@ -20,8 +20,13 @@ CPrefetcher::~CPrefetcher() = default;
 bool CPrefetcher::Start(platform::HWND notify) {
     // Both messages carry a pointer to a record of this process: one arriving from another
     // process points at nothing of ours and must never be followed or deleted.
-    platform::RegisterPointerMessage(WM_TW_BROWSER_EVENT);
-    platform::RegisterPointerMessage(WM_TW_UI_NOTIFY);
+    // A record still queued when its window goes is freed with it.
+    platform::RegisterPointerMessage(WM_TW_BROWSER_EVENT, [](platform::LPARAM record) {
+        delete reinterpret_cast<CBrowserEvent*>(record);
+    });
+    platform::RegisterPointerMessage(WM_TW_UI_NOTIFY, [](platform::LPARAM record) {
+        delete reinterpret_cast<CUiMsg*>(record);
+    });
     notifyWindow = notify;
     if (Handle())
         return true;

@@ -1,8 +1,11 @@
 #include "platform/window/message_queue.h"
 
+#include "platform/window/pointer_messages.h"
+
 #include "platform/base/clock.h"
 
 #include <algorithm>
+#include <vector>
 #include <poll.h>
 #include <set>
 #include <sys/eventfd.h>
@@ -148,13 +151,16 @@ bool MessageQueue::KillTimer(HWND hwnd, UINT id) {
 
 void MessageQueue::DropWindow(HWND hwnd) {
     std::deque<std::shared_ptr<PendingSend>> abandoned;
+    std::vector<MSG> dropped;
     {
         std::lock_guard guard(lock_);
         std::erase_if(timers_, [&](const Timer& t) { return t.hwnd == hwnd; });
-        // Records passed by pointer in lParam of dropped messages are not freed: only the
-        // window that would have handled them knows their type.
-        // FIXME: let the owner of a record type register a deleter for its message number.
-        std::erase_if(posted_, [&](const MSG& m) { return m.hwnd == hwnd; });
+        std::erase_if(posted_, [&](const MSG& m) {
+            if (m.hwnd != hwnd)
+                return false;
+            dropped.push_back(m);
+            return true;
+        });
         for (auto it = sends_.begin(); it != sends_.end();) {
             if ((*it)->msg.hwnd != hwnd) {
                 ++it;
@@ -166,6 +172,9 @@ void MessageQueue::DropWindow(HWND hwnd) {
     }
     for (auto& send : abandoned)
         CompleteSend(*send, 0);
+    // Records passed by pointer go with their messages, freed by their owners' deleters.
+    for (const MSG& msg : dropped)
+        DeleteDroppedRecord(msg.message, msg.lParam);
 }
 
 bool MessageQueue::IsClosed() const {

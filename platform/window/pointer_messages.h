@@ -7,4 +7,8 @@ namespace platform {
 /// True when `message` was registered with RegisterPointerMessage.
 bool IsPointerMessage(UINT message);
 
+/// Frees the record of a pointer message that is dropped unhandled, when its owner gave a
+/// deleter.
+void DeleteDroppedRecord(UINT message, LPARAM lParam);
+
 } // namespace platform

@@ -68,8 +68,10 @@ bool PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam);
 /// Declares that lParam of `message` carries a pointer to a record of this process. Such a
 /// message is never sent to another process, and one that arrives from another process is
 /// dropped: its lParam would point at nothing of ours.
-/// FIXME: take a deleter too, so that records queued for a destroyed window are freed.
-void RegisterPointerMessage(UINT message);
+/// `deleter`, when given, frees a record whose message is dropped unhandled because its
+/// window was destroyed first.
+using RecordDeleter = void (*)(LPARAM lParam);
+void RegisterPointerMessage(UINT message, RecordDeleter deleter = nullptr);
 
 /// WM_TIMER (wParam = id) every `ms` milliseconds of the platform clock (10 at least); at
 /// most one is pending per timer: a loop that falls behind gets one WM_TIMER and the

@@ -230,6 +230,16 @@ TEST_F(PrefetcherTest, Browser_event_records_are_deleted_whatever_their_kind) {
     EXPECT_EQ(prefetcher.GetRoots().GetCount(), 0u); // leaks would show under the sanitizer
 }
 
+TEST_F(PrefetcherTest, Records_still_queued_go_with_a_destroyed_prefetcher) {
+    CTestPrefetcher other{web};
+    ASSERT_TRUE(other.Start(ui.Handle()));
+    auto* record = new CBrowserEvent(CBrowserEvent::NavigateComplete, "http://s/");
+    ASSERT_TRUE(platform::PostMessage(other.Handle(), WM_TW_BROWSER_EVENT, 0,
+                                      reinterpret_cast<platform::LPARAM>(record)));
+    other.Destroy(); // never dispatched: freed with the window (a leak shows under the sanitizer)
+    EXPECT_EQ(other.GetRoots().GetCount(), 0u);
+}
+
 TEST_F(PrefetcherTest, RemoveRoot_and_ClearQueue) {
     Page("http://s").links = {"http://s/a.html"};
     Navigate("http://s");

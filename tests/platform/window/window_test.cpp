@@ -90,6 +90,25 @@ TEST(Window, MessagesKeepTheirOrderFromEachPoster) {
     }
 }
 
+TEST(Window, RecordsQueuedForADestroyedWindowAreFreedByTheirDeleter) {
+    constexpr UINT WM_RECORD_A = WM_USER + 40;
+    constexpr UINT WM_RECORD_B = WM_USER + 41; // a pointer message without a deleter
+    static int freed = 0;
+    freed = 0;
+    RegisterPointerMessage(WM_RECORD_A, [](LPARAM record) {
+        delete reinterpret_cast<int*>(record);
+        ++freed;
+    });
+    RegisterPointerMessage(WM_RECORD_B);
+    RecordingWindow window;
+    ASSERT_TRUE(window.Create("holds records", 0, false));
+    ASSERT_TRUE(PostMessage(window.Handle(), WM_RECORD_A, 0, reinterpret_cast<LPARAM>(new int(1))));
+    ASSERT_TRUE(PostMessage(window.Handle(), WM_RECORD_A, 0, reinterpret_cast<LPARAM>(new int(2))));
+    ASSERT_TRUE(PostMessage(window.Handle(), WM_RECORD_B, 0, 0));
+    window.Destroy();
+    EXPECT_EQ(freed, 2);
+}
+
 TEST(Window, DestroyDropsQueuedMessagesAndLaterPostsFail) {
     RecordingWindow window;
     ASSERT_TRUE(window.Create("short-lived", 0, true));

@@ -201,8 +201,14 @@ Found CreateLocked(const std::string& dir, const std::string& path, size_t size,
 } // namespace
 
 bool SharedMemory::Create(const std::string& name, size_t size) {
+    return Acquire(name, size, Mode::CreateOrOpen);
+}
+
+bool SharedMemory::Open(const std::string& name) { return Acquire(name, 0, Mode::OpenOnly); }
+
+bool SharedMemory::Acquire(const std::string& name, size_t size, Mode mode) {
     Close();
-    if (name.empty() || size == 0) {
+    if (name.empty() || (mode == Mode::CreateOrOpen && size == 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
@@ -217,6 +223,10 @@ bool SharedMemory::Create(const std::string& name, size_t size) {
         int fd = -1;
         Found found = OpenLocked(path, fd);
         bool existed = found == Found::Yes;
+        if (found == Found::Absent && mode == Mode::OpenOnly) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return false;
+        }
         if (found == Found::Absent)
             found = CreateLocked(dir, path, size, fd);
         if (found == Found::Failed)
@@ -225,36 +235,11 @@ bool SharedMemory::Create(const std::string& name, size_t size) {
             continue;
         if (!Adopt(fd))
             return false;
-        SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+        SetLastError(existed && mode == Mode::CreateOrOpen ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
         return true;
     }
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
-}
-
-bool SharedMemory::Open(const std::string& name) {
-    Close();
-    if (name.empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
-    }
-    std::string dir = AreaDirectory();
-    std::string path = dir + "/" + EscapeName(name);
-    DirectoryLock guard(dir);
-    if (!guard.Held()) {
-        SetErrno(errno);
-        return false;
-    }
-    int fd = -1;
-    Found found = OpenLocked(path, fd);
-    if (found == Found::Absent)
-        SetLastError(ERROR_FILE_NOT_FOUND);
-    if (found != Found::Yes)
-        return false;
-    if (!Adopt(fd))
-        return false;
-    SetLastError(ERROR_SUCCESS);
-    return true;
 }
 
 bool SharedMemory::Adopt(int fd) {

@@ -48,6 +48,8 @@ class SharedMemory {
 
   private:
     /// Maps the locked area file `fd` and keeps it; closes `fd` on failure.
+    enum class Mode { CreateOrOpen, OpenOnly };
+    bool Acquire(const std::string& name, size_t size, Mode mode);
     bool Adopt(int fd);
 
     struct State;

@@ -72,7 +72,8 @@ template <class Visitor> void VisitSettings(COptions& o, Visitor& v) {
     v.Number("DM recovery time", o.dmRecoveryTime);
 }
 
-/// Reads every setting; a value that is missing or cannot be read keeps the current one.
+/// Reads every setting; a value that is missing or cannot be read keeps the current one. A
+/// stored password that cannot be read or opened is marked to be kept and reported.
 struct SettingsReader {
     CLibRegistry& key;
 
@@ -91,15 +92,33 @@ struct SettingsReader {
     void List(CExtensionList& list) { list.Load(key); }
     void Text(const char* name, std::string& text) { key.ReadText(name, text); }
     void Password(const char* name, std::string& password) {
+        state = {};
         std::string stored;
-        if (!key.ReadText(name, stored, kPasswordBufferSize))
+        if (!key.ReadText(name, stored, kPasswordBufferSize)) {
+            if (key.GetErrorCode() != platform::ERROR_FILE_NOT_FOUND)
+                KeepStored(password, key.GetErrorText());
             return;
+        }
         CPasswordProtector protector;
-        protector.Unprotect(stored, password);
+        if (!protector.Unprotect(stored, password))
+            KeepStored(password, protector.GetError());
+    }
+
+    COptions::PasswordState& state;
+    /// Why the stored password could not be read; empty when it could.
+    std::string failure;
+
+  private:
+    void KeepStored(const std::string& password, const std::string& reason) {
+        state = {true, password};
+        failure = std::string("Could not open the stored \"") + kPasswordValue + "\": " + reason +
+                  ". The stored value is kept as it is until you set a new password in the "
+                  "options.";
     }
 };
 
-/// Writes every setting; a value that cannot be written is skipped.
+/// Writes every setting; a value that cannot be written is skipped. A password that cannot
+/// be protected is not written and is reported.
 struct SettingsWriter {
     CLibRegistry& key;
 
@@ -108,11 +127,34 @@ struct SettingsWriter {
     void List(const CExtensionList& list) { list.Save(key); }
     void Text(const char* name, const std::string& text) { key.WriteText(name, text); }
     void Password(const char* name, const std::string& password) {
+        bool replacing = state.keepStored;
+        if (replacing && password == state.heldInstead)
+            return; // what could not be opened is kept, not overwritten by a stand-in
         // Without protection the password is not written at all rather than in clear.
         std::string stored;
         CPasswordProtector protector;
-        if (protector.Protect(password, stored))
-            key.WriteText(name, stored);
+        if (!protector.Protect(password, stored, KeyCreationFor(name, replacing))) {
+            failure = std::string("Could not store the \"") + kPasswordValue +
+                      "\": " + protector.GetError() + ". The stored value is kept as it is.";
+            return;
+        }
+        if (key.WriteText(name, stored))
+            state = {};
+    }
+
+    COptions::PasswordState& state;
+    /// Why the password could not be stored; empty when it was.
+    std::string failure;
+
+  private:
+    /// A missing key is made only when no protected password is stored, or when the user
+    /// replaces one that could not be opened: any other stored one would never open again.
+    CPasswordProtector::KeyCreation KeyCreationFor(const char* name, bool replacing) {
+        std::string current;
+        if (replacing || !key.ReadText(name, current, kPasswordBufferSize) ||
+            !CPasswordProtector::IsProtected(current))
+            return CPasswordProtector::KeyCreation::WhenMissing;
+        return CPasswordProtector::KeyCreation::Never;
     }
 };
 
@@ -248,9 +290,11 @@ bool COptions::Load() {
     CLibRegistry key;
     if (!key.Open(root, subKey, true, false))
         return SetError(key.GetErrorText());
-    SettingsReader reader{key};
+    SettingsReader reader{key, passwordState, {}};
     VisitSettings(*this, reader);
     Validate();
+    if (!reader.failure.empty())
+        return SetError(reader.failure);
     return true;
 }
 
@@ -289,10 +333,12 @@ bool COptions::Save() {
     CLibRegistry key;
     if (!key.Open(root, subKey, true, false))
         return SetError(key.GetErrorText());
-    SettingsWriter writer{key};
+    SettingsWriter writer{key, passwordState, {}};
     VisitSettings(*this, writer);
     key.Close();
     ApplyRunOnStartup();
+    if (!writer.failure.empty())
+        return SetError(writer.failure);
     return true;
 }
 
@@ -321,11 +367,13 @@ void COptions::AssignFrom(const COptions& other) {
     platform::HKEY keepRoot = root;
     std::string keepSubKey = subKey;
     uint32_t keepCounter = changeCounter;
+    PasswordState keepPasswordState = passwordState;
     CErrorHandler keepError = *this;
     *this = other;
     root = keepRoot;
     subKey = keepSubKey;
     changeCounter = keepCounter;
+    passwordState = keepPasswordState;
     static_cast<CErrorHandler&>(*this) = keepError;
     extensions.AssignFrom(other.extensions);
     dontPrefetch.AssignFrom(other.dontPrefetch);

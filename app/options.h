@@ -10,7 +10,7 @@
 /// Every user setting of the program, with its default, range and place in the registry.
 /// One live instance (TheOptions()); the options dialog edits a copy and assigns it back.
 class COptions : public CErrorHandler {
-public:
+  public:
     COptions();
 
     void SetLocation(platform::HKEY root, const std::string& subKey);
@@ -20,6 +20,16 @@ public:
     bool Save();
     void AssignFrom(const COptions& other);
     uint32_t GetChangeCounter() const { return changeCounter; }
+
+    /// What the last load found under "DM password" when it could not be read or opened
+    /// (key file missing or refused, another key, value damaged). Saves then leave the
+    /// stored value as it is until the user sets a new password, so putting the key back
+    /// brings the password back.
+    struct PasswordState {
+        bool keepStored = false;
+        /// `dmPassword` right after that load; any other value is one the user set.
+        std::string heldInstead;
+    };
 
     /// The customary anonymous-FTP password, the default of "DM password".
     static constexpr const char* kDefaultDmPassword = "anonymous@example.com";
@@ -73,7 +83,7 @@ public:
     int32_t dmRetryCount = 3;                 // "DM retry count"
     int32_t dmRecoveryTime = 60;              // "DM recovery time"
 
-private:
+  private:
     /// True when the Run key starts this very program.
     static bool IsRunEntryPresent();
     /// Writes or removes the program's entry under the Run key.
@@ -82,6 +92,8 @@ private:
     platform::HKEY root = platform::HKEY_CURRENT_USER;
     std::string subKey;
     uint32_t changeCounter = 1;
+    /// Belongs to the stored settings at this location, like the location itself.
+    PasswordState passwordState;
 };
 
 /// The program-wide settings object.

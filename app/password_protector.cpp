@@ -56,6 +56,14 @@ std::string ErrnoText(const char* what, const std::string& path) {
     return std::string(what) + " '" + path + "': " + std::strerror(errno);
 }
 
+/// The path in single quotes, as a shell takes it whatever characters it holds.
+std::string ShellQuoted(const std::string& path) {
+    std::string quoted = "'";
+    for (char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 } // namespace
 
 CPasswordProtector::CPasswordProtector(std::string path) : keyPath(std::move(path)) {}
@@ -64,15 +72,46 @@ bool CPasswordProtector::IsProtected(const std::string& stored) {
     return stored.starts_with(kPrefix);
 }
 
+bool CPasswordProtector::SetOpenError(int error) {
+    if (error == ENOENT)
+        return SetError("The key file '" + keyPath +
+                        "' is missing. Put it back: the stored passwords were protected with it");
+    if (error == ELOOP)
+        return SetError("The key file '" + keyPath +
+                        "' is a symbolic link, which is not used. Put the key file itself there");
+    errno = error;
+    return SetError(ErrnoText("Could not open the key file", keyPath));
+}
+
 bool CPasswordProtector::ReadKey(std::string& key) {
-    int fd = ::open(keyPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Non-blocking, so that a FIFO in the key's place fails the checks below instead of
+    // waiting for a writer.
+    int fd = ::open(keyPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
-        return SetError(ErrnoText("Could not open the key file", keyPath));
+        return SetOpenError(errno);
+    bool read = ReadOpenKey(fd, key);
+    ::close(fd);
+    return read;
+}
+
+bool CPasswordProtector::ReadOpenKey(int fd, std::string& key) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return SetError(ErrnoText("Could not read the key file", keyPath));
+    if (!S_ISREG(info.st_mode))
+        return SetError("The key file '" + keyPath + "' is not a regular file");
+    // A key others can read opens every stored password; one they can change can be swapped.
+    if ((info.st_mode & 077) != 0)
+        return SetError("The key file '" + keyPath +
+                        "' can be read or changed by other users, so it is not used. Make it "
+                        "private with: chmod 600 " +
+                        ShellQuoted(keyPath) +
+                        " (and set the passwords again if others may have read it)");
     std::string data(kKeySize + 1, '\0');
     ssize_t got = ::read(fd, data.data(), data.size());
-    ::close(fd);
     if (got != static_cast<ssize_t>(kKeySize))
-        return SetError("The key file '" + keyPath + "' is damaged");
+        return SetError("The key file '" + keyPath + "' is damaged (it must hold " +
+                        std::to_string(kKeySize) + " bytes). Put back a good copy of it");
     data.resize(kKeySize);
     key = std::move(data);
     return true;
@@ -82,14 +121,15 @@ bool CPasswordProtector::CreateKey(std::string& key) {
     std::string fresh(kKeySize, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.data()), kKeySize) != 1)
         return SetError("Could not make a random key");
-    // The key is written under a private name and then linked into place, so another
-    // process never reads half a key, and of two processes making one the first one wins.
+    // The key is written under a private name (mkstemp: O_CREAT|O_EXCL, mode 0600 from the
+    // start) and then linked into place, so another process never reads half a key, a
+    // planted link at the key's name is never followed, and of two processes making one the
+    // first one wins.
     std::string temp = keyPath + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return SetError(ErrnoText("Could not create the key file", temp));
-    bool written = ::fchmod(fd, 0600) == 0 &&
-                   ::write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) &&
+    bool written = ::write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) &&
                    ::fsync(fd) == 0;
     ::close(fd);
     bool linked = written && ::link(temp.c_str(), keyPath.c_str()) == 0;
@@ -105,17 +145,20 @@ bool CPasswordProtector::CreateKey(std::string& key) {
     return SetError(ErrnoText("Could not create the key file", keyPath));
 }
 
-bool CPasswordProtector::LoadKey(bool create, std::string& key) {
+bool CPasswordProtector::LoadKey(KeyCreation creation, std::string& key) {
     if (keyPath.empty())
         keyPath = platform::HomeDir() + "/key";
-    if (::access(keyPath.c_str(), F_OK) != 0 && errno == ENOENT && create)
+    struct stat info {};
+    if (creation == KeyCreation::WhenMissing && ::lstat(keyPath.c_str(), &info) != 0 &&
+        errno == ENOENT)
         return CreateKey(key);
     return ReadKey(key);
 }
 
-bool CPasswordProtector::Protect(const std::string& plain, std::string& stored) {
+bool CPasswordProtector::Protect(const std::string& plain, std::string& stored,
+                                 KeyCreation creation) {
     std::string key;
-    if (!LoadKey(true, key))
+    if (!LoadKey(creation, key))
         return false;
     std::string nonce(kNonceSize, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), kNonceSize) != 1)
@@ -149,7 +192,7 @@ bool CPasswordProtector::Unprotect(const std::string& stored, std::string& plain
         bytes.size() < kNonceSize + kTagSize)
         return SetError("The stored password is damaged");
     std::string key;
-    if (!LoadKey(false, key))
+    if (!LoadKey(KeyCreation::Never, key))
         return false;
     size_t textSize = bytes.size() - kNonceSize - kTagSize;
     std::string text(textSize, '\0');
@@ -166,7 +209,9 @@ bool CPasswordProtector::Unprotect(const std::string& stored, std::string& plain
               EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
               EVP_DecryptFinal_ex(context.get(), out + length, &final) == 1;
     if (!ok)
-        return SetError("The stored password cannot be opened with this user's key");
+        return SetError("The stored password cannot be opened with the key file '" + keyPath +
+                        "': it was protected with another key, or it is damaged. Put back the "
+                        "key file it was saved with");
     plain = std::move(text);
     return true;
 }

@@ -56,8 +56,26 @@ class OptionsTest : public testing::Test {
         return main;
     }
     fs::path AutostartFile() const { return fs::path(config) / "autostart" / "Tarnwick.desktop"; }
+    /// The stored "DM password" exactly as the registry holds it.
+    std::vector<uint8_t> StoredPassword() {
+        std::vector<uint8_t> data;
+        Main().ReadRaw("DM password", data);
+        return data;
+    }
+    /// No password stored and no key: the state of a first start.
+    void ForgetPassword() {
+        Main().DeleteValue("DM password");
+        fs::remove(key);
+    }
+    /// A later start: location, defaults, load.
+    static bool Reload(COptions& loaded) {
+        loaded.SetLocation(platform::HKEY_CURRENT_USER, kMain);
+        loaded.SetDefaults();
+        return loaded.Load();
+    }
 
     std::string work, config, interfaces;
+    const std::string key = platform::HomeDir() + "/key";
     platform::RecordingDesktop desktop;
     platform::ScopedDesktop scopedDesktop{desktop};
     COptions options;
@@ -177,6 +195,106 @@ TEST_F(OptionsTest, PasswordNeverReachesTheRegistryInClear) {
     Main().WriteText("DM password", "plain@example.com");
     ASSERT_TRUE(options.Load());
     EXPECT_EQ(options.dmPassword, "plain@example.com");
+}
+
+TEST_F(OptionsTest, MissingKeyIsReportedAndTheStoredPasswordKeptUntilTheKeyIsBack) {
+    ForgetPassword();
+    const std::string away = key + ".away";
+    options.dmPassword = "pa55word";
+    options.maxLevelDeep = 4;
+    ASSERT_TRUE(options.Save()) << options.GetError();
+    const auto stored = StoredPassword();
+
+    ASSERT_EQ(std::rename(key.c_str(), away.c_str()), 0);
+    COptions loaded;
+    EXPECT_FALSE(Reload(loaded));
+    const std::string error = loaded.GetError();
+    EXPECT_NE(error.find("The key file '" + key + "' is missing. Put it back"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("kept as it is until you set a new password"), std::string::npos) << error;
+    EXPECT_EQ(loaded.maxLevelDeep, 4); // the other settings are loaded all the same
+    EXPECT_EQ(loaded.dmPassword, COptions::kDefaultDmPassword);
+
+    // Saved again, also after a round through the options dialog's copy: the stored value
+    // stays as it is and no new key is made.
+    COptions dialogCopy;
+    dialogCopy.AssignFrom(loaded);
+    loaded.AssignFrom(dialogCopy);
+    EXPECT_TRUE(loaded.Save()) << loaded.GetError();
+    EXPECT_TRUE(loaded.Save()) << loaded.GetError();
+    EXPECT_EQ(StoredPassword(), stored);
+    EXPECT_FALSE(fs::exists(key));
+
+    ASSERT_EQ(std::rename(away.c_str(), key.c_str()), 0);
+    COptions again;
+    ASSERT_TRUE(Reload(again)) << again.GetError();
+    EXPECT_EQ(again.dmPassword, "pa55word");
+
+    // Gone while the program runs: the save says so, and makes no key that would leave the
+    // stored password unopenable.
+    fs::remove(key);
+    again.dmPassword = "changed";
+    EXPECT_FALSE(again.Save());
+    EXPECT_NE(again.GetError().find("Could not store the \"DM password\": The key file '" + key +
+                                    "' is missing"),
+              std::string::npos)
+        << again.GetError();
+    EXPECT_EQ(StoredPassword(), stored);
+    EXPECT_FALSE(fs::exists(key));
+    ForgetPassword();
+}
+
+TEST_F(OptionsTest, StoredPasswordThatCannotBeOpenedIsKeptUntilANewOneIsSet) {
+    using Spoil = void (*)(const std::string& key, CLibRegistry& main);
+    struct Case {
+        const char* what;
+        Spoil spoil;
+        std::string says;
+        bool newOneStored;
+    } cases[] = {
+        {"key missing", [](auto& key, auto&) { fs::remove(key); }, "is missing", true},
+        {"another key",
+         [](auto& key, auto&) {
+             fs::remove(key);
+             std::ofstream(key) << std::string(32, 'z');
+             fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         "it was protected with another key", true},
+        // A key others can read is refused for the new password too, until it is private.
+        {"key open to others", [](auto& key, auto&) { fs::permissions(key, fs::perms::all); },
+         "Make it private with: chmod 600 '" + key + "'", false},
+        {"value damaged",
+         [](auto&, auto& main) { main.WriteText("DM password", "tw-aesgcm:!!!!"); },
+         "The stored password is damaged", true},
+        {"value of another type",
+         [](auto&, auto& main) { main.WriteNumber("DM password", int32_t{7}); }, "", true},
+    };
+    for (const auto& c : cases) {
+        ForgetPassword();
+        options.dmPassword = "first";
+        ASSERT_TRUE(options.Save()) << c.what << ": " << options.GetError();
+        c.spoil(key, Main());
+        const auto stored = StoredPassword();
+
+        COptions loaded;
+        EXPECT_FALSE(Reload(loaded)) << c.what;
+        const std::string error = loaded.GetError();
+        EXPECT_EQ(error.rfind("Could not open the stored \"DM password\": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+        EXPECT_TRUE(loaded.Save()) << c.what << ": " << loaded.GetError();
+        EXPECT_EQ(StoredPassword(), stored) << c.what;
+
+        loaded.dmPassword = "second";
+        EXPECT_EQ(loaded.Save(), c.newOneStored) << c.what << ": " << loaded.GetError();
+        COptions again;
+        EXPECT_EQ(Reload(again), c.newOneStored) << c.what << ": " << again.GetError();
+        if (c.newOneStored) {
+            EXPECT_EQ(again.dmPassword, "second") << c.what;
+        } else {
+            EXPECT_EQ(StoredPassword(), stored) << c.what;
+        }
+    }
+    ForgetPassword();
 }
 
 TEST_F(OptionsTest, DeletedExtensionsKeyBringsBackTheDefaultsAndWritesThem) {

@@ -28,7 +28,7 @@ IpcConnection::~IpcConnection() {
 }
 
 short IpcConnection::WantedEvents() const {
-    return static_cast<short>(POLLIN | (written_ < pending_.size() ? POLLOUT : 0));
+    return static_cast<short>(POLLIN | (replies_.Waiting() > 0 ? POLLOUT : 0));
 }
 
 void IpcConnection::ReadFrames(const Handler& handler, IpcDropCounters& dropped) {
@@ -67,34 +67,13 @@ void IpcConnection::ReadFrames(const Handler& handler, IpcDropCounters& dropped)
 void IpcConnection::Reply(const std::string& payload) {
     if (payload.empty() || !IsOpen())
         return;
-    // What was written is let go once it is half the buffer, so a peer that reads slowly
-    // but steadily does not make the buffer grow without end.
-    if (written_ > 0 && written_ >= pending_.size() / 2) {
-        pending_.erase(0, written_);
-        written_ = 0;
-    }
-    pending_ += EncodeFrame(payload);
+    replies_.Append(EncodeFrame(payload));
     Flush();
 }
 
 void IpcConnection::Flush() {
-    while (IsOpen() && written_ < pending_.size()) {
-        ssize_t sent = send(fd_, pending_.data() + written_, pending_.size() - written_,
-                            MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        if (sent <= 0) {
-            Close();
-            return;
-        }
-        written_ += static_cast<size_t>(sent);
-    }
-    pending_.clear();
-    written_ = 0;
-    if (pending_.capacity() > kIpcMaxFrame)
-        std::string().swap(pending_);
+    if (IsOpen() && !replies_.WriteTo(fd_))
+        Close();
 }
 
 void IpcConnection::Drop(IpcDropCounters& dropped) {
@@ -111,8 +90,7 @@ void IpcConnection::Close() {
         close(fd_);
     fd_ = -1;
     decoder_.Reset();
-    std::string().swap(pending_);
-    written_ = 0;
+    replies_.Clear();
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ipc/frame_decoder.h"
+#include "platform/ipc/send_buffer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,7 +33,7 @@ class IpcConnection {
     /// POLLIN, plus POLLOUT while replies wait to be written.
     short WantedEvents() const;
     /// The memory held for this peer, reserved room included.
-    size_t HeldBytes() const { return decoder_.HeldBytes() + pending_.capacity(); }
+    size_t HeldBytes() const { return decoder_.HeldBytes() + replies_.HeldBytes(); }
 
     /// Reads what arrived and hands each complete frame to `handler`, queueing its replies.
     /// A malformed stream, or a frame cut off by the peer, counts a dropped frame and
@@ -52,8 +53,7 @@ class IpcConnection {
     int fd_;
     size_t maxBytes_;
     FrameDecoder decoder_;
-    std::string pending_; // replies not yet written
-    size_t written_ = 0;
+    SendBuffer replies_;
 };
 
 } // namespace platform

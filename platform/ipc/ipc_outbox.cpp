@@ -25,12 +25,12 @@ IpcOutbox::Result IpcOutbox::Post(const std::string& payload, bool& wakeWriter) 
     wakeWriter = false;
     if (retired_)
         return Result::Retired;
-    if (QueuedLocked() >= maxQueued_) {
+    if (queue_.Waiting() >= maxQueued_) {
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);
         return Result::Failed;
     }
-    if (QueuedLocked() > 0) { // behind others, which the writer already sends on
-        queue_ += EncodeFrame(payload);
+    if (queue_.Waiting() > 0) { // behind others, which the writer already sends on
+        queue_.Append(EncodeFrame(payload));
         return Result::Posted;
     }
     std::string frame = EncodeFrame(payload);
@@ -40,9 +40,9 @@ IpcOutbox::Result IpcOutbox::Post(const std::string& payload, bool& wakeWriter) 
         bool reused = fd_ >= 0;
         if (!reused && !ConnectLocked())
             return Result::Failed;
-        queue_ += frame;
-        if (WriteLocked()) {
-            wakeWriter = QueuedLocked() > 0;
+        queue_.Append(frame);
+        if (queue_.WriteTo(fd_)) {
+            wakeWriter = queue_.Waiting() > 0;
             return Result::Posted;
         }
         CloseLocked();
@@ -56,7 +56,7 @@ IpcOutbox::Result IpcOutbox::Post(const std::string& payload, bool& wakeWriter) 
 pollfd IpcOutbox::PollEntry(uint64_t& generation) {
     std::lock_guard guard(lock_);
     generation = generation_;
-    return {fd_, static_cast<short>(QueuedLocked() > 0 ? POLLOUT : 0), 0};
+    return {fd_, static_cast<short>(queue_.Waiting() > 0 ? POLLOUT : 0), 0};
 }
 
 void IpcOutbox::OnReady(short revents, uint64_t generation) {
@@ -64,7 +64,7 @@ void IpcOutbox::OnReady(short revents, uint64_t generation) {
     if (generation != generation_ || fd_ < 0 || revents == 0)
         return;
     // A hang-up or error means the receiver is gone, and what waited for it is lost with it.
-    if ((revents & (POLLHUP | POLLERR | POLLNVAL)) || !WriteLocked())
+    if ((revents & (POLLHUP | POLLERR | POLLNVAL)) || !queue_.WriteTo(fd_))
         CloseLocked();
 }
 
@@ -78,7 +78,7 @@ bool IpcOutbox::Retire() {
 
 size_t IpcOutbox::QueuedBytes() {
     std::lock_guard guard(lock_);
-    return QueuedLocked();
+    return queue_.Waiting();
 }
 
 bool IpcOutbox::ConnectLocked() {
@@ -98,35 +98,11 @@ bool IpcOutbox::ConnectLocked() {
     return false;
 }
 
-// Writes what is queued as far as the socket takes it without waiting; false when the
-// connection is broken.
-bool IpcOutbox::WriteLocked() {
-    while (written_ < queue_.size()) {
-        ssize_t sent = send(fd_, queue_.data() + written_, queue_.size() - written_,
-                            MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        if (sent <= 0)
-            return false;
-        written_ += static_cast<size_t>(sent);
-    }
-    if (written_ > 0 && written_ >= queue_.size() / 2) {
-        queue_.erase(0, written_);
-        written_ = 0;
-    }
-    if (queue_.empty() && queue_.capacity() > 64 * 1024)
-        std::string().swap(queue_);
-    return true;
-}
-
 void IpcOutbox::CloseLocked() {
     if (fd_ >= 0)
         close(fd_);
     fd_ = -1;
-    std::string().swap(queue_);
-    written_ = 0;
+    queue_.Clear();
 }
 
 } // namespace platform

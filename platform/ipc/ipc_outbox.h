@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ipc/send_buffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -38,9 +40,7 @@ class IpcOutbox {
     size_t QueuedBytes();
 
   private:
-    size_t QueuedLocked() const { return queue_.size() - written_; }
     bool ConnectLocked();
-    bool WriteLocked();
     void CloseLocked();
 
     std::mutex lock_;
@@ -48,8 +48,7 @@ class IpcOutbox {
     const size_t maxQueued_;
     int fd_ = -1;
     uint64_t generation_ = 0; // counts connections, so a stale poll result is told apart
-    std::string queue_;       // encoded frames; the first `written_` bytes are sent
-    size_t written_ = 0;
+    SendBuffer queue_;        // encoded frames
     bool retired_ = false;
 };
 

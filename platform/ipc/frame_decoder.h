@@ -21,9 +21,15 @@ class FrameDecoder {
     bool Failed() const { return failed_; }
     /// Bytes of an unfinished frame are waiting for the rest.
     bool HasPartial() const { return offset_ < buffer_.size(); }
+    /// The memory the decoder holds for unfinished input, reserved room included.
+    size_t HeldBytes() const { return buffer_.capacity(); }
+    /// Forgets all input and gives its memory back.
+    void Reset();
 
   private:
     bool CheckHeader();
+    void Compact();
+    void MakeRoom(size_t incoming);
 
     uint32_t maxFrame_;
     std::string buffer_;

@@ -16,13 +16,37 @@ namespace platform {
 
 constexpr uint32_t kIpcMaxFrame = 1 << 20;
 
+/// What one server holds at most. A connection beyond the count is closed as soon as it is
+/// accepted; one that makes the server hold more than its share of memory, or the one
+/// holding the most when all together hold more than the total, is dropped.
+struct IpcServerLimits {
+    size_t maxConnections = 128;
+    /// Unfinished input and unsent replies of one connection (reserved room included):
+    /// room for a frame of the largest size coming in and four going out.
+    size_t maxConnectionBytes = 6 * static_cast<size_t>(kIpcMaxFrame);
+    size_t maxTotalBytes = 32 * static_cast<size_t>(kIpcMaxFrame);
+    /// How long the server stops accepting after running out of file descriptors, in
+    /// milliseconds of the platform clock.
+    uint32_t acceptPauseMs = 500;
+};
+
+/// What a server has done, for tests and diagnostics.
+struct IpcServerStats {
+    uint64_t droppedFrames = 0;      ///< malformed, oversized or from another user
+    uint64_t droppedConnections = 0; ///< over a limit
+    uint64_t acceptPauses = 0;       ///< times accepting stopped for want of descriptors
+    uint64_t wakeups = 0;            ///< returns from the server's wait for events
+    size_t connections = 0;
+    size_t heldBytes = 0;
+};
+
 /// Accepts connections on an endpoint and hands each received frame to a handler on the
 /// server's own thread. The handler's return, when not empty, is sent back as a frame.
 class IpcServer {
   public:
     using Handler = std::function<std::string(const std::string& frame)>;
 
-    IpcServer();
+    explicit IpcServer(IpcServerLimits limits = {});
     ~IpcServer(); ///< stops
     IpcServer(const IpcServer&) = delete;
     IpcServer& operator=(const IpcServer&) = delete;
@@ -34,6 +58,7 @@ class IpcServer {
     void Stop();
     /// Frames dropped for being malformed, oversized or from another user (for tests).
     uint64_t DroppedFrames() const;
+    IpcServerStats Stats() const;
     /// The user whose peers are accepted; the user running this process unless changed
     /// (tests set another to see a peer refused). Call before Start.
     void SetAllowedUid(uint32_t uid);

@@ -3,14 +3,12 @@
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/base/home.h"
-#include "platform/ipc/socket_address.h"
 #include "platform/ipc/socket_util.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform {
@@ -40,34 +38,12 @@ IpcClient::~IpcClient() {
 
 bool IpcClient::Connect(const std::string& endpoint) {
     Close();
-    if (!IsValidEndpointName(endpoint)) {
-        SetLastError(ERROR_INVALID_NAME);
+    int connectErr = 0;
+    int fd = ConnectEndpoint(endpoint, 0, connectErr);
+    if (fd < 0)
         return false;
-    }
-    SocketAddress address(IpcEndpointPath(endpoint));
-    if (!address.IsValid()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        SetLastErrorFromErrno();
-        return false;
-    }
-    if (connect(fd, address.Get(), address.Size()) != 0) {
-        SetLastErrorFromErrno();
-        close(fd);
-        return false;
-    }
-    // A server of another user is not one of ours: nothing we send is meant for it.
-    uid_t peer = 0;
-    if (!PeerUid(fd, peer) || peer != getuid()) {
-        close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
     fd_ = fd;
-    decoder_ = FrameDecoder(kIpcMaxFrame);
+    decoder_.Reset();
     return true;
 }
 

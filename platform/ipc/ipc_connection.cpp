@@ -10,10 +10,6 @@
 namespace platform {
 namespace {
 
-// A peer that does not read its replies is cut off rather than allowed to make the server
-// hold an unbounded amount of memory.
-constexpr size_t kMaxPendingReplies = 4 * static_cast<size_t>(kIpcMaxFrame);
-
 std::string SafeCall(const IpcConnection::Handler& handler, const std::string& frame) {
     try {
         return handler(frame);
@@ -24,17 +20,18 @@ std::string SafeCall(const IpcConnection::Handler& handler, const std::string& f
 
 } // namespace
 
-IpcConnection::IpcConnection(int fd) : fd_(fd), decoder_(kIpcMaxFrame) {}
+IpcConnection::IpcConnection(int fd, size_t maxBytes)
+    : fd_(fd), maxBytes_(maxBytes), decoder_(kIpcMaxFrame) {}
 
 IpcConnection::~IpcConnection() {
     Close();
 }
 
 short IpcConnection::WantedEvents() const {
-    return static_cast<short>(POLLIN | (written_ < pending_.size() ? POLLOUT : 0));
+    return static_cast<short>(POLLIN | (replies_.Waiting() > 0 ? POLLOUT : 0));
 }
 
-void IpcConnection::ReadFrames(const Handler& handler, std::atomic<uint64_t>& dropped) {
+void IpcConnection::ReadFrames(const Handler& handler, IpcDropCounters& dropped) {
     char chunk[65536];
     // A bounded number of reads per round, so one busy peer cannot starve the others.
     for (int round = 0; round < 16; ++round) {
@@ -45,57 +42,55 @@ void IpcConnection::ReadFrames(const Handler& handler, std::atomic<uint64_t>& dr
             return;
         if (got <= 0) {
             if (decoder_.HasPartial())
-                ++dropped;
+                ++dropped.frames;
             Close();
             return;
         }
         bool wellFormed = decoder_.Feed(chunk, static_cast<size_t>(got));
         std::string frame;
-        while (decoder_.Next(frame))
-            Reply(SafeCall(handler, frame));
+        while (decoder_.Next(frame)) {
+            std::string reply = SafeCall(handler, frame);
+            if (reply.size() > kIpcMaxFrame)
+                return Drop(dropped); // no peer can take it
+            Reply(reply);
+        }
         if (!wellFormed || decoder_.Failed()) {
-            ++dropped;
+            ++dropped.frames;
             Close();
             return;
         }
-        if (!IsOpen())
-            return;
+        if (HeldBytes() > maxBytes_)
+            return Drop(dropped);
     }
 }
 
 void IpcConnection::Reply(const std::string& payload) {
     if (payload.empty() || !IsOpen())
         return;
-    if (payload.size() > kIpcMaxFrame || pending_.size() - written_ > kMaxPendingReplies) {
-        Close();
-        return;
-    }
-    pending_ += EncodeFrame(payload);
+    replies_.Append(EncodeFrame(payload));
     Flush();
 }
 
 void IpcConnection::Flush() {
-    while (IsOpen() && written_ < pending_.size()) {
-        ssize_t sent = send(fd_, pending_.data() + written_, pending_.size() - written_,
-                            MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        if (sent <= 0) {
-            Close();
-            return;
-        }
-        written_ += static_cast<size_t>(sent);
-    }
-    pending_.clear();
-    written_ = 0;
+    if (IsOpen() && !replies_.WriteTo(fd_))
+        Close();
 }
 
+void IpcConnection::Drop(IpcDropCounters& dropped) {
+    if (!IsOpen())
+        return;
+    ++dropped.connections;
+    Close();
+}
+
+// Lets go of the socket and of what was held for it at once, so that a connection dropped
+// for its memory frees that memory before the next is weighed.
 void IpcConnection::Close() {
     if (fd_ >= 0)
         close(fd_);
     fd_ = -1;
+    decoder_.Reset();
+    replies_.Clear();
 }
 
 } // namespace platform

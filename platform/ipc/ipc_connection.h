@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ipc/frame_decoder.h"
+#include "platform/ipc/send_buffer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -9,13 +10,20 @@
 
 namespace platform {
 
+/// What a server counts of the connections it drops.
+struct IpcDropCounters {
+    std::atomic<uint64_t> frames{0};      // malformed, oversized, cut off or from another user
+    std::atomic<uint64_t> connections{0}; // over a limit
+};
+
 /// One accepted peer of an IpcServer: a non-blocking socket, the frames it is sending us
 /// and the replies not yet written. Lives on the server's thread only.
 class IpcConnection {
   public:
     using Handler = std::function<std::string(const std::string& frame)>;
 
-    explicit IpcConnection(int fd);
+    /// `maxBytes` bounds what the connection holds: unfinished input and unsent replies.
+    IpcConnection(int fd, size_t maxBytes);
     ~IpcConnection();
     IpcConnection(const IpcConnection&) = delete;
     IpcConnection& operator=(const IpcConnection&) = delete;
@@ -24,22 +32,28 @@ class IpcConnection {
     bool IsOpen() const { return fd_ >= 0; }
     /// POLLIN, plus POLLOUT while replies wait to be written.
     short WantedEvents() const;
+    /// The memory held for this peer, reserved room included.
+    size_t HeldBytes() const { return decoder_.HeldBytes() + replies_.HeldBytes(); }
 
     /// Reads what arrived and hands each complete frame to `handler`, queueing its replies.
-    /// A malformed stream, or a frame cut off by the peer, counts one in `dropped` and
-    /// closes the connection; so does the peer's end of stream (without counting).
-    void ReadFrames(const Handler& handler, std::atomic<uint64_t>& dropped);
+    /// A malformed stream, or a frame cut off by the peer, counts a dropped frame and
+    /// closes the connection; so does the peer's end of stream (without counting). Going
+    /// over the connection's bound, or a reply too large to send, counts a dropped
+    /// connection and closes it.
+    void ReadFrames(const Handler& handler, IpcDropCounters& dropped);
     /// Writes queued replies as far as the socket takes them.
     void Flush();
+    /// Closes the connection for going over a limit of the server.
+    void Drop(IpcDropCounters& dropped);
 
   private:
     void Reply(const std::string& payload);
     void Close();
 
     int fd_;
+    size_t maxBytes_;
     FrameDecoder decoder_;
-    std::string pending_; // replies not yet written
-    size_t written_ = 0;
+    SendBuffer replies_;
 };
 
 } // namespace platform

@@ -1,16 +1,19 @@
 #include "platform/ipc/ipc.h"
 
+#include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/base/home.h"
 #include "platform/ipc/ipc_connection.h"
 #include "platform/ipc/socket_address.h"
 #include "platform/ipc/socket_util.h"
+#include "platform/ipc/wake_event.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <list>
+#include <memory>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,21 +26,40 @@ namespace platform {
 using namespace ipc_detail;
 
 struct IpcServer::State {
+    explicit State(const IpcServerLimits& limits) : limits(limits) {}
+
+    IpcServerLimits limits;
     int listenFd = -1;
-    int wakeFd = -1;
+    // Wakes the wait at stop, and when a manual clock moves on (so that a pause in
+    // accepting ends in tests without real time passing). Shared with the clock's
+    // listener, which may still run once after the server has unsubscribed.
+    std::shared_ptr<WakeEvent> waker;
+    int clockListener = -1;
     ino_t socketInode = 0;
     std::string path;
     Handler handler;
     uid_t allowedUid = getuid();
     std::atomic<bool> stopping{false};
-    std::atomic<uint64_t> dropped{0};
+    IpcDropCounters dropped;
+    std::atomic<uint64_t> acceptPauses{0};
+    std::atomic<uint64_t> wakeups{0};
+    std::atomic<size_t> connectionCount{0};
+    std::atomic<size_t> heldBytes{0};
+    bool acceptPaused = false;
+    uint32_t acceptResumesAt = 0;
     std::list<IpcConnection> connections;
     std::thread thread;
 
     bool Listen(const std::string& endpoint);
     void Run();
+    bool AcceptingNow();
+    int WaitLimit() const;
     void Accept();
+    bool OnAcceptError(int err);
+    void ServeAll(const std::vector<pollfd>& fds);
+    size_t HeldTotal() const;
     void Serve(IpcConnection& connection, short events);
+    size_t DropUntilWithinTotal();
     void CloseAll();
 };
 
@@ -50,7 +72,9 @@ bool BindTo(int fd, const SocketAddress& address) {
 // A socket file nobody accepts on is left over from a server that died: connecting to it
 // is refused, and it may be replaced.
 bool IsStaleSocket(const SocketAddress& address) {
-    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: a live server that is not accepting (stopped, its backlog full) must
+    // not hold up the start of this one.
+    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (probe < 0)
         return false;
     int result = connect(probe, address.Get(), address.Size());
@@ -83,12 +107,14 @@ bool IpcServer::State::Listen(const std::string& endpoint) {
         return false;
     }
     bool bound = BindTo(listenFd, address);
-    if (!bound && errno == EADDRINUSE && IsStaleSocket(address)) {
+    int err = errno; // the probe below may change errno
+    if (!bound && err == EADDRINUSE && IsStaleSocket(address)) {
         unlink(path.c_str());
         bound = BindTo(listenFd, address);
+        err = errno;
     }
     if (!bound) {
-        SetLastError(errno == EADDRINUSE ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
+        SetLastError(err == EADDRINUSE ? ERROR_ALREADY_EXISTS : ErrorFromErrno(err));
         return false;
     }
     chmod(path.c_str(), 0600);
@@ -99,11 +125,12 @@ bool IpcServer::State::Listen(const std::string& endpoint) {
         SetLastErrorFromErrno();
         return false;
     }
-    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd < 0) {
+    waker = std::make_shared<WakeEvent>();
+    if (waker->Fd() < 0) {
         SetLastErrorFromErrno();
         return false;
     }
+    clockListener = Clock::Subscribe([waker = waker] { waker->Wake(); });
     return true;
 }
 
@@ -111,39 +138,106 @@ void IpcServer::State::Run() {
     std::vector<pollfd> fds;
     while (!stopping.load()) {
         fds.clear();
-        fds.push_back({wakeFd, POLLIN, 0});
-        fds.push_back({listenFd, POLLIN, 0});
+        fds.push_back({waker->Fd(), POLLIN, 0});
+        // A negative descriptor is skipped by poll: the listening socket rests while paused.
+        fds.push_back({AcceptingNow() ? listenFd : -1, POLLIN, 0});
         for (IpcConnection& connection : connections)
             fds.push_back({connection.Fd(), connection.WantedEvents(), 0});
-        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+        if (poll(fds.data(), fds.size(), WaitLimit()) < 0 && errno != EINTR)
             break;
+        ++wakeups;
         if (stopping.load())
             break;
+        if (fds[0].revents != 0)
+            waker->Drain();
         if (fds[1].revents != 0)
             Accept();
-        // Connections added by Accept are at the end, beyond the polled entries.
-        size_t index = 2;
-        for (auto it = connections.begin(); it != connections.end() && index < fds.size();
-             ++index) {
-            Serve(*it, fds[index].revents);
-            it = it->IsOpen() ? std::next(it) : connections.erase(it);
-        }
+        ServeAll(fds);
     }
+}
+
+// Out of descriptors, accept fails at once for as long as the connection waits in the
+// backlog; polling the listening socket then would wake the loop without end. Accepting
+// rests for a while instead, measured on the platform clock.
+bool IpcServer::State::AcceptingNow() {
+    if (acceptPaused && static_cast<int32_t>(TickCount() - acceptResumesAt) >= 0)
+        acceptPaused = false;
+    return !acceptPaused;
+}
+
+// How long poll may wait: without end, except for the rest of a pause on the real clock
+// (a manual clock wakes the loop itself when it moves on).
+int IpcServer::State::WaitLimit() const {
+    if (!acceptPaused || dynamic_cast<const SystemClock*>(&Clock::Current()) == nullptr)
+        return -1;
+    return std::max<int32_t>(static_cast<int32_t>(acceptResumesAt - TickCount()), 0);
 }
 
 void IpcServer::State::Accept() {
     for (;;) {
         int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            if (OnAcceptError(errno))
+                continue;
             return;
+        }
         uid_t peer = 0;
         if (!PeerUid(fd, peer) || peer != allowedUid) {
-            ++dropped;
+            ++dropped.frames;
             close(fd);
             continue;
         }
-        connections.emplace_back(fd);
+        if (connections.size() >= limits.maxConnections) {
+            ++dropped.connections;
+            close(fd);
+            continue;
+        }
+        connections.emplace_back(fd, limits.maxConnectionBytes);
     }
+}
+
+// True when accepting may go on at once; otherwise, for any failure but "nothing waits",
+// accepting pauses.
+bool IpcServer::State::OnAcceptError(int err) {
+    if (err == EINTR || err == ECONNABORTED)
+        return true;
+    if (err == EAGAIN || err == EWOULDBLOCK)
+        return false;
+    acceptPaused = true;
+    acceptResumesAt = TickCount() + limits.acceptPauseMs;
+    ++acceptPauses;
+    return false;
+}
+
+// Serves each polled connection, keeping the memory all of them hold within the total.
+void IpcServer::State::ServeAll(const std::vector<pollfd>& fds) {
+    size_t held = HeldTotal();
+    // Connections added by Accept are at the end, beyond the polled entries.
+    size_t index = 2;
+    for (auto it = connections.begin(); it != connections.end(); ++index) {
+        if (index < fds.size()) {
+            size_t before = it->HeldBytes();
+            Serve(*it, fds[index].revents);
+            held = held - before + it->HeldBytes();
+            if (held > limits.maxTotalBytes)
+                held = DropUntilWithinTotal();
+        }
+        if (it->IsOpen()) {
+            ++it;
+            continue;
+        }
+        held -= it->HeldBytes();
+        it = connections.erase(it);
+    }
+    connectionCount = connections.size();
+    heldBytes = held;
+}
+
+size_t IpcServer::State::HeldTotal() const {
+    size_t held = 0;
+    for (const IpcConnection& connection : connections)
+        held += connection.HeldBytes();
+    return held;
 }
 
 void IpcServer::State::Serve(IpcConnection& connection, short events) {
@@ -156,13 +250,34 @@ void IpcServer::State::Serve(IpcConnection& connection, short events) {
     connection.ReadFrames(handler, dropped);
 }
 
+// Drops the connections that hold the most memory until all together hold no more than
+// the total; what they hold then.
+size_t IpcServer::State::DropUntilWithinTotal() {
+    for (;;) {
+        size_t held = HeldTotal();
+        IpcConnection* largest = nullptr;
+        for (IpcConnection& connection : connections) {
+            if (connection.IsOpen() && (!largest || connection.HeldBytes() > largest->HeldBytes()))
+                largest = &connection;
+        }
+        if (held <= limits.maxTotalBytes || !largest)
+            return held;
+        largest->Drop(dropped);
+    }
+}
+
 void IpcServer::State::CloseAll() {
     connections.clear();
+    connectionCount = 0;
+    heldBytes = 0;
+    if (clockListener >= 0)
+        Clock::Unsubscribe(clockListener);
+    clockListener = -1;
+    waker.reset();
     if (listenFd >= 0)
         close(listenFd);
-    if (wakeFd >= 0)
-        close(wakeFd);
-    listenFd = wakeFd = -1;
+    listenFd = -1;
+    acceptPaused = false;
     // Remove the socket file only when it is still the one this server made.
     struct stat info {};
     if (!path.empty() && socketInode != 0 && stat(path.c_str(), &info) == 0 &&
@@ -171,7 +286,7 @@ void IpcServer::State::CloseAll() {
     socketInode = 0;
 }
 
-IpcServer::IpcServer() : state_(std::make_unique<State>()) {}
+IpcServer::IpcServer(IpcServerLimits limits) : state_(std::make_unique<State>(limits)) {}
 
 IpcServer::~IpcServer() {
     Stop();
@@ -202,16 +317,24 @@ void IpcServer::Stop() {
     if (!state_->thread.joinable())
         return;
     state_->stopping = true;
-    uint64_t one = 1;
-    if (write(state_->wakeFd, &one, sizeof one) < 0) {
-        // The event counter cannot overflow here; the flag is read after every poll anyway.
-    }
+    state_->waker->Wake();
     state_->thread.join();
     state_->CloseAll();
 }
 
 uint64_t IpcServer::DroppedFrames() const {
-    return state_->dropped.load();
+    return state_->dropped.frames.load();
+}
+
+IpcServerStats IpcServer::Stats() const {
+    IpcServerStats stats;
+    stats.droppedFrames = state_->dropped.frames.load();
+    stats.droppedConnections = state_->dropped.connections.load();
+    stats.acceptPauses = state_->acceptPauses.load();
+    stats.wakeups = state_->wakeups.load();
+    stats.connections = state_->connectionCount.load();
+    stats.heldBytes = state_->heldBytes.load();
+    return stats;
 }
 
 void IpcServer::SetAllowedUid(uint32_t uid) {

@@ -2,12 +2,12 @@
 
 #include "platform/base/error.h"
 #include "platform/ipc/ipc.h"
+#include "platform/ipc/ipc_poster.h"
 #include "platform/window/pointer_messages.h"
 #include "platform/window/window_table.h"
 
 #include <atomic>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -64,24 +64,24 @@ void StopAtExit() {
         listener.server->Stop();
 }
 
-struct Connections {
-    std::mutex lock;
-    std::map<int, std::unique_ptr<IpcClient>> byPid;
-    int owner = 0; // a forked child must not write into its parent's connections
+struct Sender {
+    std::mutex lock; // held only to find or make the poster, never while posting
+    std::unique_ptr<IpcPoster> poster;
+    int owner = 0; // the process that made it: a forked child must make its own
 };
 
-Connections& TheConnections() {
-    static Connections* connections = new Connections;
-    return *connections;
-}
-
-bool SendOver(std::unique_ptr<IpcClient>& client, int pid, const std::string& frame) {
-    if (!client)
-        client = std::make_unique<IpcClient>();
-    if (client->IsConnected() && client->Send(frame))
-        return true;
-    // The connection may have been closed by a receiver that restarted: connect again once.
-    return client->Connect(EndpointOf(pid)) && client->Send(frame);
+IpcPoster& ThePoster() {
+    static Sender* sender = new Sender; // keeps sending until the process ends
+    std::lock_guard guard(sender->lock);
+    if (sender->owner != getpid()) {
+        // A forked child has the parent's poster without its writer thread; it is left
+        // alone (its sockets close at exec or exit) and a new one made.
+        (void)sender->poster.release();
+        sender->poster =
+            std::make_unique<IpcPoster>(RemoteMessenger::kMaxQueued * (kFrameSize + 4));
+        sender->owner = getpid();
+    }
+    return *sender->poster;
 }
 
 } // namespace
@@ -105,18 +105,7 @@ bool RemoteMessenger::EnsureListening() {
 }
 
 bool RemoteMessenger::Post(int pid, const MSG& msg) {
-    Connections& connections = TheConnections();
-    std::lock_guard guard(connections.lock);
-    if (connections.owner != getpid()) {
-        connections.byPid.clear(); // copies of a parent's connections: closed, never shared
-        connections.owner = getpid();
-    }
-    std::unique_ptr<IpcClient>& client = connections.byPid[pid];
-    if (SendOver(client, pid, Encode(msg)))
-        return true;
-    connections.byPid.erase(pid);
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
+    return ThePoster().Post(EndpointOf(pid), Encode(msg));
 }
 
 std::string RemoteMessenger::Encode(const MSG& msg) {

@@ -2,6 +2,7 @@
 
 #include "platform/window/window.h"
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -12,9 +13,16 @@ namespace platform {
 /// process is ever used in another.
 class RemoteMessenger {
   public:
+    /// Posts never wait for the receiver: each receiving process has a queue of its own,
+    /// and one that stops reading fails only the posts to it, once this many wait for it.
+    static constexpr size_t kMaxQueued = 10000;
+
     /// Starts this process's endpoint once; later calls return at once.
     static bool EnsureListening();
-    /// Sends a message to a window of process `pid`.
+    /// Sends a message to a window of process `pid` without waiting for that process.
+    /// False with the last error set: ERROR_NOT_ENOUGH_QUOTA when the process is not
+    /// taking its messages and kMaxQueued already wait for it, ERROR_PIPE_NOT_CONNECTED when it
+    /// no longer listens.
     static bool Post(int pid, const MSG& msg);
 
     static std::string Encode(const MSG& msg);

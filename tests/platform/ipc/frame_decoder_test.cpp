@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,4 +65,22 @@ TEST(FrameDecoder, KeepsAnUnfinishedFrameAsPartial) {
     ASSERT_TRUE(decoder.Next(out));
     EXPECT_EQ(out, "abc");
     EXPECT_FALSE(decoder.HasPartial());
+}
+
+TEST(FrameDecoder, HoldsNoMoreThanTheFrameUnderWayAndLetsGoOfItAfter) {
+    constexpr uint32_t kMax = 1 << 20;
+    FrameDecoder decoder(kMax);
+    std::string stream = EncodeFrame(std::string(kMax - 1, 'f')) + EncodeFrame("small");
+    std::string frame;
+    size_t most = 0;
+    for (size_t at = 0; at < stream.size(); at += 65536) {
+        decoder.Feed(stream.data() + at, std::min<size_t>(65536, stream.size() - at));
+        most = std::max(most, decoder.HeldBytes());
+        while (decoder.Next(frame))
+            EXPECT_GE(frame.size(), 5u);
+    }
+    EXPECT_EQ(frame, "small");
+    EXPECT_LE(most, size_t{kMax} + 4 + 65536) << "grew past the frame and one read";
+    decoder.Feed(nullptr, 0);
+    EXPECT_LE(decoder.HeldBytes(), 128u * 1024) << "kept the big frame's room";
 }

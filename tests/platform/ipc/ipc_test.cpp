@@ -1,6 +1,7 @@
 #include "platform/ipc/ipc.h"
 
 #include "platform/base/error.h"
+#include "tests/platform/ipc/raw_peer.h"
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
@@ -16,35 +17,13 @@
 
 using platform::IpcClient;
 using platform::IpcServer;
+using tw::test::ClosedByServer;
+using tw::test::RawConnect;
 
 namespace {
 
 IpcServer::Handler Echo() {
     return [](const std::string& frame) { return "re:" + frame; };
-}
-
-// A raw connection, for sending what a well-behaved client never would.
-int RawConnect(const std::string& endpoint) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string path = platform::IpcEndpointPath(endpoint);
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// True when the server closes the connection within a few seconds (a reset when it left
-// our bytes unread, an end of stream otherwise).
-bool ClosedByServer(int fd) {
-    pollfd waiting{fd, POLLIN, 0};
-    if (poll(&waiting, 1, 5000) <= 0)
-        return false;
-    char byte;
-    return recv(fd, &byte, 1, 0) <= 0;
 }
 
 bool RoundTrip(const std::string& endpoint, const std::string& text) {
@@ -160,8 +139,13 @@ TEST(Ipc, ReplacesTheSocketFileOfADeadServer) {
 }
 
 TEST(Ipc, WorksInAHomeTooDeepForASocketAddress) {
-    std::string deep = tw::test::Home() + "/" + std::string(120, 'd');
+    std::string home = tw::test::Home();
+    std::string deep = home + "/" + std::string(120, 'd');
     setenv("TARNWICK_HOME", deep.c_str(), 1);
+    struct RestoreHome {
+        std::string home;
+        ~RestoreHome() { setenv("TARNWICK_HOME", home.c_str(), 1); }
+    } restore{home};
     ASSERT_GT(platform::IpcEndpointPath("deep").size(), 108u);
     IpcServer server;
     ASSERT_TRUE(server.Start("deep", Echo()));

@@ -1,36 +1,22 @@
 #include "tools/twreg_commands.h"
 
 #include "platform/base/error.h"
+#include "platform/registry/registry_path.h"
 #include "tools/twreg_import.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <deque>
+#include <fcntl.h>
 #include <iostream>
 #include <iterator>
-#include <sstream>
+#include <unistd.h>
 
 namespace twreg {
 namespace {
 
 using namespace platform;
-
-// Closes a key handle when it goes out of scope.
-class CKeyHolder {
-  public:
-    CKeyHolder() = default;
-    ~CKeyHolder() {
-        if (key_)
-            RegCloseKey(key_);
-    }
-    CKeyHolder(const CKeyHolder&) = delete;
-    CKeyHolder& operator=(const CKeyHolder&) = delete;
-    HKEY* Out() { return &key_; }
-    HKEY Get() const { return key_; }
-
-  private:
-    HKEY key_ = 0;
-};
 
 std::string ValueName(const std::string& arg) {
     return arg == "@" ? "" : arg;
@@ -93,8 +79,11 @@ int CTwregCommands::BadInput(const std::string& what) {
 
 int CTwregCommands::Failed(const std::string& what, DWORD error) {
     err_ << "twreg: " << what << ": " << ErrorText(error) << " (" << error << ")\n";
-    if (error == ERROR_BADDB || error == ERROR_CANTOPEN)
+    if (error == ERROR_BADDB || error == ERROR_CANTOPEN || error == ERROR_TIMEOUT)
         err_ << "twreg: " << RegistryOpenError() << "\n";
+    if (error == ERROR_INVALID_NAME)
+        err_ << "twreg: values of the Run key are autostart files named after them: a name "
+                "may not be empty, start with '.', or hold '/', '..' or a zero byte\n";
     return error == ERROR_FILE_NOT_FOUND ? kExitMissing : kExitError;
 }
 
@@ -230,38 +219,62 @@ int CTwregCommands::Get(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-int CTwregCommands::WriteKey(const KeyName& key, bool recursive, bool valuesOnly) {
-    CKeyHolder handle;
-    if (DWORD error = RegOpenKey(key.root, key.path, RegAccess::Read, handle.Out()))
-        return Failed("cannot open key " + FormatKeyName(key), error);
-    std::vector<std::string> subKeys;
+int CTwregCommands::WriteBlock(HKEY parent, const std::string& path, const KeyName& name,
+                               bool valuesOnly, KeyFrame& frame) {
+    frame.name = name;
+    if (DWORD error = RegOpenKey(parent, path, RegAccess::Read, frame.handle.Out()))
+        return Failed("cannot open key " + FormatKeyName(name), error);
     std::vector<std::string> values;
-    if (DWORD error = RegListKeys(handle.Get(), subKeys))
-        return Failed("cannot list " + FormatKeyName(key), error);
-    if (DWORD error = RegListValues(handle.Get(), values))
-        return Failed("cannot list " + FormatKeyName(key), error);
-    out_ << "[" << EncodeKeyLine(FormatKeyName(key)) << "]\n";
+    if (DWORD error = RegListKeys(frame.handle.Get(), frame.subKeys))
+        return Failed("cannot list " + FormatKeyName(name), error);
+    if (DWORD error = RegListValues(frame.handle.Get(), values))
+        return Failed("cannot list " + FormatKeyName(name), error);
+    out_ << "[" << EncodeKeyLine(FormatKeyName(name)) << "]\n";
     if (!valuesOnly) {
-        for (const std::string& sub : subKeys)
+        for (const std::string& sub : frame.subKeys)
             out_ << "; " << EncodeKeyLine(sub) << "\\\n";
     }
-    for (const std::string& name : values) {
-        Value value;
+    for (const std::string& value : values) {
+        Value data;
         DWORD error = 0;
         // A value deleted meanwhile by another writer is simply no longer there.
-        if (ReadValue(handle.Get(), name, value, error))
-            out_ << FormatValueLine(name, value) << "\n";
+        if (ReadValue(frame.handle.Get(), value, data, error))
+            out_ << FormatValueLine(value, data) << "\n";
         else if (error != ERROR_FILE_NOT_FOUND)
-            return Failed("cannot read value " + ShownName(name), error);
+            return Failed("cannot read value " + ShownName(value), error);
     }
-    if (!recursive)
-        return kExitOk;
-    for (const std::string& sub : subKeys) {
+    return kExitOk;
+}
+
+int CTwregCommands::WriteKey(const KeyName& key, bool recursive, bool valuesOnly) {
+    // Depth first without recursion: one frame per level, each child opened from its
+    // parent's handle, so a deep tree costs neither stack nor a walk from the root per key.
+    std::deque<KeyFrame> stack;
+    stack.emplace_back();
+    if (int code = WriteBlock(key.root, key.path, key, valuesOnly, stack.back()))
+        return code;
+    while (recursive && !stack.empty()) {
+        KeyFrame& frame = stack.back();
+        if (frame.next == frame.subKeys.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const std::string& sub = frame.subKeys[frame.next++];
+        KeyName child{key.root, frame.name.path.empty() ? sub : frame.name.path + "\\" + sub};
+        if (KeyDepth(child) > registry::kMaxKeyDepth) {
+            err_ << "twreg: " << FormatKeyName(key) << " holds keys more than "
+                 << registry::kMaxKeyDepth << " levels deep, which twreg does not read ("
+                 << DepthLimitText() << "; twreg delete -r removes them)\n";
+            return kExitError;
+        }
         out_ << "\n";
-        KeyName child{key.root, key.path.empty() ? sub : key.path + "\\" + sub};
-        int code = WriteKey(child, true, valuesOnly);
+        HKEY parent = frame.handle.Get();
+        stack.emplace_back();
+        int code = WriteBlock(parent, sub, child, valuesOnly, stack.back());
         if (code == kExitError)
             return code;
+        if (code == kExitMissing) // deleted meanwhile by another writer
+            stack.pop_back();
     }
     return kExitOk;
 }
@@ -311,42 +324,66 @@ int CTwregCommands::Delete(const std::vector<std::string>& args, bool recursive)
     return kExitOk;
 }
 
+bool CTwregCommands::ReadInput(const std::string& source, std::string& text) {
+    if (source == "-") {
+        text.assign(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>());
+        if (!in_.bad())
+            return true;
+        err_ << "twreg: cannot read standard input\n";
+        return false;
+    }
+    int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    char buffer[65536];
+    while (!error) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            text.append(buffer, static_cast<size_t>(got));
+        else if (got == 0)
+            break;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (fd >= 0)
+        close(fd);
+    if (!error)
+        return true;
+    err_ << "twreg: cannot read '" << source << "': " << std::strerror(error) << "\n";
+    return false;
+}
+
 int CTwregCommands::Import(const std::vector<std::string>& args) {
     if (args.size() != 1)
         return BadInput("import needs FILE (or - for standard input)");
     std::string text;
-    if (args[0] == "-") {
-        text.assign(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream file(args[0], std::ios::binary);
-        if (!file) {
-            err_ << "twreg: cannot read '" << args[0] << "'\n";
-            return kExitError;
-        }
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    if (!ReadInput(args[0], text))
+        return kExitError;
     CTwregImport parser;
     if (!parser.Parse(text)) {
         err_ << "twreg: " << args[0] << ": " << parser.Error() << "; nothing was imported\n";
         return kExitError;
     }
+    std::vector<RegBatchKey> batch;
     for (const ImportKey& item : parser.Keys()) {
-        CKeyHolder handle;
-        if (DWORD error = RegCreateKey(item.key.root, item.key.path, handle.Out())) {
-            Failed("cannot create key " + FormatKeyName(item.key), error);
-            return kExitError;
-        }
-        for (const auto& [name, value] : item.values) {
-            DWORD error = RegSetValue(handle.Get(), name, value.type, value.data.data(),
-                                      static_cast<DWORD>(value.data.size()));
-            if (error) {
-                Failed("cannot set value " + ShownName(name) + " of " + FormatKeyName(item.key),
-                       error);
-                return kExitError;
-            }
-        }
+        RegBatchKey& key = batch.emplace_back();
+        key.parent = item.key.root;
+        key.path = item.key.path;
+        for (const auto& [name, value] : item.values)
+            key.values.push_back({name, value.type, value.data});
     }
-    return kExitOk;
+    RegBatchFailure failure;
+    DWORD error = RegWriteBatch(batch, &failure);
+    if (!error)
+        return kExitOk;
+    const ImportKey& item = parser.Keys()[failure.key];
+    if (failure.value == RegBatchFailure::kNoValue)
+        Failed("cannot create key " + FormatKeyName(item.key), error);
+    else
+        Failed("cannot set value " + ShownName(item.values[failure.value].first) + " of " +
+                   FormatKeyName(item.key),
+               error);
+    err_ << "twreg: " << args[0] << ": nothing was imported\n";
+    return kExitError;
 }
 
 } // namespace twreg

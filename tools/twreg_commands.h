@@ -13,6 +13,31 @@ constexpr int kExitOk = 0;
 constexpr int kExitError = 1;   // bad input or a failed operation
 constexpr int kExitMissing = 2; // the key or value does not exist
 
+/// Closes a key handle when it goes out of scope.
+class CKeyHolder {
+  public:
+    CKeyHolder() = default;
+    ~CKeyHolder() {
+        if (key_)
+            platform::RegCloseKey(key_);
+    }
+    CKeyHolder(const CKeyHolder&) = delete;
+    CKeyHolder& operator=(const CKeyHolder&) = delete;
+    platform::HKEY* Out() { return &key_; }
+    platform::HKEY Get() const { return key_; }
+
+  private:
+    platform::HKEY key_ = 0;
+};
+
+/// One open key of a tree being written, with the sub-keys still to visit.
+struct KeyFrame {
+    CKeyHolder handle;
+    KeyName name;
+    std::vector<std::string> subKeys;
+    size_t next = 0;
+};
+
 /// The commands of twreg, a command-line editor of the registry of the current home.
 class CTwregCommands {
   public:
@@ -35,6 +60,11 @@ class CTwregCommands {
     bool ParseValue(const std::vector<std::string>& args, Value& value);
     /// Writes a key's block (and with `recursive` those of every key below it).
     int WriteKey(const KeyName& key, bool recursive, bool valuesOnly);
+    /// Opens `path` below `parent` into `frame` and writes its block.
+    int WriteBlock(platform::HKEY parent, const std::string& path, const KeyName& name,
+                   bool valuesOnly, KeyFrame& frame);
+    /// The text of an import: a file, or standard input for "-".
+    bool ReadInput(const std::string& source, std::string& text);
     bool ReadValue(platform::HKEY key, const std::string& name, Value& value,
                    platform::DWORD& error);
     /// Reports a failed registry call; the exit code that goes with it.

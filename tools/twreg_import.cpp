@@ -27,6 +27,10 @@ bool CTwregImport::Parse(std::string_view text) {
     error_.clear();
     state_ = State::Start;
     line_ = 0;
+    // Editors on some systems start a UTF-8 file with a byte-order mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
     while (!text.empty()) {
         ++line_;
         size_t end = text.find('\n');

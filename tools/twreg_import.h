@@ -25,7 +25,8 @@ struct ImportKey {
 ///     "Other" = hex(0) 0102
 ///
 /// The whole text is read before anything is written, so a syntax error anywhere writes
-/// nothing. Key names in brackets encode "%" and control bytes as %XX.
+/// nothing. Key names in brackets encode "%" and control bytes as %XX. A UTF-8 byte-order
+/// mark at the start is skipped.
 class CTwregImport {
   public:
     bool Parse(std::string_view text);

@@ -3,6 +3,7 @@
 #include "platform/base/text.h"
 #include "platform/registry/registry_path.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -34,6 +35,12 @@ int HexDigit(char c) {
 
 const char kHex[] = "0123456789abcdef";
 
+// A key name cut to a length that fits an error message.
+std::string Shortened(std::string_view text) {
+    constexpr size_t kShown = 80;
+    return text.size() <= kShown ? std::string(text) : std::string(text.substr(0, kShown)) + "...";
+}
+
 } // namespace
 
 bool ParseKeyName(std::string_view text, KeyName& key, std::string& error) {
@@ -62,7 +69,26 @@ bool ParseKeyName(std::string_view text, KeyName& key, std::string& error) {
                 "' is malformed (an empty name, a name over 255 characters or a zero byte)";
         return false;
     }
+    size_t depth = KeyDepth(key);
+    if (depth > platform::registry::kMaxKeyDepth) {
+        error = "key '" + Shortened(text) + "' is " + std::to_string(depth) + " levels deep; " +
+                DepthLimitText();
+        return false;
+    }
     return true;
+}
+
+std::string DepthLimitText() {
+    return "the registry holds keys at most " + std::to_string(platform::registry::kMaxKeyDepth) +
+           " levels deep";
+}
+
+size_t KeyDepth(const KeyName& key) {
+    if (key.path.empty())
+        return 0;
+    // HKCR is HKLM\Software\Classes: its keys lie two levels deeper in the registry.
+    size_t below = key.root == platform::HKEY_CLASSES_ROOT ? 2 : 0;
+    return below + 1 + static_cast<size_t>(std::count(key.path.begin(), key.path.end(), '\\'));
 }
 
 std::string FormatKeyName(const KeyName& key) {

@@ -21,8 +21,14 @@ struct KeyName {
     std::string path; ///< below the root, "" for the root itself
 };
 
-/// Splits and checks a key name; false with `error` set when it is malformed.
+/// How deep keys may be, as error messages say it.
+std::string DepthLimitText();
+
+/// Splits and checks a key name; false with `error` set when it is malformed or deeper
+/// than the registry allows.
 bool ParseKeyName(std::string_view text, KeyName& key, std::string& error);
+/// How many levels below its root key the key lies in the registry.
+size_t KeyDepth(const KeyName& key);
 /// The key name with the long root name ("HKEY_CURRENT_USER\Software").
 std::string FormatKeyName(const KeyName& key);
 /// A key name as it appears in brackets: bytes that would break a line, and "%", as %XX.

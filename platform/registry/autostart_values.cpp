@@ -44,8 +44,10 @@ void MakeDirs(const std::string& path) {
     }
 }
 
+// The name becomes a file name in the autostart directory: it must name a visible file of
+// that directory and nothing else.
 bool ValidName(const std::string& name) {
-    return !name.empty() && name.find('/') == std::string::npos &&
+    return !name.empty() && name.front() != '.' && name.find('/') == std::string::npos &&
            name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
@@ -89,9 +91,8 @@ std::vector<CAutostartValues::Entry> CAutostartValues::Scan() const {
             continue;
         Entry entry;
         entry.stem = file.substr(0, file.size() - kSuffix.size());
-        std::string text;
-        if (ReadSmallFile(dir + "/" + file, text)) {
-            CDesktopEntry parsed = CDesktopEntry::Parse(text);
+        if (ReadSmallFile(dir + "/" + file, entry.text)) {
+            CDesktopEntry parsed = CDesktopEntry::Parse(entry.text);
             entry.marked = parsed.IsOurs();
             entry.hidden = parsed.IsHidden();
             entry.command = parsed.Command();
@@ -137,23 +138,41 @@ DWORD CAutostartValues::Get(const std::string& name, RegValue& value) const {
     return ERROR_SUCCESS;
 }
 
-DWORD CAutostartValues::Set(const std::string& name, const RegValue& value) const {
-    if (!ValidName(name) || value.type != REG_SZ)
+DWORD CAutostartValues::Check(const std::string& name, const RegValue& value) const {
+    if (value.type != REG_SZ)
         return ERROR_INVALID_PARAMETER;
+    if (!ValidName(name))
+        return ERROR_INVALID_NAME;
+    // Another program's entry of that name is never overwritten.
+    Entry existing;
+    if (Find(name, existing) && !existing.marked)
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+DWORD CAutostartValues::Set(const std::string& name, const RegValue& value,
+                            Previous* previous) const {
+    if (DWORD error = Check(name, value))
+        return error;
     // A string ends at its first zero (callers often store the terminator).
     std::string command = value.data.substr(0, value.data.find('\0'));
+    Previous before{name, false, {}};
     Entry existing;
-    std::string stem = name;
-    if (Find(name, existing)) {
-        // Another program's entry of that name is never overwritten; one of ours that the
-        // user disabled is enabled again.
-        if (!existing.marked)
-            return ERROR_ACCESS_DENIED;
-        stem = existing.stem;
-    }
+    if (Find(name, existing)) // ours (Check refused others'); if the user disabled it, it is
+        before = {existing.stem, true, existing.text}; // enabled again
+    if (previous)
+        *previous = before;
     std::string dir = Directory();
     MakeDirs(dir);
-    return WriteAtomically(dir, stem, CDesktopEntry::Format(name, command));
+    return WriteAtomically(dir, before.stem, CDesktopEntry::Format(name, command));
+}
+
+void CAutostartValues::Restore(const Previous& previous) const {
+    std::string dir = Directory();
+    if (previous.existed)
+        WriteAtomically(dir, previous.stem, previous.text);
+    else
+        unlink((dir + "/" + previous.stem + std::string(kSuffix)).c_str());
 }
 
 DWORD CAutostartValues::Delete(const std::string& name) const {

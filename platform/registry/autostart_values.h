@@ -19,10 +19,22 @@ class CAutostartValues {
 
     DWORD List(std::vector<std::string>& names) const;
     DWORD Get(const std::string& name, RegValue& value) const;
-    /// String values only (ERROR_INVALID_PARAMETER otherwise); a name that is empty or holds
-    /// "/" or ".." is refused the same way, since it becomes a file name. ERROR_ACCESS_DENIED
-    /// when a file of that name exists that is not ours.
-    DWORD Set(const std::string& name, const RegValue& value) const;
+    /// What an entry looked like before Set wrote it, so that it can be put back.
+    struct Previous {
+        std::string stem;
+        bool existed = false;
+        std::string text;
+    };
+
+    /// Whether Set would accept the value: string values only (ERROR_INVALID_PARAMETER
+    /// otherwise); ERROR_INVALID_NAME for a name that is not a safe file name (empty,
+    /// starting with ".", holding "/", ".." or a zero byte), since the name becomes one;
+    /// ERROR_ACCESS_DENIED when a file of that name exists that is not ours.
+    DWORD Check(const std::string& name, const RegValue& value) const;
+    /// Checks, then writes the entry; `previous` (may be null) receives what was there.
+    DWORD Set(const std::string& name, const RegValue& value, Previous* previous = nullptr) const;
+    /// Puts an entry back as Set found it (best effort).
+    void Restore(const Previous& previous) const;
     DWORD Delete(const std::string& name) const;
     /// Removes every entry of ours (the Run key itself was deleted).
     void DeleteAll() const;
@@ -33,6 +45,7 @@ class CAutostartValues {
         bool marked = false; // carries our marker
         bool hidden = false; // disabled by the user (Hidden=true)
         std::string command;
+        std::string text; // the whole file
         bool Ours() const { return marked && !hidden; }
     };
     /// Every entry in the directory, and the one whose name matches `name` (ASCII case

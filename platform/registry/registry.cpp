@@ -5,6 +5,7 @@
 #include "platform/base/text.h"
 #include "platform/registry/autostart_values.h"
 #include "platform/registry/net_services.h"
+#include "platform/registry/registry_batch.h"
 #include "platform/registry/registry_db.h"
 #include "platform/registry/registry_handles.h"
 #include "platform/registry/registry_path.h"
@@ -24,10 +25,6 @@ DWORD Done(DWORD code) {
     return code;
 }
 
-bool IsRunKey(const std::string& path) {
-    return EqualsNoCase(path, kRunKeyPath);
-}
-
 bool IsRoot(const KeyRef& ref) {
     return ref.id == kCurrentUserId || ref.id == kLocalMachineId || ref.id == kUsersId;
 }
@@ -35,12 +32,15 @@ bool IsRoot(const KeyRef& ref) {
 // The key, its connection and the open transaction of one operation on an open handle.
 class COperation {
   public:
+    /// For operations on the values of an open key.
     DWORD Start(HKEY key, TxKind kind) {
         if (DWORD error = CRegistryHandles::Instance().Resolve(key, ref_))
             return error;
         if (kind == TxKind::Write && ref_.readOnly)
             return ERROR_ACCESS_DENIED;
-        return Connect(kind);
+        // The Run key's values are files: writing them needs no write lock on the database
+        // (and no file is written while that lock is held).
+        return Connect(IsRunKeyPath(ref_.path) ? TxKind::Read : kind);
     }
 
     /// For operations that name a path below an open key.
@@ -87,9 +87,7 @@ class COperation {
 };
 
 DWORD CheckValueName(const std::string& name) {
-    if (name.size() > kMaxValueNameLength || name.find('\0') != std::string::npos)
-        return ERROR_INVALID_PARAMETER;
-    return ERROR_SUCCESS;
+    return IsValidValueName(name) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
 }
 
 DWORD ReadValue(HKEY key, const std::string& name, RegValue& value) {
@@ -98,7 +96,7 @@ DWORD ReadValue(HKEY key, const std::string& name, RegValue& value) {
     COperation op;
     if (DWORD error = op.Start(key, TxKind::Read))
         return error;
-    if (IsRunKey(op.Ref().path))
+    if (IsRunKeyPath(op.Ref().path))
         return CAutostartValues().Get(name, value);
     return op.Store().GetValue(op.Ref().id, name, value);
 }
@@ -111,7 +109,7 @@ DWORD WriteValue(HKEY key, const std::string& name, const RegValue& value) {
     COperation op;
     if (DWORD error = op.Start(key, TxKind::Write))
         return error;
-    if (IsRunKey(op.Ref().path))
+    if (IsRunKeyPath(op.Ref().path))
         return CAutostartValues().Set(name, value);
     if (DWORD error = op.Store().SetValue(op.Ref().id, name, value))
         return error;
@@ -181,7 +179,7 @@ DWORD List(HKEY key, ListWhat what, std::vector<std::string>& names) {
         return error;
     if (what == ListWhat::Keys)
         return op.Store().ChildNames(op.Ref().id, names);
-    if (IsRunKey(op.Ref().path))
+    if (IsRunKeyPath(op.Ref().path))
         return CAutostartValues().List(names);
     return op.Store().ValueNames(op.Ref().id, names);
 }
@@ -209,6 +207,8 @@ DWORD RegCreateKey(HKEY parent, const std::string& path, HKEY* result, bool* cre
     COperation op;
     if (DWORD error = op.StartBelow(parent, path, TxKind::Write))
         return Done(error);
+    if (KeyDepth(op.Target()) > kMaxKeyDepth)
+        return Done(ERROR_INVALID_PARAMETER);
     int64_t id = 0;
     bool made = false;
     if (DWORD error = op.Store().WalkCreating(op.Ref().id, op.Names(), id, &made))
@@ -329,7 +329,7 @@ DWORD RegEnumValue(HKEY key, DWORD index, std::string& name, DWORD* type) {
     COperation op;
     if (DWORD error = op.Start(key, TxKind::Read))
         return Done(error);
-    if (!IsRunKey(op.Ref().path)) {
+    if (!IsRunKeyPath(op.Ref().path)) {
         DWORD found = REG_NONE;
         DWORD error = op.Store().ValueAt(op.Ref().id, index, name, found);
         if (!error && type)
@@ -354,13 +354,18 @@ DWORD RegListValues(HKEY key, std::vector<std::string>& names) {
     return Done(List(key, ListWhat::Values, names));
 }
 
+DWORD RegWriteBatch(const std::vector<RegBatchKey>& batch, RegBatchFailure* failure) {
+    RegBatchFailure ignored;
+    return Done(CRegistryBatch(batch).Write(failure ? *failure : ignored));
+}
+
 DWORD RegDeleteValue(HKEY key, const std::string& name) {
     if (DWORD error = CheckValueName(name))
         return Done(error);
     COperation op;
     if (DWORD error = op.Start(key, TxKind::Write))
         return Done(error);
-    if (IsRunKey(op.Ref().path))
+    if (IsRunKeyPath(op.Ref().path))
         return Done(CAutostartValues().Delete(name));
     if (DWORD error = op.Store().DeleteValue(op.Ref().id, name))
         return Done(error);

@@ -35,11 +35,15 @@ enum class RegAccess { Read, All };
 /// empty (a new handle to `parent`). ERROR_FILE_NOT_FOUND when it does not exist.
 DWORD RegOpenKey(HKEY parent, const std::string& path, RegAccess access, HKEY* result);
 /// Opens the key, creating it and every missing parent. `created` (may be null) tells
-/// whether the key was new.
+/// whether the key was new. ERROR_INVALID_PARAMETER when the key would lie more than 512
+/// levels below its root key (HKEY_CLASSES_ROOT counting as HKLM\Software\Classes).
 DWORD RegCreateKey(HKEY parent, const std::string& path, HKEY* result, bool* created = nullptr);
 DWORD RegCloseKey(HKEY key);
 
-/// Sets a value; `name` "" is the default value. REG_SZ data is the text without a
+/// Sets a value; `name` "" is the default value. Values of the Run key
+/// (HKCU\Software\Microsoft\Windows\CurrentVersion\Run) are autostart files named after
+/// them: there a name that is not a safe file name (empty, starting with ".", holding "/",
+/// ".." or a zero byte) fails with ERROR_INVALID_NAME. REG_SZ data is the text without a
 /// terminating zero (a zero the caller includes is stored and read back as given).
 /// REG_MULTI_SZ data is the strings each followed by a zero, then one more zero.
 /// ERROR_ACCESS_DENIED on a key opened with RegAccess::Read.
@@ -69,6 +73,31 @@ DWORD RegEnumValue(HKEY key, DWORD index, std::string& name, DWORD* type = nullp
 DWORD RegListKeys(HKEY key, std::vector<std::string>& names);
 DWORD RegListValues(HKEY key, std::vector<std::string>& names);
 
+/// One key of a batch: created with its missing parents, then given these values.
+struct RegBatchValue {
+    std::string name;
+    DWORD type = REG_NONE;
+    std::string data;
+};
+struct RegBatchKey {
+    HKEY parent = 0; ///< a root or an open key
+    std::string path;
+    std::vector<RegBatchValue> values;
+};
+/// Where a batch failed: the key's index, and its value's (kNoValue when the key failed).
+struct RegBatchFailure {
+    static constexpr size_t kNoValue = static_cast<size_t>(-1);
+    size_t key = 0;
+    size_t value = kNoValue;
+};
+
+/// Writes a batch all or nothing: every key and value is checked first (as RegCreateKey and
+/// RegSetValue would), then all are written in one transaction. Values of the Run key,
+/// which are files, are written before that transaction; when one of them or the
+/// transaction fails, the entries already written are put back as they were. `failure`
+/// (may be null) receives the item that failed.
+DWORD RegWriteBatch(const std::vector<RegBatchKey>& batch, RegBatchFailure* failure = nullptr);
+
 DWORD RegDeleteValue(HKEY key, const std::string& name);
 /// Deletes a key that has no sub-keys (ERROR_ACCESS_DENIED when it has some).
 DWORD RegDeleteKey(HKEY parent, const std::string& path);
@@ -76,7 +105,8 @@ DWORD RegDeleteKey(HKEY parent, const std::string& path);
 DWORD RegDeleteTree(HKEY parent, const std::string& path);
 
 /// The file the registry of this home is kept in, and the text of the last failure to open
-/// it (e.g. "registry database '/home/u/.local/share/tarnwick/registry.db' is damaged: ...").
+/// it or to get its lock (e.g. "registry database '/home/u/.local/share/tarnwick/registry.db'
+/// is damaged: ..." or "... is locked: ...").
 std::string RegistryPath();
 std::string RegistryOpenError();
 

@@ -1,5 +1,6 @@
 #include "platform/registry/registry_db.h"
 
+#include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/base/home.h"
 
@@ -17,9 +18,33 @@
 namespace platform::registry {
 namespace {
 
-// Retries of a busy database before an operation gives up (about half a minute).
-constexpr int kBusyRetries = 40000;
+// How long an operation waits for another connection's lock before it gives up.
+constexpr uint32_t kBusyTimeoutMs = 25000;
 constexpr int kSchemaVersion = 1;
+
+// The write-ahead log is copied into the database every kCheckpointFrames pages (as SQLite
+// does by default). Readers that keep an older snapshot stop such a checkpoint from
+// finishing, so with several busy connections the log would grow without end; once it
+// holds kWalLimitFrames pages the committing connection waits for those readers, copies
+// everything and truncates the log. A log reset later is cut back to kWalSizeLimit bytes.
+constexpr int kCheckpointFrames = 1000;
+constexpr int kWalLimitFrames = 2000;
+constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit=4194304";
+
+const char* const kSchema =
+    "BEGIN;"
+    "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER,"
+    " name TEXT NOT NULL COLLATE NOCASE, flags INTEGER NOT NULL DEFAULT 0,"
+    " UNIQUE(parent, name));"
+    "CREATE TABLE vals(key INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE,"
+    " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, name)) WITHOUT ROWID;"
+    "INSERT INTO keys(id, parent, name) VALUES (1, NULL, 'HKEY_CURRENT_USER'),"
+    " (2, NULL, 'HKEY_LOCAL_MACHINE'), (3, NULL, 'HKEY_USERS'), (4, 2, 'Software'),"
+    " (5, 4, 'Classes'), (6, 1, 'Software'), (7, 6, 'Microsoft'), (8, 7, 'Windows'),"
+    " (9, 8, 'CurrentVersion'), (10, 9, 'Run');"
+    "PRAGMA user_version=1;"
+    "COMMIT;"
+    "PRAGMA journal_mode=WAL;";
 
 std::mutex& OpenErrorLock() {
     static std::mutex lock;
@@ -31,13 +56,31 @@ std::string& OpenErrorText() {
     return text;
 }
 
-// Another connection holds the write lock: wait a little and try again. Sleeping a short,
-// varying time keeps two busy writers from retrying in step.
-int RetryWhileBusy(void*, int attempt) {
-    if (attempt >= kBusyRetries)
-        return 0;
-    usleep(attempt < 10 ? 50 : 200 + static_cast<useconds_t>(attempt * 7919 % 600));
-    return 1;
+int OnWalCommit(void*, sqlite3* db, const char* name, int frames) {
+    // The commit has happened and its lock is released; a checkpoint that cannot finish
+    // now is simply tried again after a later commit.
+    if (frames >= kWalLimitFrames)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    else if (frames >= kCheckpointFrames)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+// Writes a complete, empty registry into the new file at `path`.
+bool WriteSchema(const std::string& path, std::string& why) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    if (sqlite3_close(db) != SQLITE_OK && rc == SQLITE_OK) {
+        why = "it could not be closed after its creation";
+        rc = SQLITE_ERROR;
+    }
+    return rc == SQLITE_OK;
 }
 
 // The calling thread's connection.
@@ -163,33 +206,90 @@ DWORD CRegistryDb::Fail(DWORD code, const std::string& why) {
     return code;
 }
 
+// Another connection holds the lock: wait a little and try again, up to kBusyTimeoutMs by
+// the platform clock. Sleeping a short, varying time keeps two busy writers from retrying
+// in step.
+int CRegistryDb::RetryWhileBusy(void* self, int attempt) {
+    auto* db = static_cast<CRegistryDb*>(self);
+    uint32_t now = TickCount();
+    if (attempt == 0)
+        db->busySince_ = now;
+    if (now - db->busySince_ >= kBusyTimeoutMs)
+        return 0;
+    usleep(attempt < 10 ? 50 : 200 + static_cast<useconds_t>(attempt * 7919 % 600));
+    return 1;
+}
+
 DWORD CRegistryDb::Open(const std::string& path) {
     path_ = path;
     home_ = HomeFromEnvironment();
     pid_ = getpid();
-    // Create the file ourselves so that it never exists with a wider mode than 0600;
-    // SQLite gives its journal files the mode of the database.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return Fail(ERROR_CANTOPEN, std::strerror(errno));
-    fchmod(fd, 0600);
-    close(fd);
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK)
-        return Fail(ERROR_CANTOPEN, db_ ? sqlite3_errmsg(db_) : "out of memory");
-    sqlite3_busy_handler(db_, RetryWhileBusy, nullptr);
-    sqlite3_extended_result_codes(db_, 0);
-    // Look before changing anything: a file of another program must stay as it is.
-    if (DWORD error = CheckFormat())
+    if (DWORD error = PrepareFile())
         return error;
-    if (DWORD error = Exec("PRAGMA journal_mode=WAL"))
+    // No SQLITE_OPEN_CREATE: the file exists now, and a file that vanished meanwhile is not
+    // made again behind the check above.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK)
+        return Fail(ERROR_CANTOPEN, db_ ? sqlite3_errmsg(db_) : "out of memory");
+    sqlite3_busy_handler(db_, RetryWhileBusy, this);
+    sqlite3_wal_hook(db_, OnWalCommit, nullptr);
+    sqlite3_extended_result_codes(db_, 0);
+    // Look before changing anything: a file of another program must stay as it is. The
+    // look is a plain read, so it never waits behind a writer.
+    if (DWORD error = CheckFormat())
         return error;
     if (DWORD error = Exec("PRAGMA synchronous=NORMAL"))
         return error;
-    if (DWORD error = InitSchema())
+    if (DWORD error = Exec(kWalSizeLimit))
         return error;
     SetOpenError("");
     return ERROR_SUCCESS;
+}
+
+DWORD CRegistryDb::PrepareFile() {
+    // A second round covers a file made meanwhile by another process.
+    for (int round = 0; round < 2; ++round) {
+        int fd = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat info {};
+            bool known = fstat(fd, &info) == 0;
+            close(fd);
+            if (!known || !S_ISREG(info.st_mode))
+                return Fail(ERROR_CANTOPEN, "it is not a regular file");
+            if (info.st_size == 0)
+                return Fail(ERROR_BADDB, "the file is empty");
+            return ERROR_SUCCESS;
+        }
+        if (errno == ELOOP)
+            return Fail(ERROR_CANTOPEN,
+                        "it is a symbolic link, which the registry does not follow");
+        if (errno != ENOENT)
+            return Fail(ERROR_CANTOPEN, std::strerror(errno));
+        if (DWORD error = CreateDatabase())
+            return error;
+    }
+    return Fail(ERROR_CANTOPEN, "it disappeared while it was being created");
+}
+
+DWORD CRegistryDb::CreateDatabase() {
+    // The registry is made complete under a name of its own, then linked into place: no
+    // other process ever sees it half made, and one made meanwhile by another process is
+    // kept (link never replaces a file).
+    std::string temp = path_ + ".new-XXXXXX";
+    int fd = mkstemp(temp.data()); // O_CREAT | O_EXCL, mode 0600
+    if (fd < 0)
+        return Fail(ERROR_CANTOPEN, std::strerror(errno));
+    fchmod(fd, 0600); // exactly 0600 whatever the umask; SQLite gives its journals this mode
+    close(fd);
+    std::string why;
+    DWORD error = ERROR_SUCCESS;
+    if (!WriteSchema(temp, why))
+        error = Fail(ERROR_CANTOPEN, "it could not be created: " + why);
+    else if (link(temp.c_str(), path_.c_str()) != 0 && errno != EEXIST)
+        error = Fail(ERROR_CANTOPEN, std::strerror(errno));
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        unlink((temp + suffix).c_str());
+    return error;
 }
 
 DWORD CRegistryDb::Exec(const char* sql) {
@@ -201,57 +301,26 @@ DWORD CRegistryDb::CheckFormat() {
     CRegistryTransaction tx(*this, TxKind::Read);
     if (tx.Error())
         return tx.Error();
-    bool empty = false;
-    return ReadFormat(empty);
-}
-
-DWORD CRegistryDb::ReadFormat(bool& empty) {
     int64_t version = 0;
     int64_t objects = 0;
-    {
-        CRegistryStatement read(*this, "PRAGMA user_version");
-        if (read.Step())
-            version = read.Int(0);
-        if (read.Error())
-            return read.Error();
-        CRegistryStatement count(*this, "SELECT count(*) FROM sqlite_master");
-        if (count.Step())
-            objects = count.Int(0);
-        if (count.Error())
-            return count.Error();
-    }
-    empty = version == 0 && objects == 0;
+    CRegistryStatement read(*this, "PRAGMA user_version");
+    if (read.Step())
+        version = read.Int(0);
+    if (read.Error())
+        return read.Error();
+    CRegistryStatement count(*this, "SELECT count(*) FROM sqlite_master");
+    if (count.Step())
+        objects = count.Int(0);
+    if (count.Error())
+        return count.Error();
     if (version > kSchemaVersion)
         return Fail(ERROR_BADDB,
                     "written by a newer version (format " + std::to_string(version) + ")");
     if (version == 0 && objects != 0)
         return Fail(ERROR_BADDB, "not a registry database (it holds other tables)");
+    if (version == 0)
+        return Fail(ERROR_BADDB, "an empty database, not a registry");
     return ERROR_SUCCESS;
-}
-
-DWORD CRegistryDb::InitSchema() {
-    CRegistryTransaction tx(*this, TxKind::Write);
-    if (tx.Error())
-        return tx.Error();
-    bool empty = false;
-    if (DWORD error = ReadFormat(empty))
-        return error;
-    if (!empty)
-        return tx.Commit();
-    static const char* const kSchema =
-        "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER,"
-        " name TEXT NOT NULL COLLATE NOCASE, flags INTEGER NOT NULL DEFAULT 0,"
-        " UNIQUE(parent, name));"
-        "CREATE TABLE vals(key INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE,"
-        " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, name)) WITHOUT ROWID;"
-        "INSERT INTO keys(id, parent, name) VALUES (1, NULL, 'HKEY_CURRENT_USER'),"
-        " (2, NULL, 'HKEY_LOCAL_MACHINE'), (3, NULL, 'HKEY_USERS'), (4, 2, 'Software'),"
-        " (5, 4, 'Classes'), (6, 1, 'Software'), (7, 6, 'Microsoft'), (8, 7, 'Windows'),"
-        " (9, 8, 'CurrentVersion'), (10, 9, 'Run');"
-        "PRAGMA user_version=1;";
-    if (DWORD error = Exec(kSchema))
-        return error;
-    return tx.Commit();
 }
 
 // Transaction statements are prepared once per connection like the others.
@@ -295,6 +364,9 @@ DWORD CRegistryDb::ErrorFromSqlite(int rc) {
         return Fail(ERROR_CANTOPEN, sqlite3_errstr(rc));
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+        SetOpenError("registry database '" + path_ +
+                     "' is locked: another process kept it busy for " +
+                     std::to_string(kBusyTimeoutMs / 1000) + " seconds");
         return ERROR_TIMEOUT;
     case SQLITE_NOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;

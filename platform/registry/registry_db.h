@@ -48,8 +48,10 @@ class CRegistryStatement {
 };
 
 /// One SQLite connection to TARNWICK_HOME/registry.db, used by one thread. The database is
-/// created (mode 0600, WAL journal) when missing; a file that is not a registry database is
-/// reported and left as it is, never replaced.
+/// created (mode 0600, WAL journal) when missing; a file that is not a registry database
+/// (an empty file included) or a symbolic link is reported and left as it is, never
+/// replaced. A read never takes the write lock; a lock held by another connection is waited
+/// for up to 25 seconds (ERROR_TIMEOUT, "... is locked ..." as the error text).
 class CRegistryDb {
   public:
     ~CRegistryDb();
@@ -74,16 +76,20 @@ class CRegistryDb {
   private:
     CRegistryDb() = default;
     DWORD Open(const std::string& path);
+    /// Makes sure the file is there (creating a new registry when it is missing) and is a
+    /// regular, non-empty file that is not a symbolic link.
+    DWORD PrepareFile();
+    DWORD CreateDatabase();
     DWORD Exec(const char* sql);
     DWORD CheckFormat();
-    DWORD ReadFormat(bool& empty);
-    DWORD InitSchema();
     DWORD Fail(DWORD code, const std::string& why);
+    static int RetryWhileBusy(void* self, int attempt);
 
     sqlite3* db_ = nullptr;
     std::string path_;
     std::string home_;
     pid_t pid_ = 0;
+    uint32_t busySince_ = 0;
     std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
 };
 
@@ -112,7 +118,8 @@ class CRegistryTransaction {
     bool done_ = false;
 };
 
-/// Records the text of the last failure to open the registry (empty after a good open).
+/// Records the text of the last failure to open the registry, or of a lock that was not
+/// released in time (empty after a good open).
 void SetOpenError(const std::string& text);
 std::string CurrentOpenError();
 

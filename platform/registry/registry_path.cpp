@@ -2,6 +2,8 @@
 
 #include "platform/base/text.h"
 
+#include <algorithm>
+
 namespace platform::registry {
 
 bool SplitKeyPath(std::string_view path, std::vector<std::string>& names) {
@@ -32,6 +34,18 @@ std::string JoinKeyPath(const std::string& base, const std::vector<std::string>&
         path += name;
     }
     return path;
+}
+
+size_t KeyDepth(std::string_view path) {
+    return static_cast<size_t>(std::count(path.begin(), path.end(), '\\'));
+}
+
+bool IsValidValueName(std::string_view name) {
+    return name.size() <= kMaxValueNameLength && name.find('\0') == std::string_view::npos;
+}
+
+bool IsRunKeyPath(std::string_view path) {
+    return EqualsNoCase(path, kRunKeyPath);
 }
 
 bool IsAtOrBelow(std::string_view path, std::string_view ancestor) {

@@ -7,7 +7,7 @@ using namespace twreg;
 namespace {
 
 TEST(TwregImport, ReadsEveryForm) {
-    const char* text = "; comment\r\n"
+    const char* text = "\xEF\xBB\xBF; comment after a byte-order mark\r\n"
                        "# another\n"
                        "\n"
                        "[HKEY_CURRENT_USER\\Software\\A%25B%0a]\n"
@@ -59,6 +59,7 @@ TEST(TwregImport, SyntaxErrorsNameTheLineAndKeepNothing) {
         {"[HKCU\\A\\\\B]\n", "malformed"},
         {"[HKCU\\A\n", "must end with ']'"},
         {"[HKCU\\A%zz]\n", "'%'"},
+        {"[HKCU\\A]\n\xEF\xBB\xBF\"a\" = sz \"x\"\n", "line 2: value name"}, // a mark only leads
     };
     for (const Case& c : cases) {
         CTwregImport parser;

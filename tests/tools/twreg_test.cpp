@@ -1,9 +1,13 @@
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_db.h"
+#include "platform/registry/registry_store.h"
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
@@ -16,6 +20,8 @@ extern char** environ;
 using namespace platform;
 
 namespace {
+
+constexpr const char* kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 struct Result {
     int exit = -1;
@@ -152,9 +158,9 @@ TEST_F(TwregTool, ExportImportRoundTrip) {
     EXPECT_EQ(std::string(buffer, size), "\x01\x02");
     RegCloseKey(key);
 
-    // The same text read from a file.
+    // The same text read from a file that starts with a UTF-8 byte-order mark.
     std::string file = tw::test::Home() + "/round.txt";
-    std::ofstream(file) << exported.out;
+    std::ofstream(file) << "\xEF\xBB\xBF" << exported.out;
     ASSERT_EQ(Twreg({"delete", "HKCU\\Software\\Round", "-r"}).exit, 0);
     EXPECT_EQ(Twreg({"import", file}).exit, 0);
     EXPECT_EQ(Twreg({"export", "HKCU\\Software\\Round"}).out, exported.out);
@@ -163,6 +169,13 @@ TEST_F(TwregTool, ExportImportRoundTrip) {
 TEST_F(TwregTool, BadInputIsRefusedAndWritesNothing) {
     std::string badImport = tw::test::Home() + "/bad.txt";
     std::ofstream(badImport) << "[HKCU\\Software\\Bad]\n\"ok\" = sz \"fine\"\n\"no\" = dword 1x\n";
+    // Well-formed, but the registry refuses the last value: the first key must not stay.
+    std::string refusedImport = tw::test::Home() + "/refused.txt";
+    std::ofstream(refusedImport) << "[HKCU\\Software\\Bad]\n\"ok\" = sz \"fine\"\n[" << kRunKey
+                                 << "]\n\".hidden\" = sz \"/bin/x\"\n";
+    std::string tooDeep = "HKCU\\Software\\Bad";
+    for (int i = 0; i < 511; ++i)
+        tooDeep += "\\k";
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -184,15 +197,21 @@ TEST_F(TwregTool, BadInputIsRefusedAndWritesNothing) {
         {{}, "no command"},
         {{"import", badImport}, "line 3"},
         {{"import", tw::test::Home() + "/missing.txt"}, "cannot read"},
+        {{"import", tw::test::Home()}, "cannot read"},
+        {{"import", refusedImport}, "nothing was imported"},
+        {{"set", kRunKey, ".hidden", "sz", "/bin/x"}, "may not be empty, start with '.'"},
+        {{"set", tooDeep, "v", "sz", "x"}, "513 levels deep; the registry holds keys at most 512"},
+        {{"import", "-"}, "513 levels deep"},
     };
     for (const Case& c : cases) {
-        Result result = Twreg(c.args);
+        Result result = Twreg(c.args, "[" + tooDeep + "]\n");
         std::string shown = c.args.empty() ? "" : c.args[0];
         EXPECT_EQ(result.exit, 1) << shown << " " << c.message;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_TRUE(result.out.empty());
         EXPECT_FALSE(KeyExists("Software\\Bad")) << c.message;
     }
+    EXPECT_FALSE(std::filesystem::exists(std::string(getenv("XDG_CONFIG_HOME")) + "/autostart"));
 }
 
 TEST_F(TwregTool, MissingKeysAndValuesExitWithTwo) {
@@ -234,6 +253,48 @@ TEST_F(TwregTool, DamagedRegistryIsReportedWithItsPath) {
     EXPECT_NE(result.err.find(home + "/registry.db"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("damaged"), std::string::npos) << result.err;
     EXPECT_EQ(ReadFile(home + "/registry.db"), std::string(4096, 'x'));
+}
+
+// A chain of keys far deeper than the registry allows, as an older version could leave it,
+// made directly in the store.
+void MakeChain(const std::string& top, size_t levels) {
+    using namespace platform::registry;
+    DWORD error = 0;
+    CRegistryDb* db = CRegistryDb::ForThread(error);
+    ASSERT_NE(db, nullptr) << error;
+    CRegistryTransaction tx(*db, CRegistryDb::TxKind::Write);
+    ASSERT_EQ(tx.Error(), 0u);
+    std::vector<std::string> names{"Software", top};
+    names.resize(levels, "k");
+    int64_t id = 0;
+    ASSERT_EQ(CRegistryStore(*db).WalkCreating(kCurrentUserId, names, id, nullptr), 0u);
+    ASSERT_EQ(tx.Commit(), 0u);
+}
+
+TEST_F(TwregTool, DeepTreesAreWalkedWithoutRecursionUpToTheLimit) {
+    MakeChain("Deep", 30000);
+    for (const char* command : {"list", "export"}) {
+        std::vector<std::string> args{command, "HKCU\\Software\\Deep"};
+        if (std::string(command) == "list")
+            args.push_back("-r");
+        Result result = Twreg(args);
+        EXPECT_EQ(result.exit, 1) << command;
+        EXPECT_NE(result.err.find("holds keys more than 512 levels deep"), std::string::npos)
+            << result.err.substr(0, 500);
+    }
+    EXPECT_EQ(Twreg({"delete", "HKCU\\Software\\Deep", "-r"}).exit, 0);
+    EXPECT_FALSE(KeyExists("Software\\Deep"));
+
+    // Exactly as deep as allowed: every level is written, and reads back.
+    MakeChain("Limit", 512);
+    Result exported = Twreg({"export", "HKCU\\Software\\Limit"});
+    ASSERT_EQ(exported.exit, 0) << exported.err;
+    size_t blocks = static_cast<size_t>(std::count(exported.out.begin(), exported.out.end(), '['));
+    EXPECT_EQ(blocks, 511u);
+    ASSERT_EQ(Twreg({"delete", "HKCU\\Software\\Limit", "-r"}).exit, 0);
+    Result imported = Twreg({"import", "-"}, exported.out);
+    EXPECT_EQ(imported.exit, 0) << imported.err;
+    EXPECT_EQ(Twreg({"export", "HKCU\\Software\\Limit"}).out, exported.out);
 }
 
 TEST_F(TwregTool, TwoWritersAtOnceLoseNothing) {

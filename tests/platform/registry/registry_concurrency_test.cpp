@@ -1,10 +1,13 @@
+#include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/registry/registry_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <sqlite3.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -43,13 +46,17 @@ int WriteValues(const std::string& prefix) {
     return failures;
 }
 
-std::vector<std::string> SharedValues() {
+std::vector<std::string> SharedValuesOf(const std::string& path) {
     std::vector<std::string> names;
     HKEY key = 0;
-    EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, kSharedKey, RegAccess::Read, &key), 0u);
+    EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, path, RegAccess::Read, &key), 0u);
     EXPECT_EQ(RegListValues(key, names), 0u);
     RegCloseKey(key);
     return names;
+}
+
+std::vector<std::string> SharedValues() {
+    return SharedValuesOf(kSharedKey);
 }
 
 // Runs only as the child of TwoProcessesLoseNoValue.
@@ -114,6 +121,97 @@ TEST_F(RegistryConcurrency, ForkedChildUsesItsOwnConnection) {
     std::vector<std::string> names;
     RegListValues(key, names);
     EXPECT_EQ(names.size(), 401u);
+}
+
+// Another connection holding the write lock, as a writer in another process does.
+class CWriteLockHolder {
+  public:
+    CWriteLockHolder() {
+        sqlite3_open_v2(RegistryPath().c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        locked_ = sqlite3_exec(db_, "BEGIN IMMEDIATE; DELETE FROM vals", nullptr, nullptr,
+                               nullptr) == SQLITE_OK;
+    }
+    ~CWriteLockHolder() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    bool Locked() const { return locked_; }
+
+  private:
+    sqlite3* db_ = nullptr;
+    bool locked_ = false;
+};
+
+TEST_F(RegistryConcurrency, ANewConnectionReadsWhileAWriterHoldsTheLock) {
+    ASSERT_EQ(RegSetDword(Create("Software\\Locked"), "n", 7), 0u);
+    CWriteLockHolder writer;
+    ASSERT_TRUE(writer.Locked());
+    // A new thread opens a connection of its own, as a new process does.
+    DWORD error = 1;
+    DWORD value = 0;
+    std::thread reader([&] {
+        HKEY key = 0;
+        error = RegOpenKey(HKEY_CURRENT_USER, "Software\\Locked", RegAccess::Read, &key);
+        if (!error)
+            error = RegGetDword(key, "n", value);
+        RegCloseKey(key);
+    });
+    reader.join();
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(value, 7u) << "the writer's uncommitted change was seen";
+}
+
+TEST_F(RegistryConcurrency, AWriterThatWaitsTooLongSaysTheRegistryIsLocked) {
+    HKEY key = Create("Software\\Locked");
+    ScopedManualClock clock;
+    DWORD error = 0;
+    {
+        CWriteLockHolder writer;
+        ASSERT_TRUE(writer.Locked());
+        std::atomic<bool> done{false};
+        std::thread blocked([&] {
+            error = RegSetDword(key, "n", 1);
+            done = true;
+        });
+        // The waiting writer gives up once 25 seconds have passed on the platform clock.
+        while (!done) {
+            clock->Advance(1000);
+            std::this_thread::yield();
+        }
+        blocked.join();
+    }
+    EXPECT_EQ(error, ERROR_TIMEOUT);
+    std::string text = RegistryOpenError();
+    EXPECT_NE(text.find("is locked"), std::string::npos) << text;
+    EXPECT_NE(text.find(RegistryPath()), std::string::npos) << text;
+    // Once the lock is released, writing works again.
+    EXPECT_EQ(RegSetDword(key, "n", 2), 0u);
+}
+
+// Many connections that find no registry create it at once: each sees one complete registry.
+TEST_F(RegistryConcurrency, FirstUseFromManyConnectionsAtOnce) {
+    std::string home = tw::test::MakeTempDir("fresh");
+    std::string own = tw::test::Home();
+    setenv("TARNWICK_HOME", home.c_str(), 1);
+    std::vector<std::thread> threads;
+    std::vector<DWORD> errors(6, 1);
+    std::atomic<int> ready{0};
+    for (size_t t = 0; t < errors.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (++ready; ready < static_cast<int>(errors.size());)
+                std::this_thread::yield();
+            HKEY key = 0;
+            errors[t] = RegCreateKey(HKEY_CURRENT_USER, "Software\\First", &key);
+            if (!errors[t])
+                errors[t] = RegSetDword(key, "t" + std::to_string(t), 1);
+            RegCloseKey(key);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(errors, std::vector<DWORD>(errors.size(), 0)) << RegistryOpenError();
+    EXPECT_EQ(SharedValuesOf("Software\\First").size(), errors.size());
+    setenv("TARNWICK_HOME", own.c_str(), 1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -40,35 +41,89 @@ class RegistryDamage : public RegistryTest {
     std::string dbPath_;
 };
 
-TEST_F(RegistryDamage, GarbageFileIsReportedAndKept) {
-    std::string garbage(8192, '\0');
-    for (size_t i = 0; i < garbage.size(); ++i)
-        garbage[i] = static_cast<char>("not a database "[i % 15]);
-    std::ofstream(dbPath_, std::ios::binary) << garbage;
+// What a registry.db that is not ours, or not a file, looks like after a read and a write:
+// refused with an error naming it, and left exactly as it was (contents and mode), with
+// nothing made in its place or through it.
+TEST_F(RegistryDamage, FilesThatAreNotARegistryAreReportedAndLeftAlone) {
+    struct Case {
+        const char* name;
+        void (*prepare)(const std::string& path);
+        DWORD error;
+        const char* text;
+    } cases[] = {
+        {"garbage",
+         [](const std::string& path) {
+             std::string garbage;
+             for (int i = 0; i < 8192; ++i)
+                 garbage += "not a database "[i % 15];
+             std::ofstream(path, std::ios::binary) << garbage;
+         },
+         ERROR_BADDB, "damaged"},
+        {"foreign database",
+         [](const std::string& path) {
+             sqlite3* db = nullptr;
+             sqlite3_open(path.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE photos(id INTEGER)", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         ERROR_BADDB, "not a registry database"},
+        {"empty database",
+         [](const std::string& path) {
+             sqlite3* db = nullptr;
+             sqlite3_open(path.c_str(), &db);
+             sqlite3_exec(db, "PRAGMA page_size=4096; VACUUM", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         ERROR_BADDB, "an empty database"},
+        {"empty file", [](const std::string& path) { std::ofstream{path}; }, ERROR_BADDB,
+         "the file is empty"},
+        {"dangling symlink",
+         [](const std::string& path) { symlink((path + ".elsewhere").c_str(), path.c_str()); },
+         ERROR_CANTOPEN, "symbolic link"},
+        {"symlink to a registry",
+         [](const std::string& path) {
+             std::string real = path + ".real";
+             std::string old = tw::test::Home();
+             setenv("TARNWICK_HOME", std::filesystem::path(path).parent_path().c_str(), 1);
+             HKEY key = 0;
+             RegCreateKey(HKEY_CURRENT_USER, "Made", &key); // a good registry, then moved
+             RegCloseKey(key);
+             setenv("TARNWICK_HOME", old.c_str(), 1);
+             RegOpenKey(HKEY_CURRENT_USER, "", RegAccess::Read, &key); // closes the connection
+             RegCloseKey(key);
+             std::filesystem::rename(path, real);
+             symlink(real.c_str(), path.c_str());
+         },
+         ERROR_CANTOPEN, "symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string home = tw::test::MakeTempDir(std::string("case-") + c.name);
+        std::string path = home + "/registry.db";
+        c.prepare(path);
+        chmod(path.c_str(), 0644); // follows a symlink: its target's mode is what must stay
+        std::string before = ReadAll(path);
+        struct stat info {};
+        stat(path.c_str(), &info);
+        mode_t mode = info.st_mode;
+        setenv("TARNWICK_HOME", home.c_str(), 1);
 
-    HKEY key = 0;
-    EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\Test", &key), ERROR_BADDB);
-    EXPECT_EQ(GetLastError(), ERROR_BADDB);
-    std::string text;
-    EXPECT_EQ(RegGetString(HKEY_CURRENT_USER, "x", text), ERROR_BADDB);
-    std::string error = RegistryOpenError();
-    EXPECT_NE(error.find(dbPath_), std::string::npos) << error;
-    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
-    EXPECT_TRUE(ReadAll(dbPath_) == garbage) << "the damaged file was changed";
-}
+        std::string text;
+        EXPECT_EQ(RegGetString(HKEY_CURRENT_USER, "x", text), c.error);
+        HKEY key = 0;
+        EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\Test", &key), c.error);
+        EXPECT_EQ(GetLastError(), c.error);
+        std::string error = RegistryOpenError();
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.text), std::string::npos) << error;
 
-TEST_F(RegistryDamage, ForeignDatabaseIsNotTakenOver) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(dbPath_.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE photos(id INTEGER)", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-    std::string before = ReadAll(dbPath_);
-
-    HKEY key = 0;
-    EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software", &key), ERROR_BADDB);
-    EXPECT_NE(RegistryOpenError().find(dbPath_), std::string::npos);
-    EXPECT_TRUE(ReadAll(dbPath_) == before) << "the foreign database was changed";
+        EXPECT_TRUE(ReadAll(path) == before) << "the file was changed";
+        info = {};
+        stat(path.c_str(), &info);
+        EXPECT_EQ(info.st_mode, mode) << "the mode was changed";
+        EXPECT_FALSE(std::filesystem::exists(path + ".elsewhere"));
+        setenv("TARNWICK_HOME", oldHome_.c_str(), 1);
+    }
 }
 
 TEST_F(RegistryDamage, UnopenableFileIsReported) {

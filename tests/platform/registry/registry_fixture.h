@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 // Gives each test its own autostart directory and interface directory, so no test reads
 // or writes the real ones, and closes the keys it opened.
@@ -41,6 +45,21 @@ class RegistryTest : public testing::Test {
         opened_.push_back(key);
         return key;
     }
+
+    /// The autostart entry that stands for the Run key's value `name`.
+    std::string EntryPath(const std::string& name) const {
+        return configDir_ + "/autostart/" + name + ".desktop";
+    }
+    std::string ReadEntry(const std::string& name) const {
+        std::ifstream in(EntryPath(name));
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void WriteEntry(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories(configDir_ + "/autostart");
+        std::ofstream(EntryPath(name)) << text;
+    }
+
+    static constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
     std::string configDir_;
     std::string netDir_;

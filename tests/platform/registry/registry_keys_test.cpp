@@ -76,6 +76,27 @@ TEST_F(RegistryKeys, MalformedPathsAndArgumentsAreRefused) {
     EXPECT_EQ(RegCloseKey(0x1234567), ERROR_INVALID_HANDLE);
 }
 
+// A path of `levels` names below "Deep" ("Deep\k\k...").
+std::string DeepPath(size_t levels) {
+    std::string path = "Deep";
+    for (size_t i = 0; i < levels; ++i)
+        path += "\\k";
+    return path;
+}
+
+TEST_F(RegistryKeys, KeysDeeperThan512LevelsAreRefused) {
+    // HKCU\Deep\k... : "Deep" is the first level.
+    HKEY deepest = Create(DeepPath(511));
+    EXPECT_EQ(RegSetDword(deepest, "n", 1), 0u);
+    HKEY key = 0;
+    EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, DeepPath(512), &key), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegCreateKey(deepest, "k", &key), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegOpenKey(deepest, "k", RegAccess::Read, &key), ERROR_FILE_NOT_FOUND);
+    // HKCR lies two levels down, at HKLM\Software\Classes.
+    Create(DeepPath(509), HKEY_CLASSES_ROOT);
+    EXPECT_EQ(RegCreateKey(HKEY_CLASSES_ROOT, DeepPath(510), &key), ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(RegistryKeys, ReadHandleRefusesEveryWrite) {
     Create("ReadOnly\\Child");
     HKEY key = Open("ReadOnly", HKEY_CURRENT_USER, RegAccess::Read);

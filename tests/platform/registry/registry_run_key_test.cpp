@@ -5,29 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 using namespace platform;
 
 namespace {
 
-constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-class RegistryRunKey : public RegistryTest {
-  protected:
-    std::string EntryPath(const std::string& name) {
-        return configDir_ + "/autostart/" + name + ".desktop";
-    }
-    std::string ReadEntry(const std::string& name) {
-        std::ifstream in(EntryPath(name));
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    void WriteEntry(const std::string& name, const std::string& text) {
-        std::filesystem::create_directories(configDir_ + "/autostart");
-        std::ofstream(EntryPath(name)) << text;
-    }
-};
+using RegistryRunKey = RegistryTest;
 
 TEST_F(RegistryRunKey, ValueIsAnAutostartEntry) {
     HKEY run = Open(kRunKey);
@@ -113,14 +96,17 @@ TEST_F(RegistryRunKey, OtherProgramsEntriesAreLeftAlone) {
     EXPECT_EQ(ReadEntry("Other"), foreign);
 }
 
-TEST_F(RegistryRunKey, NamesThatWouldBePathsAreRefused) {
+TEST_F(RegistryRunKey, NamesThatAreNoSafeFileNameAreRefused) {
     HKEY run = Open(kRunKey);
-    for (const std::string name : {"../escape", "a/b", "..", ""}) {
-        EXPECT_EQ(RegSetString(run, name, "/bin/x"), ERROR_INVALID_PARAMETER) << name;
+    // A name starting with "." would be a hidden file that listing never shows.
+    for (const std::string name : {"../escape", "a/b", "..", "", ".hidden", ".", "a..b"}) {
+        EXPECT_EQ(RegSetString(run, name, "/bin/x"), ERROR_INVALID_NAME) << name;
         EXPECT_EQ(RegDeleteValue(run, name), ERROR_FILE_NOT_FOUND) << name;
     }
+    EXPECT_EQ(RegSetValue(run, std::string("a\0b", 3), REG_SZ, "x", 1), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegSetDword(run, "Number", 1), ERROR_INVALID_PARAMETER);
     EXPECT_FALSE(std::filesystem::exists(configDir_ + "/escape.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(configDir_ + "/autostart")) << "an entry was written";
     EXPECT_EQ(RegSetString(run, "Tarnwick", "/bin/x"), 0u);
     HKEY readOnly = Open(kRunKey, HKEY_CURRENT_USER, RegAccess::Read);
     EXPECT_EQ(RegSetString(readOnly, "Tarnwick", "/bin/y"), ERROR_ACCESS_DENIED);

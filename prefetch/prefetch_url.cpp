@@ -84,7 +84,7 @@ bool CPrefetchUrl::PrefetchImages() const {
 bool CPrefetchUrl::IsEligible(CPrefetchRoot& root) {
     if (state != UrlState::NotLoaded)
         return false;
-    if (const CFilter* filter = GetTheFilter()) {
+    if (CFilter* filter = GetTheFilter()) {
         uint32_t counter = TheOptions().GetChangeCounter();
         if (counter > filterEpoch) {
             filterEpoch = counter;
@@ -94,9 +94,28 @@ bool CPrefetchUrl::IsEligible(CPrefetchRoot& root) {
         }
         if (!allowed)
             return false;
+        if (serverBlocked) {
+            // Asked only of the URLs found blocked before a load, so a fill stays cheap.
+            if (filter->IsServerBad(url))
+                return false;
+            serverBlocked = 0;
+        }
     }
     if (root.sameServerOnly && url.compare(0, root.serverPrefix.size(), root.serverPrefix) != 0)
         return false;
+    return true;
+}
+
+bool CPrefetchUrl::PassesFilter(CFilter& filter) {
+    if (filter.IsBlockedByRules(url, isPage)) {
+        allowed = 0;
+        filterEpoch = TheOptions().GetChangeCounter();
+        return false;
+    }
+    if (filter.IsServerBad(url)) {
+        serverBlocked = 1;
+        return false;
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class CFilter;
 class CPrefetcher;
 class CPrefetchRoot;
 class CPrefetchUrlCache;
@@ -39,6 +40,10 @@ class CPrefetchUrl {
     void MarkImagesSeen();
 
     bool IsEligible(CPrefetchRoot& root);
+    /// Asks the filter again right before a load. A URL it now blocks is kept out of the
+    /// batch for as long as the block lasts: for good when a lasting rule blocks it (robots.txt
+    /// rules that came after the cached verdict), while its server is bad otherwise.
+    bool PassesFilter(CFilter& filter);
     /// Adds the eligible URLs below this one to the batch; false once the batch is full.
     bool Collect(CPrefetchRoot& root, CPrefetchUrlCache& batch, int level);
 
@@ -55,6 +60,7 @@ class CPrefetchUrl {
     uint32_t bytes = 0;
     uint32_t loadMs = 0;
     uint32_t filterEpoch = 0;
+    uint8_t serverBlocked = 0; ///< its server was bad at the last check before a load
 
   private:
     bool PrefetchImages() const;

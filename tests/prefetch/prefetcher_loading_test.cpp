@@ -12,6 +12,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
+
 namespace {
 
 using namespace tw::test;
@@ -19,6 +26,23 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
+
+/// Runs work that must return: still running after 20 seconds (real time) it is an endless
+/// loop, and the test process ends there with a failure, since the work cannot be stopped
+/// from outside.
+void MustReturn(const std::function<void()>& work) {
+    std::promise<void> done;
+    std::future<void> returned = done.get_future();
+    std::thread runner([&] {
+        work();
+        done.set_value();
+    });
+    if (returned.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: the work did not return (endless loop)\n");
+        std::_Exit(1);
+    }
+    runner.join();
+}
 
 class LoadingTest : public PrefetcherFixture {
   protected:
@@ -30,10 +54,10 @@ class LoadingTest : public PrefetcherFixture {
         Navigate("http://s");
         Tick(); // the root page itself
     }
-    static std::vector<std::string> Pages(int count) {
+    static std::vector<std::string> Pages(int count, const std::string& server = "s") {
         std::vector<std::string> links;
         for (int i = 1; i <= count; ++i)
-            links.push_back("http://s/p" + std::to_string(i) + ".html");
+            links.push_back("http://" + server + "/p" + std::to_string(i) + ".html");
         return links;
     }
 };
@@ -267,6 +291,52 @@ TEST_F(LoadingTest, Link_met_while_its_server_was_blocked_is_loaded_after_the_bl
     Navigate("http://s"); // any new pass over the roots
     Tick(3);
     EXPECT_EQ(StateOf("http://dead/c.html"), UrlState::Done);
+}
+
+// More than a batch of candidates that passed their cached verdict but that the filter now
+// blocks: the round ends, the blocked ones stay NotLoaded and out of the later batches, and
+// the links behind them are reached.
+TEST_F(LoadingTest, Candidates_blocked_after_their_verdict_never_stall_the_round) {
+    enum class Block { BadServer, RobotsRules };
+    for (Block block : {Block::BadServer, Block::RobotsRules}) {
+        SCOPED_TRACE(block == Block::BadServer ? "bad server" : "robots.txt rules");
+        ScriptedWeb caseWeb;
+        CTestPrefetcher subject(caseWeb);
+        CFilter filter;
+        SetTheFilter(&filter);
+        TheOptions().sameServerOnly = 0;
+        TheOptions().maxConcurrentThreads = 1;
+        TheOptions().useRobotsTxt = 1;
+        filter.AddRobots("s", ""); // known: no robots.txt load comes between
+        std::vector<std::string> links = Pages(50, "far");
+        links.push_back("http://s/last.html");
+        caseWeb.pages["http://s"].links = links;
+        caseWeb.pages[links[0]].ok = block != Block::BadServer;
+        caseWeb.pages[links[0]].errorKind = loader_error::NoConnection;
+        subject.AddNavigatedPage("http://s", {});
+        auto round = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                MustReturn([&] {
+                    clock->Advance(300);
+                    subject.OnTick();
+                });
+            }
+        };
+        round(2); // the root page, then far/p1 out of a batch of the first 40 links
+        ASSERT_THAT(caseWeb.requests, ElementsAre("http://s", links[0]));
+        if (block == Block::RobotsRules)
+            filter.AddRobots("far", "User-agent: *\nDisallow: /\n");
+        round(4);
+        EXPECT_THAT(caseWeb.requests, ElementsAre("http://s", links[0], "http://s/last.html"));
+        EXPECT_EQ(subject.Url(links[1])->state, UrlState::NotLoaded);
+
+        // A bad server's block runs out; robots.txt rules hold for the run.
+        clock->Advance(CBadServers::kBlockPeriodMs);
+        subject.OnNavigateComplete(CBrowserEvent(CBrowserEvent::NavigateComplete, "http://s"));
+        round(3);
+        EXPECT_EQ(caseWeb.requests.size(), block == Block::BadServer ? 6u : 3u);
+        SetTheFilter(nullptr);
+    }
 }
 
 TEST_F(LoadingTest, Robots_txt_is_fetched_first_and_keeps_pages_out) {

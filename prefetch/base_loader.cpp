@@ -44,7 +44,12 @@ bool CBaseLoader::Start(CPrefetchUrl* job, bool page, bool robots, int32_t limit
 void CBaseLoader::Abort(bool timeoutMark) {
     control = AbortJob;
     stopTick = platform::TickCount();
-    state = LoaderState::Stopping;
+    // Only a job still running has something to stop. One that has just ended stays
+    // Finished (its result is dropped, as the URL is forgotten below), and a worker that is
+    // gone stays Exited: either way the prefetcher deals with the loader at its next round,
+    // instead of waiting for a stop that will never come.
+    if (state == LoaderState::Loading)
+        state = LoaderState::Stopping;
     if (timeoutMark)
         errorKind = loader_error::TimedOut;
     if (url)

@@ -41,7 +41,8 @@ class CBaseLoader {
     /// worker or no URL.
     bool Start(CPrefetchUrl* job, bool page, bool robots, int32_t limitBytes);
     /// Gives the job up: its URL returns to NotLoaded and is forgotten; with the timeout mark
-    /// the error kind becomes TimedOut.
+    /// the error kind becomes TimedOut. A running job makes the loader Stopping until the
+    /// worker ends it; any other state is left as it is.
     virtual void Abort(bool timeoutMark);
     /// Asks the worker to end.
     virtual void RequestExit();

@@ -34,9 +34,10 @@ struct ScriptedPage {
     std::string body; ///< the downloaded file (robots.txt)
     uint32_t loadMs = 100;
     bool ok = true;
-    uint32_t errorKind = 0; ///< with ok false
-    bool hang = false;      ///< stays Loading until released
-    bool crash = false;     ///< the worker thread ends during the job
+    uint32_t errorKind = 0;     ///< with ok false
+    bool hang = false;          ///< stays Loading until released
+    bool crash = false;         ///< the worker thread ends during the job
+    bool endsAsAborted = false; ///< with hang: the download ends just as the abort comes
 };
 
 /// What the test web serves, and what was asked of it.
@@ -60,6 +61,14 @@ class CScriptedLoader : public CBaseLoader {
         if (control == Run)
             LoadStep();
         state = LoaderState::Finished;
+    }
+
+    /// The worker may end the job between the prefetcher's look at the state and its abort.
+    void Abort(bool timeoutMark) override {
+        auto it = web.pages.find(urlText);
+        if (GetState() == LoaderState::Loading && it != web.pages.end() && it->second.endsAsAborted)
+            Release();
+        CBaseLoader::Abort(timeoutMark);
     }
 
   protected:

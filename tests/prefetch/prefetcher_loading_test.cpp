@@ -196,6 +196,24 @@ TEST_F(LoadingTest, Navigation_drops_an_unread_result_without_losing_the_url) {
     EXPECT_EQ(StateOf("http://s/h.html"), UrlState::Done);
 }
 
+// The worker ends the job just as a navigation aborts it: the only loader is free again at
+// the next round, not after the five minutes a stuck loader is given.
+TEST_F(LoadingTest, Load_ending_as_it_is_aborted_frees_the_loader_at_once) {
+    TheOptions().maxConcurrentThreads = 1;
+    SiteWith({"http://s/h.html", "http://s/i.html"}, /*hang=*/true);
+    Page("http://s/h.html").endsAsAborted = true;
+    Tick();
+    ASSERT_EQ(StateOf("http://s/h.html"), UrlState::Loading);
+
+    Navigate("http://s");
+    EXPECT_EQ(prefetcher.CountLoaders(LoaderState::Stopping), 0);
+    EXPECT_EQ(StateOf("http://s/h.html"), UrlState::NotLoaded);
+    Page("http://s/h.html").hang = false;
+    Tick(2);
+    EXPECT_EQ(StateOf("http://s/h.html"), UrlState::Done);
+    EXPECT_EQ(prefetcher.GetLoaders().GetSize(), 1);
+}
+
 TEST_F(LoadingTest, Timed_out_load_is_retried_and_a_stuck_loader_killed) {
     SiteWith({"http://s/h.html"}, /*hang=*/true);
     Tick();

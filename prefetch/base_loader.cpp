@@ -26,6 +26,7 @@ bool CBaseLoader::Start(CPrefetchUrl* job, bool page, bool robots, int32_t limit
     isRobots = robots ? 1 : 0;
     maxBytes = limitBytes;
     bytes = 0;
+    statusCode = 0;
     success = 0;
     urlText = job->url;
     title.clear();

@@ -66,6 +66,8 @@ class CBaseLoader {
     uint32_t GetErrorKind() const { return errorKind; }
     const std::string& GetTitle() const { return title; }
     uint32_t GetBytes() const { return bytes; }
+    /// The status of the server's answer; 0 when none came (no connection, transfer error).
+    uint32_t GetStatusCode() const { return statusCode; }
     bool IsPage() const { return isPage != 0; }
     bool IsRobots() const { return isRobots != 0; }
     const std::vector<std::string>& GetFrames() const { return frames; }
@@ -93,6 +95,7 @@ class CBaseLoader {
     std::atomic<uint32_t> control{Run};
     uint32_t errorKind = 0;
     uint32_t bytes = 0;
+    uint32_t statusCode = 0;
     uint8_t success = 0;
     int fileHandle = -1;
     std::string tempPath;

@@ -109,14 +109,21 @@ void CPrefetcher::OnLoaderFinished(CBaseLoader& loader) {
 
 void CPrefetcher::OnRobotsLoaded(CBaseLoader& loader) {
     CFilter* filter = GetTheFilter();
-    // A transfer that broke off leaves part of the file, which must not become the
-    // server's rules for the rest of the run.
-    if (!filter || !loader.IsSuccess())
-        return;
-    std::string text;
     std::string server;
-    if (!loader.ReadFile(text) || !GetServerName(loader.GetUrlText(), server))
+    if (!filter || !GetServerName(loader.GetUrlText(), server))
         return;
+    if (!loader.IsSuccess()) {
+        // A server that answered without the file (404 and the like) has no rules, and is
+        // not asked again at every navigation. A transfer that failed tells nothing and is
+        // tried again; one that broke off leaves part of the file, which must not become
+        // the server's rules for the rest of the run.
+        const uint32_t status = loader.GetStatusCode();
+        if (status != 0 && (status < 200 || status > 299))
+            filter->AddRobots(server, {});
+        return;
+    }
+    std::string text;
+    loader.ReadFile(text); // an empty file: no rules either
     filter->AddRobots(server, text);
 }
 

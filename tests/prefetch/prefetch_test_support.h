@@ -33,6 +33,7 @@ struct ScriptedPage {
     std::vector<std::string> frames;
     std::string body; ///< the downloaded file (robots.txt)
     uint32_t loadMs = 100;
+    uint32_t status = 200; ///< of the answer; 0: none came
     bool ok = true;
     uint32_t errorKind = 0;     ///< with ok false
     bool hang = false;          ///< stays Loading until released
@@ -78,9 +79,11 @@ class CScriptedLoader : public CBaseLoader {
         if (it == web.pages.end()) {
             page.ok = false;
             page.errorKind = loader_error::Transfer;
+            page.status = 404;
         }
         std::ofstream(tempPath, std::ios::binary | std::ios::trunc) << page.body;
         elapsedMs = page.loadMs;
+        statusCode = page.status;
         success = page.ok ? 1 : 0;
         errorKind = page.ok ? 0 : page.errorKind;
         if (!page.ok)

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -375,16 +376,66 @@ TEST_F(LoadingTest, Robots_txt_is_fetched_first_and_keeps_pages_out) {
     EXPECT_EQ(prefetcher.GetRobotsUrl(), ""); // known rules are not asked for again
 }
 
-TEST_F(LoadingTest, Broken_robots_download_is_not_taken_as_the_rules) {
+TEST_F(LoadingTest, Robots_txt_is_asked_of_the_server_the_page_comes_from) {
     CFilter filter;
     SetTheFilter(&filter);
     TheOptions().useRobotsTxt = 1;
-    Page("http://s/robots.txt").body = "User-agent: *\nDisallow: /";
-    Page("http://s/robots.txt").ok = false;
-    Page("http://s/robots.txt").errorKind = loader_error::Transfer;
-    Navigate("http://s/");
-    Tick(2);
-    EXPECT_FALSE(filter.HasRobots("s"));
+    const char* cases[][2] = {
+        {"http://s/a.html", "http://s/robots.txt"},
+        {"http://s:8080/a.html", "http://s:8080/robots.txt"},
+        {"https://t/a.html", "https://t/robots.txt"},
+        {"https://u:443/a.html", "https://u/robots.txt"},
+    };
+    for (const auto& c : cases) {
+        Navigate(c[0]);
+        EXPECT_EQ(prefetcher.GetRobotsUrl(), c[1]) << c[0];
+    }
+}
+
+// The answer to robots.txt decides whether it is asked for again at the next navigation to
+// the server: an answer without the file means no rules; no answer, or a body that broke
+// off, tells nothing (and part of a file must not become the rules).
+TEST_F(LoadingTest, Robots_txt_answer_decides_whether_it_is_asked_again) {
+    struct Case {
+        const char* what;
+        uint32_t status;
+        bool ok;
+        uint32_t errorKind;
+        const char* body;
+        bool rules;
+    } cases[] = {
+        {"not found", 404, false, loader_error::Transfer, "", true},
+        {"server error", 503, false, loader_error::Transfer, "", true},
+        {"empty file", 200, true, 0, "", true},
+        {"no connection", 0, false, loader_error::NoConnection, "", false},
+        {"broken off", 200, false, loader_error::Transfer, "User-agent: *\nDisallow: /", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedWeb caseWeb;
+        CTestPrefetcher subject(caseWeb);
+        CFilter filter;
+        SetTheFilter(&filter);
+        TheOptions().useRobotsTxt = 1;
+        ScriptedPage& robots = caseWeb.pages["http://s/robots.txt"];
+        robots.status = c.status;
+        robots.ok = c.ok;
+        robots.errorKind = c.errorKind;
+        robots.body = c.body;
+        for (int visit = 0; visit < 2; ++visit) {
+            subject.OnNavigateComplete(CBrowserEvent(CBrowserEvent::NavigateComplete, "http://s/"));
+            clock->Advance(300);
+            subject.OnTick();
+            clock->Advance(300);
+            subject.OnTick();
+        }
+        EXPECT_EQ(filter.HasRobots("s"), c.rules);
+        EXPECT_EQ(
+            std::count(caseWeb.requests.begin(), caseWeb.requests.end(), "http://s/robots.txt"),
+            c.rules ? 1 : 2);
+        EXPECT_FALSE(filter.IsBlocked("http://s/a.html", true));
+        SetTheFilter(nullptr);
+    }
 }
 
 } // namespace

@@ -11,11 +11,38 @@
 #include "prefetch/prefetch_url.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 namespace {
 
 constexpr size_t kTitleLength = 80;
+
+/// The bytes of the character that starts the text: a UTF-8 lead byte with the continuation
+/// bytes it announces, when they are there; any other byte alone (a title in a single-byte
+/// code page is cut by bytes).
+size_t CharacterBytes(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                         : 1;
+    if (length > text.size())
+        return 1;
+    for (size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            return 1;
+    }
+    return length;
+}
+
+/// The first `count` characters of the text, never part of one.
+std::string_view FirstCharacters(std::string_view text, size_t count) {
+    size_t bytes = 0;
+    for (size_t taken = 0; taken < count && bytes < text.size(); ++taken)
+        bytes += CharacterBytes(text.substr(bytes));
+    return text.substr(0, bytes);
+}
 
 /// The title as the user interface shows it: no leading white space, at most 80
 /// characters, control characters as spaces.
@@ -23,7 +50,7 @@ std::string CleanTitle(const std::string& title) {
     size_t first = title.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string::npos)
         return {};
-    std::string clean = title.substr(first, kTitleLength);
+    std::string clean(FirstCharacters(std::string_view(title).substr(first), kTitleLength));
     for (char& c : clean) {
         if (static_cast<unsigned char>(c) < 32)
             c = ' ';

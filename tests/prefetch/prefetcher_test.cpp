@@ -13,6 +13,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using namespace tw::test;
@@ -217,6 +220,44 @@ TEST_F(PrefetcherTest, Scripted_site_loads_level_by_level_from_a_posted_navigati
     EXPECT_EQ(StateOf("http://site/deep.html"), UrlState::NotLoaded); // below "Max level deep"
     EXPECT_EQ(StateOf("http://site/logo.gif"), UrlState::Done);
     EXPECT_EQ(prefetcher.GetPagesLoadedByProgram(), 5u);
+}
+
+// The title shown is cut to 80 characters: a UTF-8 character is kept whole or left out,
+// and a title in a single-byte code page is cut by bytes.
+TEST_F(PrefetcherTest, Title_is_cut_to_80_characters_never_inside_one) {
+    std::string e;
+    for (int i = 0; i < 100; ++i)
+        e += "\xC3\xA9"; // é
+    const std::string a79(79, 'a');
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const struct Case {
+        std::string title;
+        std::string shown;
+    } cases[] = {
+        {a79 + "\xC3\xA9", a79 + "\xC3\xA9"},
+        {a79 + "b\xC3\xA9", a79 + "b"},
+        {e, e.substr(0, 160)},
+        {a79 + emoji + "b", a79 + emoji},
+        {std::string(100, '\xE0'), std::string(80, '\xE0')}, // Windows-1251 letters
+        {a79 + "\xE0" + "bc", a79 + "\xE0"},
+    };
+    std::vector<std::string> links;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        links.push_back("http://site/p" + std::to_string(i) + ".html");
+        Page(links.back()).title = cases[i].title;
+    }
+    Page("http://site").links = links;
+    Navigate("http://site");
+    Tick(static_cast<int>(links.size()) + 2);
+    ui.Take();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto shown = std::find_if(ui.messages.begin(), ui.messages.end(), [&](const CUiMsg& m) {
+            return m.code == ui_code::PageTitleFound && m.text == links[i];
+        });
+        ASSERT_NE(shown, ui.messages.end()) << links[i];
+        EXPECT_EQ(shown->text2, cases[i].shown) << "case " << i;
+        EXPECT_EQ(prefetcher.Url(links[i])->title, cases[i].title); // stored as found
+    }
 }
 
 TEST_F(PrefetcherTest, Browser_event_records_are_deleted_whatever_their_kind) {

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstdio>
 #include <iterator>
 
 namespace {
@@ -74,6 +76,37 @@ TEST_F(PrefetcherTest, Speed_increase_is_the_mean_of_the_recent_savings) {
     EXPECT_EQ(prefetcher.GetPagesLoadedByProgram(), 0u);
     EXPECT_DOUBLE_EQ(prefetcher.GetPageSpeedIncrease(), 0.0);
     EXPECT_EQ(TotalTimeSaved(), "0.000000");
+}
+
+// The user interface runs under the user's locale; the stored total stays in the C form, and
+// one that an earlier build wrote with a decimal comma is read and carried on.
+TEST_F(PrefetcherTest, Total_time_saved_is_stored_with_a_decimal_point_under_any_locale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string restore = previous ? previous : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.utf8"))
+        GTEST_SKIP() << "no comma-decimal locale here (generate one: localedef -i de_DE -f UTF-8 "
+                        "de_DE.UTF-8)";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5") << "the locale does not write a decimal comma";
+
+    for (const char* stored : {"12.345000", "12,345000"}) {
+        platform::HKEY key = 0;
+        ASSERT_EQ(platform::RegCreateKey(platform::HKEY_CURRENT_USER,
+                                         std::string(kSettingsRoot) + "Main", &key),
+                  platform::ERROR_SUCCESS);
+        platform::RegSetString(key, "Total time saved", stored);
+        platform::RegCloseKey(key);
+        Page("http://s").loadMs = 250;
+        Navigate("http://s");
+        Tick(2);
+        Navigate("http://s"); // a hit that saved 250 ms
+        EXPECT_EQ(TotalTimeSaved(), "12.595000") << "stored before: " << stored;
+        prefetcher.ClearQueue();
+    }
+    prefetcher.ResetStatistics();
+    EXPECT_EQ(TotalTimeSaved(), "0.000000");
+    std::setlocale(LC_NUMERIC, restore.c_str());
 }
 
 TEST_F(PrefetcherTest, Renavigation_moves_the_root_behind_the_accelerate_now_run) {

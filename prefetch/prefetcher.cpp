@@ -23,7 +23,7 @@ std::string RobotsUrlOf(const std::string& page) {
     const bool https = parts.scheme == platform::INTERNET_SCHEME_HTTPS;
     std::string url = (https ? "https://" : "http://") + parts.hostName;
     if (parts.port != 0 && parts.port != platform::DefaultPort(parts.scheme))
-        url += ":" + std::to_string(parts.port);
+        url.append(":").append(std::to_string(parts.port));
     return url + "/robots.txt";
 }
 

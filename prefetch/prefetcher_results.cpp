@@ -172,9 +172,12 @@ void CPrefetcher::AddPageLinks(CBaseLoader& loader, CPrefetchUrl& page) {
     // Sets of the links already recorded keep a page with thousands of links linear.
     std::unordered_set<const CPrefetchUrl*> pages(page.pageLinks.begin(), page.pageLinks.end());
     std::unordered_set<const CPrefetchUrl*> images(page.imageLinks.begin(), page.imageLinks.end());
+    page.pageLinks.Reserve(pages.size() + loader.GetFrames().size() + loader.GetLinks().size());
+    page.imageLinks.Reserve(images.size() + loader.GetImages().size());
     int added = AddLinks(page, loader.GetFrames(), true, pages);
     added += AddLinks(page, loader.GetImages(), false, images);
     added += AddLinks(page, loader.GetLinks(), true, pages);
+    page.CompactLinks();
     if (added > 0)
         roots.ClearVisited();
 }
@@ -204,30 +207,27 @@ void CPrefetcher::PurgeQueue() {
     std::unordered_set<const CPrefetchUrl*> rootPages;
     for (const auto& root : roots)
         rootPages.insert(root->page);
-    std::vector<CPrefetchUrl*> kept;
     std::vector<CPrefetchUrl*> removed;
-    kept.reserve(urls.Items().size());
-    for (CPrefetchUrl* url : urls) {
-        bool take = removed.size() < static_cast<size_t>(kPurgeCount) && !rootPages.count(url);
-        (take ? removed : kept).push_back(url);
-    }
-    urls.Items().swap(kept);
+    urls.RemoveIf([&](CPrefetchUrl* url) {
+        if (removed.size() >= static_cast<size_t>(kPurgeCount) || rootPages.count(url))
+            return false;
+        removed.push_back(url);
+        return true;
+    });
 
     const std::unordered_set<const CPrefetchUrl*> gone(removed.begin(), removed.end());
     auto isGone = [&gone](const CPrefetchUrl* link) { return gone.count(link) != 0; };
     for (CPrefetchUrl* url : urls) {
-        auto& pages = url->pageLinks.Items();
-        auto& images = url->imageLinks.Items();
-        if (std::none_of(pages.begin(), pages.end(), isGone) &&
-            std::none_of(images.begin(), images.end(), isGone))
+        if (std::none_of(url->pageLinks.begin(), url->pageLinks.end(), isGone) &&
+            std::none_of(url->imageLinks.begin(), url->imageLinks.end(), isGone))
             continue;
         if (url->isPage && url->state == UrlState::Done) {
             url->Reset(); // loaded and parsed again if still wanted
             continue;
         }
         // Not reset (never the case for a parsed page): drop the links that would dangle.
-        std::erase_if(pages, isGone);
-        std::erase_if(images, isGone);
+        url->pageLinks.RemoveIf(isGone);
+        url->imageLinks.RemoveIf(isGone);
     }
     for (CPrefetchUrl* url : removed)
         urlMap.Remove(url->url);

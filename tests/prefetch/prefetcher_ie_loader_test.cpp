@@ -1,5 +1,6 @@
-// robots.txt as a real server answers it, through the Internet Explorer loader: a server that
-// has none is asked once per run, one whose answer never came is asked again.
+// The prefetcher with the Internet Explorer loader against the scripted server: robots.txt as
+// a real server answers it (a server that has none is asked once per run, one whose answer
+// never came is asked again), and links requested exactly as the page wrote them.
 #include "prefetch/prefetcher.h"
 
 #include "app/options.h"
@@ -29,7 +30,7 @@ class CIeTestPrefetcher : public CPrefetcher {
     bool IsBrowserBusy() override { return false; }
 };
 
-class PrefetcherRobotsTest : public ::testing::Test {
+class PrefetcherIeLoaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         TheOptions().AssignFrom(COptions());
@@ -55,6 +56,13 @@ class PrefetcherRobotsTest : public ::testing::Test {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
+    size_t Count(const std::string& text) const {
+        const std::string log = server.RequestLog();
+        size_t count = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
     bool Loading() const {
         const CBaseLoaderArray& loaders = prefetcher.GetLoaders();
         for (int i = 0; i < loaders.GetSize(); ++i) {
@@ -63,15 +71,6 @@ class PrefetcherRobotsTest : public ::testing::Test {
         }
         return false;
     }
-    size_t RobotsRequests() const {
-        const std::string log = server.RequestLog();
-        size_t count = 0;
-        for (size_t at = log.find("GET /robots.txt "); at != std::string::npos;
-             at = log.find("GET /robots.txt ", at + 1))
-            ++count;
-        return count;
-    }
-
     platform::ScopedManualClock clock;
     CFilter filter;
     std::string site;
@@ -80,22 +79,34 @@ class PrefetcherRobotsTest : public ::testing::Test {
     CIeTestPrefetcher prefetcher;
 };
 
-TEST_F(PrefetcherRobotsTest, ServerWithoutRobotsTxtIsAskedOnce) {
+TEST_F(PrefetcherIeLoaderTest, ServerWithoutRobotsTxtIsAskedOnce) {
     ASSERT_TRUE(server.StartHttp(scripts, site));
     Visit();
     Visit();
-    EXPECT_EQ(RobotsRequests(), 1u) << server.RequestLog();
+    EXPECT_EQ(Count("GET /robots.txt "), 1u) << server.RequestLog();
     EXPECT_TRUE(filter.HasRobots("127.0.0.1"));
     EXPECT_EQ(prefetcher.GetUrlMap().Lookup(server.BaseUrl() + "/index.html")->title, "Home");
 }
 
-TEST_F(PrefetcherRobotsTest, RobotsTxtWhoseAnswerNeverCameIsAskedAgain) {
+TEST_F(PrefetcherIeLoaderTest, RobotsTxtWhoseAnswerNeverCameIsAskedAgain) {
     ASSERT_TRUE(tw::test::FixtureServer::WriteScript(scripts, "robots.txt", "DROP\nREPLY\n"));
     ASSERT_TRUE(server.StartHttp(scripts, site));
     Visit();
     Visit();
-    EXPECT_EQ(RobotsRequests(), 2u) << server.RequestLog();
+    EXPECT_EQ(Count("GET /robots.txt "), 2u) << server.RequestLog();
     EXPECT_FALSE(filter.HasRobots("127.0.0.1"));
+}
+
+// %-escapes go to the server as the page wrote them: decoded, "%2F" would become a "/" and
+// name another resource.
+TEST_F(PrefetcherIeLoaderTest, LinksAreRequestedWithTheirEscapesUndecoded) {
+    TheOptions().useRobotsTxt = 0;
+    ASSERT_TRUE(platform::WriteWholeFile(
+        site + "/index.html", "<a href=\"a%20b.html\">1</a> <a href=\"c%2Fd.html\">2</a>"));
+    ASSERT_TRUE(server.StartHttp(scripts, site));
+    Visit();
+    EXPECT_EQ(Count("GET /a%20b.html HTTP/1.0\r\n"), 1u) << server.RequestLog();
+    EXPECT_EQ(Count("GET /c%2Fd.html HTTP/1.0\r\n"), 1u) << server.RequestLog();
 }
 
 } // namespace

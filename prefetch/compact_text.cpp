@@ -4,10 +4,6 @@
 #include <new>
 #include <ostream>
 
-namespace {
-using Length = uint32_t;
-} // namespace
-
 CCompactText& CCompactText::operator=(const CCompactText& other) {
     if (this != &other)
         Assign(other.View());
@@ -17,17 +13,6 @@ CCompactText& CCompactText::operator=(const CCompactText& other) {
 CCompactText& CCompactText::operator=(std::string_view text) {
     Assign(text);
     return *this;
-}
-
-size_t CCompactText::size() const {
-    Length length = 0;
-    if (block)
-        std::memcpy(&length, block, sizeof length);
-    return length;
-}
-
-const char* CCompactText::c_str() const {
-    return block ? block + sizeof(Length) : "";
 }
 
 void CCompactText::Assign(std::string_view text) {

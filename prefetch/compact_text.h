@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -19,9 +20,14 @@ class CCompactText {
     ~CCompactText() { delete[] block; }
 
     bool empty() const { return block == nullptr; }
-    size_t size() const;
+    size_t size() const {
+        Length length = 0;
+        if (block)
+            std::memcpy(&length, block, sizeof length);
+        return length;
+    }
     /// The text with a terminating zero; "" when empty.
-    const char* c_str() const;
+    const char* c_str() const { return block ? block + sizeof(Length) : ""; }
     const char* data() const { return c_str(); }
     std::string_view View() const { return {c_str(), size()}; }
     operator std::string_view() const { return View(); }
@@ -32,6 +38,8 @@ class CCompactText {
     }
 
   private:
+    using Length = uint32_t;
+
     void Assign(std::string_view text);
 
     char* block = nullptr; ///< the length (32 bits), then the bytes and a zero

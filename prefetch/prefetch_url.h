@@ -67,10 +67,9 @@ class CPrefetchUrl final {
     uint8_t isPage : 1;
     uint8_t allowed : 1 = 0;
     uint8_t serverBlocked : 1 = 0; ///< its server was bad at the last check before a load
+    uint8_t purged : 1 = 0;        ///< taken out by the running purge, deleted at its end
 
   private:
-    friend class CPrefetchUrlMap;
-
     static bool PrefetchImages(const CPrefetchRoot& root);
     bool CollectLinks(CPrefetchRoot& root, CPrefetchUrlCache& batch, int level);
 
@@ -79,5 +78,4 @@ class CPrefetchUrl final {
     // keeps a fill linear in the links instead of in the paths through them.
     int8_t collectLevel = 0;
     uint32_t collectPass = 0;
-    uint32_t hash = 0; ///< of `url`, set by the URL map
 };

@@ -16,15 +16,11 @@ uint32_t HashOf(std::string_view url) {
 CPrefetchUrlMap::CPrefetchUrlMap() = default;
 CPrefetchUrlMap::~CPrefetchUrlMap() = default;
 
-size_t CPrefetchUrlMap::HomeSlot(const CPrefetchUrl& url) const {
-    return url.hash & (slots.size() - 1);
-}
-
 size_t CPrefetchUrlMap::FindSlot(std::string_view url, uint32_t hash) const {
     const size_t mask = slots.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const CPrefetchUrl* entry = slots[slot].get();
-        if (!entry || (entry->hash == hash && entry->url == url))
+        if (!entry || (hashes[slot] == hash && entry->url == url))
             return slot;
     }
 }
@@ -40,13 +36,14 @@ CPrefetchUrl* CPrefetchUrlMap::Add(std::unique_ptr<CPrefetchUrl> url) {
         return nullptr;
     if ((count + 1) * 4 > slots.size() * 3)
         Rehash(slots.empty() ? kFirstCapacity : slots.size() * 2);
-    url->hash = HashOf(url->url);
-    std::unique_ptr<CPrefetchUrl>& slot = slots[FindSlot(url->url, url->hash)];
-    if (slot)
+    const uint32_t hash = HashOf(url->url);
+    const size_t slot = FindSlot(url->url, hash);
+    if (slots[slot])
         return nullptr;
-    slot = std::move(url);
+    slots[slot] = std::move(url);
+    hashes[slot] = hash;
     ++count;
-    return slot.get();
+    return slots[slot].get();
 }
 
 std::unique_ptr<CPrefetchUrl> CPrefetchUrlMap::Remove(std::string_view url) {
@@ -61,11 +58,11 @@ std::unique_ptr<CPrefetchUrl> CPrefetchUrlMap::Remove(std::string_view url) {
     // home slot, so that every entry stays reachable without marks for removed ones.
     const size_t mask = slots.size() - 1;
     for (size_t slot = (hole + 1) & mask; slots[slot]; slot = (slot + 1) & mask) {
-        const size_t home = HomeSlot(*slots[slot]);
-        const size_t fromHome = (slot - home) & mask;
+        const size_t fromHome = (slot - (hashes[slot] & mask)) & mask;
         const size_t fromHole = (slot - hole) & mask;
         if (fromHome >= fromHole) {
             slots[hole] = std::move(slots[slot]);
+            hashes[hole] = hashes[slot];
             hole = slot;
         }
     }
@@ -75,19 +72,24 @@ std::unique_ptr<CPrefetchUrl> CPrefetchUrlMap::Remove(std::string_view url) {
 void CPrefetchUrlMap::DeleteAll() {
     slots.clear();
     slots.shrink_to_fit();
+    hashes.clear();
+    hashes.shrink_to_fit();
     count = 0;
 }
 
 void CPrefetchUrlMap::Rehash(size_t capacity) {
-    std::vector<std::unique_ptr<CPrefetchUrl>> old(capacity);
-    old.swap(slots);
+    std::vector<std::unique_ptr<CPrefetchUrl>> oldSlots(capacity);
+    std::vector<uint32_t> oldHashes(capacity);
+    oldSlots.swap(slots);
+    oldHashes.swap(hashes);
     const size_t mask = capacity - 1;
-    for (std::unique_ptr<CPrefetchUrl>& entry : old) {
-        if (!entry)
+    for (size_t i = 0; i < oldSlots.size(); ++i) {
+        if (!oldSlots[i])
             continue;
-        size_t slot = entry->hash & mask;
+        size_t slot = oldHashes[i] & mask;
         while (slots[slot])
             slot = (slot + 1) & mask;
-        slots[slot] = std::move(entry);
+        slots[slot] = std::move(oldSlots[i]);
+        hashes[slot] = oldHashes[i];
     }
 }

@@ -10,9 +10,9 @@ class CPrefetchUrl;
 
 /// Every URL of one prefetcher by its exact (case-sensitive) text. The map owns the URLs.
 ///
-/// An open-addressing table of the URLs themselves: the key is the URL's own text and its
-/// hash is kept in the URL, so an entry costs one pointer and no node or copy of the text
-/// of its own (the prefetcher holds up to ten thousand URLs).
+/// An open-addressing table of the URLs themselves, keyed by the URL's own text: an entry
+/// costs a pointer and its hash, and no node or copy of the text of its own (the prefetcher
+/// holds up to ten thousand URLs).
 class CPrefetchUrlMap {
   public:
     CPrefetchUrlMap();
@@ -35,9 +35,9 @@ class CPrefetchUrlMap {
     /// The slot that holds the URL of this text, or the empty slot where it would go. The
     /// table always has an empty slot.
     size_t FindSlot(std::string_view url, uint32_t hash) const;
-    size_t HomeSlot(const CPrefetchUrl& url) const;
     void Rehash(size_t capacity);
 
     std::vector<std::unique_ptr<CPrefetchUrl>> slots; ///< a power of two, at most 3/4 used
+    std::vector<uint32_t> hashes; ///< of the URL in the same slot: probes rarely touch a URL
     size_t count = 0;
 };

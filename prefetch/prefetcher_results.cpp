@@ -208,15 +208,17 @@ void CPrefetcher::PurgeQueue() {
     for (const auto& root : roots)
         rootPages.insert(root->page);
     std::vector<CPrefetchUrl*> removed;
+    removed.reserve(kPurgeCount); // nothing below may throw half-way through the list
     urls.RemoveIf([&](CPrefetchUrl* url) {
         if (removed.size() >= static_cast<size_t>(kPurgeCount) || rootPages.count(url))
             return false;
+        url->purged = 1;
         removed.push_back(url);
         return true;
     });
 
-    const std::unordered_set<const CPrefetchUrl*> gone(removed.begin(), removed.end());
-    auto isGone = [&gone](const CPrefetchUrl* link) { return gone.count(link) != 0; };
+    // The mark on the URL itself: a look at a link costs no search.
+    auto isGone = [](const CPrefetchUrl* link) { return link->purged != 0; };
     for (CPrefetchUrl* url : urls) {
         if (std::none_of(url->pageLinks.begin(), url->pageLinks.end(), isGone) &&
             std::none_of(url->imageLinks.begin(), url->imageLinks.end(), isGone))

@@ -5,11 +5,11 @@
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 
 namespace lib_registry {
 namespace {
@@ -99,20 +99,36 @@ DWORD DecodeNumber(DWORD type, const uint8_t* data, size_t size, uint32_t& numbe
 }
 
 DWORD DecodeReal(const std::string& text, double& value) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    double result = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE)
+    // Read in the C locale whatever the process's locale is: leading white space and a sign
+    // as "%f" wrote them, then the number; anything after it is ignored.
+    std::string_view rest(text);
+    SkipSpaces(rest);
+    if (rest.size() > 1 && rest.front() == '+' && rest[1] != '-')
+        rest.remove_prefix(1);
+    std::string number(rest);
+    // A number that an earlier build wrote under a locale with a decimal comma
+    // ("12,345000"): the comma after the integer digits is the decimal point.
+    size_t digits = number.find_first_not_of("-0123456789");
+    auto isDigit = [&number](size_t at) { return number[at] >= '0' && number[at] <= '9'; };
+    if (digits != std::string::npos && digits > 0 && number[digits] == ',' && isDigit(digits - 1) &&
+        digits + 1 < number.size() && isDigit(digits + 1))
+        number[digits] = '.';
+    double result = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), result);
+    if (error != std::errc())
         return platform::ERROR_INVALID_DATA;
     value = result;
     return platform::ERROR_SUCCESS;
 }
 
 std::string EncodeReal(double value) {
+    // Six decimals as "%f" gives them, with a point whatever the process's locale is.
     char buffer[512];
-    std::snprintf(buffer, sizeof(buffer), "%f", value);
-    return buffer;
+    auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
+    if (error != std::errc())
+        return "0.000000";
+    return std::string(buffer, end);
 }
 
 DWORD DecodeTime(const std::string& text, std::time_t& time) {

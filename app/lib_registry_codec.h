@@ -32,7 +32,9 @@ const char* EncodeFlag(bool on);
 platform::DWORD DecodeNumber(platform::DWORD type, const uint8_t* data, size_t size,
                              uint32_t& number);
 
-/// A real number kept as "%f" text.
+/// A real number kept as "%f" text with a decimal point, in the C locale whatever the
+/// process's locale is. Reading also takes the decimal comma an earlier build wrote under
+/// such a locale.
 platform::DWORD DecodeReal(const std::string& text, double& value);
 std::string EncodeReal(double value);
 

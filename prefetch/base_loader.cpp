@@ -26,6 +26,7 @@ bool CBaseLoader::Start(CPrefetchUrl* job, bool page, bool robots, int32_t limit
     isRobots = robots ? 1 : 0;
     maxBytes = limitBytes;
     bytes = 0;
+    statusCode = 0;
     success = 0;
     urlText = job->url;
     title.clear();
@@ -44,7 +45,12 @@ bool CBaseLoader::Start(CPrefetchUrl* job, bool page, bool robots, int32_t limit
 void CBaseLoader::Abort(bool timeoutMark) {
     control = AbortJob;
     stopTick = platform::TickCount();
-    state = LoaderState::Stopping;
+    // Only a job still running has something to stop. One that has just ended stays
+    // Finished (its result is dropped, as the URL is forgotten below), and a worker that is
+    // gone stays Exited: either way the prefetcher deals with the loader at its next round,
+    // instead of waiting for a stop that will never come.
+    if (state == LoaderState::Loading)
+        state = LoaderState::Stopping;
     if (timeoutMark)
         errorKind = loader_error::TimedOut;
     if (url)

@@ -41,7 +41,8 @@ class CBaseLoader {
     /// worker or no URL.
     bool Start(CPrefetchUrl* job, bool page, bool robots, int32_t limitBytes);
     /// Gives the job up: its URL returns to NotLoaded and is forgotten; with the timeout mark
-    /// the error kind becomes TimedOut.
+    /// the error kind becomes TimedOut. A running job makes the loader Stopping until the
+    /// worker ends it; any other state is left as it is.
     virtual void Abort(bool timeoutMark);
     /// Asks the worker to end.
     virtual void RequestExit();
@@ -65,6 +66,8 @@ class CBaseLoader {
     uint32_t GetErrorKind() const { return errorKind; }
     const std::string& GetTitle() const { return title; }
     uint32_t GetBytes() const { return bytes; }
+    /// The status of the server's answer; 0 when none came (no connection, transfer error).
+    uint32_t GetStatusCode() const { return statusCode; }
     bool IsPage() const { return isPage != 0; }
     bool IsRobots() const { return isRobots != 0; }
     const std::vector<std::string>& GetFrames() const { return frames; }
@@ -92,6 +95,7 @@ class CBaseLoader {
     std::atomic<uint32_t> control{Run};
     uint32_t errorKind = 0;
     uint32_t bytes = 0;
+    uint32_t statusCode = 0;
     uint8_t success = 0;
     int fileHandle = -1;
     std::string tempPath;

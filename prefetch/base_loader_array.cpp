@@ -1,7 +1,7 @@
 #include "prefetch/base_loader_array.h"
 
-#include "prefetch/base_loader.h"
 #include "platform/base/clock.h"
+#include "prefetch/base_loader.h"
 
 #include <algorithm>
 

@@ -43,8 +43,10 @@ bool CFilter::IsBlockedByRules(const std::string& url, bool isPage) const {
 }
 
 bool CFilter::IsBlocked(const std::string& url, bool isPage) {
-    if (IsBlockedByRules(url, isPage))
-        return true;
+    return IsBlockedByRules(url, isPage) || IsServerBad(url);
+}
+
+bool CFilter::IsServerBad(const std::string& url) {
     std::string host;
     return GetServerName(url, host) && badServers.IsBad(host);
 }

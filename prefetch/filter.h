@@ -16,6 +16,8 @@ class CFilter : public CErrorHandler {
     /// The same verdict without the bad-server rule, whose block runs out with time: what
     /// stays true of the URL until a setting changes.
     bool IsBlockedByRules(const std::string& url, bool isPage) const;
+    /// The bad-server rule alone: the URL's host failed recently (or too often).
+    bool IsServerBad(const std::string& url);
     /// Records the URL's host as failing (unreachable) or as working.
     void ReportServer(const std::string& url, bool unreachable);
     bool HasRobots(const std::string& host) const { return robots.Lookup(host) != nullptr; }

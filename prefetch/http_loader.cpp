@@ -2,21 +2,15 @@
 
 #include "app/wininet_error_text.h"
 #include "platform/base/error.h"
+#include "platform/base/text.h"
 #include "platform/inet/inet_error.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
 // The browser asks for anything; the entry is written as the whole header line.
 const std::vector<std::string> kAcceptTypes = {"Accept: */* \r"};
-
-std::string ToLower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 } // namespace
 
@@ -78,7 +72,7 @@ void CHttpLoader::ReadHead() {
     if (platform::HttpQueryInfoNumber(handle, platform::HTTP_QUERY_CONTENT_LENGTH, number))
         contentLength = number;
     if (platform::HttpQueryInfo(handle, platform::HTTP_QUERY_CONTENT_TYPE, contentType))
-        koi8r = ToLower(contentType).find("charset=koi8-r") != std::string::npos;
+        koi8r = platform::ToLowerAscii(contentType).find("charset=koi8-r") != std::string::npos;
 }
 
 bool CHttpLoader::Read(char* buffer, platform::DWORD size, platform::DWORD& read) {

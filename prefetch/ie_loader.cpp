@@ -44,6 +44,7 @@ bool CIeLoader::Download() {
         return false;
     if (!Connect(parts, objectPath))
         return false;
+    statusCode = http.GetStatusCode();
     // A length beyond 32 bits still counts as too large.
     bytes = static_cast<uint32_t>(
         std::min<uint64_t>(http.GetContentLength(), std::numeric_limits<uint32_t>::max()));

@@ -6,10 +6,11 @@
 #include "prefetch/prefetch_url_cache.h"
 #include "prefetch/prefetcher.h"
 
-#include <utility>
+#include <algorithm>
+#include <limits>
 
-CPrefetchUrl::CPrefetchUrl(CPrefetcher* owner, std::string url, bool isPage)
-    : owner(owner), url(std::move(url)), isPage(isPage ? 1 : 0) {}
+CPrefetchUrl::CPrefetchUrl(CPrefetcher*, std::string_view text, bool isPage)
+    : url(text), isPage(isPage ? 1 : 0) {}
 
 bool CPrefetchUrl::AddLink(CPrefetchUrl* child, bool childIsPage) {
     if (!child || child == this)
@@ -17,8 +18,13 @@ bool CPrefetchUrl::AddLink(CPrefetchUrl* child, bool childIsPage) {
     return childIsPage ? pageLinks.AddUnique(child) : imageLinks.AddUnique(child);
 }
 
-void CPrefetchUrl::MarkLoaded(const std::string& newTitle, bool frames, bool page,
-                              uint32_t newBytes, uint32_t newLoadMs) {
+void CPrefetchUrl::CompactLinks() {
+    pageLinks.ShrinkToFit();
+    imageLinks.ShrinkToFit();
+}
+
+void CPrefetchUrl::MarkLoaded(std::string_view newTitle, bool frames, bool page, uint32_t newBytes,
+                              uint32_t newLoadMs) {
     title = newTitle;
     hasFrames = frames ? 1 : 0;
     isPage = page ? 1 : 0;
@@ -77,14 +83,14 @@ void CPrefetchUrl::MarkImagesSeen() {
         image->MarkSeen();
 }
 
-bool CPrefetchUrl::PrefetchImages() const {
-    return !owner || owner->GetPrefetchImages();
+bool CPrefetchUrl::PrefetchImages(const CPrefetchRoot& root) {
+    return !root.owner || root.owner->GetPrefetchImages();
 }
 
 bool CPrefetchUrl::IsEligible(CPrefetchRoot& root) {
     if (state != UrlState::NotLoaded)
         return false;
-    if (const CFilter* filter = GetTheFilter()) {
+    if (CFilter* filter = GetTheFilter()) {
         uint32_t counter = TheOptions().GetChangeCounter();
         if (counter > filterEpoch) {
             filterEpoch = counter;
@@ -94,9 +100,28 @@ bool CPrefetchUrl::IsEligible(CPrefetchRoot& root) {
         }
         if (!allowed)
             return false;
+        if (serverBlocked) {
+            // Asked only of the URLs found blocked before a load, so a fill stays cheap.
+            if (filter->IsServerBad(url))
+                return false;
+            serverBlocked = 0;
+        }
     }
-    if (root.sameServerOnly && url.compare(0, root.serverPrefix.size(), root.serverPrefix) != 0)
+    if (root.sameServerOnly && !url.View().starts_with(root.serverPrefix))
         return false;
+    return true;
+}
+
+bool CPrefetchUrl::PassesFilter(CFilter& filter) {
+    if (filter.IsBlockedByRules(url, isPage)) {
+        allowed = 0;
+        filterEpoch = TheOptions().GetChangeCounter();
+        return false;
+    }
+    if (filter.IsServerBad(url)) {
+        serverBlocked = 1;
+        return false;
+    }
     return true;
 }
 
@@ -108,12 +133,14 @@ bool CPrefetchUrl::Collect(CPrefetchRoot& root, CPrefetchUrlCache& batch, int le
     if (!CollectLinks(root, batch, level))
         return false;
     collectPass = root.collectPass;
-    collectLevel = level;
+    // A deeper level than fits is kept as the deepest that fits: at worst collected again.
+    collectLevel = static_cast<int8_t>(std::clamp<int>(level, std::numeric_limits<int8_t>::min(),
+                                                       std::numeric_limits<int8_t>::max()));
     return true;
 }
 
 bool CPrefetchUrl::CollectLinks(CPrefetchRoot& root, CPrefetchUrlCache& batch, int level) {
-    const bool images = PrefetchImages();
+    const bool images = PrefetchImages(root);
     if (TheOptions().prefetchHtmlBeforeImages) {
         if (level > 0 && !pageLinks.CollectEligible(root, batch))
             return false;

@@ -3,6 +3,7 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "platform/base/clock.h"
+#include "platform/inet/url.h"
 #include "prefetch/base_loader.h"
 #include "prefetch/browser_event.h"
 #include "prefetch/filter.h"
@@ -10,6 +11,23 @@
 #include "prefetch/prefetch_url.h"
 
 #include <exception>
+
+namespace {
+
+/// The robots.txt of the server a page comes from: its scheme, host and port (a server on a
+/// port of its own keeps its own rules there); plain HTTP when the page's scheme is another.
+std::string RobotsUrlOf(const std::string& page) {
+    platform::UrlComponents parts;
+    if (!platform::CrackUrl(page, parts))
+        return {};
+    const bool https = parts.scheme == platform::INTERNET_SCHEME_HTTPS;
+    std::string url = (https ? "https://" : "http://") + parts.hostName;
+    if (parts.port != 0 && parts.port != platform::DefaultPort(parts.scheme))
+        url.append(":").append(std::to_string(parts.port));
+    return url + "/robots.txt";
+}
+
+} // namespace
 
 CPrefetcher::CPrefetcher() : beginTick(platform::TickCount()), completeTick(beginTick) {
     urls.Reserve(100);
@@ -24,9 +42,8 @@ bool CPrefetcher::Start(platform::HWND notify) {
     platform::RegisterPointerMessage(WM_TW_BROWSER_EVENT, [](platform::LPARAM record) {
         delete reinterpret_cast<CBrowserEvent*>(record);
     });
-    platform::RegisterPointerMessage(WM_TW_UI_NOTIFY, [](platform::LPARAM record) {
-        delete reinterpret_cast<CUiMsg*>(record);
-    });
+    platform::RegisterPointerMessage(
+        WM_TW_UI_NOTIFY, [](platform::LPARAM record) { delete reinterpret_cast<CUiMsg*>(record); });
     notifyWindow = notify;
     if (Handle())
         return true;
@@ -124,7 +141,7 @@ void CPrefetcher::RequestRobots(const CPrefetchRoot& root) {
     root.GetServerName(server);
     if (server.empty() || filter->HasRobots(server))
         return;
-    robotsUrl = "http://" + server + "/robots.txt";
+    robotsUrl = RobotsUrlOf(root.page->url);
 }
 
 void CPrefetcher::PostUi(uint32_t code, const void* object, std::string text, std::string text2) {

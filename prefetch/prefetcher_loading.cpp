@@ -80,12 +80,24 @@ CPrefetchUrl* CPrefetcher::TakeRobotsUrl() {
 
 CPrefetchUrl* CPrefetcher::NextAllowedCandidate() {
     CFilter* filter = GetTheFilter();
-    while (CPrefetchUrl* candidate = NextCandidate()) {
-        // Blocked candidates leave the batch but stay NotLoaded.
-        if (!filter || !filter->IsBlocked(candidate->url, candidate->isPage))
+    // The batch is refilled once at most: the loop ends after two batches whatever the
+    // filter answers, even should a refill bring back what was just dropped.
+    bool refilled = false;
+    for (;;) {
+        if (batch.IsEmpty()) {
+            if (refilled)
+                return nullptr;
+            FillBatch();
+            refilled = true;
+        }
+        CPrefetchUrl* candidate = batch.TakeFirst();
+        if (!candidate)
+            return nullptr;
+        // A blocked candidate leaves the batch, stays NotLoaded and is kept out of the next
+        // fills while the block lasts.
+        if (!filter || candidate->PassesFilter(*filter))
             return candidate;
     }
-    return nullptr;
 }
 
 void CPrefetcher::StartNextLoad() {

@@ -51,7 +51,7 @@ bool CPrefetcher::AddNavigatedPage(std::string url, std::string title) {
         ++prefetchedHits;
         RecordTimeSaved(page->TimeSavedMs());
         if (title.empty())
-            title = page->title;
+            title = page->title.View();
     } else if (!(page = FindOrAddUrl(url, true))) {
         return false;
     }

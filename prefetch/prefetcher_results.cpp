@@ -11,11 +11,38 @@
 #include "prefetch/prefetch_url.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 namespace {
 
 constexpr size_t kTitleLength = 80;
+
+/// The bytes of the character that starts the text: a UTF-8 lead byte with the continuation
+/// bytes it announces, when they are there; any other byte alone (a title in a single-byte
+/// code page is cut by bytes).
+size_t CharacterBytes(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                         : 1;
+    if (length > text.size())
+        return 1;
+    for (size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            return 1;
+    }
+    return length;
+}
+
+/// The first `count` characters of the text, never part of one.
+std::string_view FirstCharacters(std::string_view text, size_t count) {
+    size_t bytes = 0;
+    for (size_t taken = 0; taken < count && bytes < text.size(); ++taken)
+        bytes += CharacterBytes(text.substr(bytes));
+    return text.substr(0, bytes);
+}
 
 /// The title as the user interface shows it: no leading white space, at most 80
 /// characters, control characters as spaces.
@@ -23,7 +50,7 @@ std::string CleanTitle(const std::string& title) {
     size_t first = title.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string::npos)
         return {};
-    std::string clean = title.substr(first, kTitleLength);
+    std::string clean(FirstCharacters(std::string_view(title).substr(first), kTitleLength));
     for (char& c : clean) {
         if (static_cast<unsigned char>(c) < 32)
             c = ' ';
@@ -109,14 +136,21 @@ void CPrefetcher::OnLoaderFinished(CBaseLoader& loader) {
 
 void CPrefetcher::OnRobotsLoaded(CBaseLoader& loader) {
     CFilter* filter = GetTheFilter();
-    // A transfer that broke off leaves part of the file, which must not become the
-    // server's rules for the rest of the run.
-    if (!filter || !loader.IsSuccess())
-        return;
-    std::string text;
     std::string server;
-    if (!loader.ReadFile(text) || !GetServerName(loader.GetUrlText(), server))
+    if (!filter || !GetServerName(loader.GetUrlText(), server))
         return;
+    if (!loader.IsSuccess()) {
+        // A server that answered without the file (404 and the like) has no rules, and is
+        // not asked again at every navigation. A transfer that failed tells nothing and is
+        // tried again; one that broke off leaves part of the file, which must not become
+        // the server's rules for the rest of the run.
+        const uint32_t status = loader.GetStatusCode();
+        if (status != 0 && (status < 200 || status > 299))
+            filter->AddRobots(server, {});
+        return;
+    }
+    std::string text;
+    loader.ReadFile(text); // an empty file: no rules either
     filter->AddRobots(server, text);
 }
 
@@ -138,9 +172,12 @@ void CPrefetcher::AddPageLinks(CBaseLoader& loader, CPrefetchUrl& page) {
     // Sets of the links already recorded keep a page with thousands of links linear.
     std::unordered_set<const CPrefetchUrl*> pages(page.pageLinks.begin(), page.pageLinks.end());
     std::unordered_set<const CPrefetchUrl*> images(page.imageLinks.begin(), page.imageLinks.end());
+    page.pageLinks.Reserve(pages.size() + loader.GetFrames().size() + loader.GetLinks().size());
+    page.imageLinks.Reserve(images.size() + loader.GetImages().size());
     int added = AddLinks(page, loader.GetFrames(), true, pages);
     added += AddLinks(page, loader.GetImages(), false, images);
     added += AddLinks(page, loader.GetLinks(), true, pages);
+    page.CompactLinks();
     if (added > 0)
         roots.ClearVisited();
 }
@@ -170,30 +207,29 @@ void CPrefetcher::PurgeQueue() {
     std::unordered_set<const CPrefetchUrl*> rootPages;
     for (const auto& root : roots)
         rootPages.insert(root->page);
-    std::vector<CPrefetchUrl*> kept;
     std::vector<CPrefetchUrl*> removed;
-    kept.reserve(urls.Items().size());
-    for (CPrefetchUrl* url : urls) {
-        bool take = removed.size() < static_cast<size_t>(kPurgeCount) && !rootPages.count(url);
-        (take ? removed : kept).push_back(url);
-    }
-    urls.Items().swap(kept);
+    removed.reserve(kPurgeCount); // nothing below may throw half-way through the list
+    urls.RemoveIf([&](CPrefetchUrl* url) {
+        if (removed.size() >= static_cast<size_t>(kPurgeCount) || rootPages.count(url))
+            return false;
+        url->purged = 1;
+        removed.push_back(url);
+        return true;
+    });
 
-    const std::unordered_set<const CPrefetchUrl*> gone(removed.begin(), removed.end());
-    auto isGone = [&gone](const CPrefetchUrl* link) { return gone.count(link) != 0; };
+    // The mark on the URL itself: a look at a link costs no search.
+    auto isGone = [](const CPrefetchUrl* link) { return link->purged != 0; };
     for (CPrefetchUrl* url : urls) {
-        auto& pages = url->pageLinks.Items();
-        auto& images = url->imageLinks.Items();
-        if (std::none_of(pages.begin(), pages.end(), isGone) &&
-            std::none_of(images.begin(), images.end(), isGone))
+        if (std::none_of(url->pageLinks.begin(), url->pageLinks.end(), isGone) &&
+            std::none_of(url->imageLinks.begin(), url->imageLinks.end(), isGone))
             continue;
         if (url->isPage && url->state == UrlState::Done) {
             url->Reset(); // loaded and parsed again if still wanted
             continue;
         }
         // Not reset (never the case for a parsed page): drop the links that would dangle.
-        std::erase_if(pages, isGone);
-        std::erase_if(images, isGone);
+        url->pageLinks.RemoveIf(isGone);
+        url->imageLinks.RemoveIf(isGone);
     }
     for (CPrefetchUrl* url : removed)
         urlMap.Remove(url->url);

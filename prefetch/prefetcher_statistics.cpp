@@ -1,26 +1,19 @@
 // CPrefetcher: hits, pages loaded and the time prefetching saved the user.
 #include "prefetch/prefetcher.h"
 
+#include "app/lib_registry_codec.h"
 #include "app/options.h"
 #include "platform/base/error.h"
 #include "platform/registry/registry.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <numeric>
 
 namespace {
 
 constexpr const char* kTotalTimeSaved = "Total time saved";
 
-std::string FormatSeconds(double seconds) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", seconds);
-    return text;
-}
-
-/// Applies `update` to the stored total (seconds, as text) under the settings key; the
-/// total is skipped when the key cannot be opened.
+/// Applies `update` to the stored total (seconds, as text in the C locale) under the settings
+/// key; the total is skipped when the key cannot be opened.
 template <typename Update> void UpdateTotalTimeSaved(Update update) {
     platform::HKEY key = 0;
     const std::string path = std::string(kSettingsRoot) + "Main";
@@ -28,9 +21,10 @@ template <typename Update> void UpdateTotalTimeSaved(Update update) {
         return;
     std::string text;
     double total = 0;
-    if (platform::RegGetString(key, kTotalTimeSaved, text) == platform::ERROR_SUCCESS)
-        total = std::strtod(text.c_str(), nullptr);
-    platform::RegSetString(key, kTotalTimeSaved, FormatSeconds(update(total)));
+    if (platform::RegGetString(key, kTotalTimeSaved, text) == platform::ERROR_SUCCESS &&
+        lib_registry::DecodeReal(text, total) != platform::ERROR_SUCCESS)
+        total = 0;
+    platform::RegSetString(key, kTotalTimeSaved, lib_registry::EncodeReal(update(total)));
     platform::RegCloseKey(key);
 }
 

@@ -47,12 +47,10 @@ void CThreadLoader::WakeWorker() {
 }
 
 void CThreadLoader::Abort(bool timeoutMark) {
+    // Under the lock FinishJob takes: the job is either still running (the loader becomes
+    // Stopping, and Finished when the worker ends it) or already Finished, and left so.
     std::lock_guard<std::mutex> lock(sync->mutex);
     CBaseLoader::Abort(timeoutMark);
-    // A worker already between jobs finishes nothing more: the loader is done at once,
-    // instead of staying Stopping until it is killed.
-    if (sync->waiting && !sync->pending)
-        state = LoaderState::Finished;
 }
 
 void CThreadLoader::Kill() {
@@ -100,12 +98,10 @@ platform::DWORD CThreadLoader::ThreadProc(Sync& shared) {
 
 void CThreadLoader::WaitForWork(Sync& shared) {
     std::unique_lock<std::mutex> lock(shared.mutex);
-    shared.waiting = true;
     // The flag, not the notification, carries the request: one that came while the worker
     // was still finishing the last job is found here and not lost.
     shared.wake.wait(lock, [&shared] { return shared.pending; });
     shared.pending = false;
-    shared.waiting = false;
 }
 
 void CThreadLoader::FinishJob(Sync& shared) {

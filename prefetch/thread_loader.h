@@ -61,7 +61,6 @@ class CThreadLoader : public CBaseLoader {
         std::mutex mutex;
         std::condition_variable wake;
         bool pending = false;  ///< a Start or an exit request not yet taken by the worker
-        bool waiting = false;  ///< the worker is between jobs
         bool returned = false; ///< the worker will touch the loader no more
     };
 

@@ -57,11 +57,13 @@ class BenchPrefetcher : public CPrefetcher {
             page->MarkLoaded("", false, true, 0, 10);
             for (int l = 0; l < kLinksPerRoot; ++l)
                 page->AddLink(FindOrAddUrl(LinkName(r, l), true), true);
+            page->CompactLinks(); // as after a load
             for (int l = 0; linksLoaded && l < kLinksPerRoot; ++l) {
                 CPrefetchUrl* child = urlMap.Lookup(LinkName(r, l));
                 child->MarkLoaded("", false, true, 0, 10);
                 for (int k = 1; k <= kLinksPerPage; ++k)
                     child->AddLink(urlMap.Lookup(LinkName(r, (l + k) % kLinksPerRoot)), true);
+                child->CompactLinks();
             }
         }
     }
@@ -131,16 +133,29 @@ void BM_Purge(benchmark::State& state) {
 }
 BENCHMARK(BM_Purge)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Heap bytes per URL: 10000 URLs of about 40 characters, each loaded page with 10 links.
+// Heap bytes per URL: 10000 URLs of about 27 characters, each loaded page with 10 links (the
+// roots with 99). "bytes_per_url" counts everything the queue holds on the heap, the text of
+// the URLs included; "besides_text" is what remains after taking off the URL's characters
+// (with their terminating zero), the figure that has to stay at or below 250.
 void BM_MemoryPerUrl(benchmark::State& state) {
     UseDefaults();
+    // Every block on the heap, where mallinfo2 counts it: large ones (the URL map's table)
+    // would otherwise be mapped apart and left out.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     for (auto _ : state) {
         size_t before = mallinfo2().uordblks;
         auto prefetcher = std::make_unique<BenchPrefetcher>();
         prefetcher->Build(true);
         size_t after = mallinfo2().uordblks;
-        state.counters["bytes_per_url"] =
-            static_cast<double>(after - before) / prefetcher->GetUrls().GetSize();
+        const CPrefetchUrlArray& urls = prefetcher->GetUrls();
+        double text = 0;
+        for (const CPrefetchUrl* url : urls)
+            text += static_cast<double>(url->url.size() + 1);
+        const double count = urls.GetSize();
+        const double perUrl = static_cast<double>(after - before) / count;
+        state.counters["bytes_per_url"] = perUrl;
+        state.counters["text_per_url"] = text / count;
+        state.counters["besides_text"] = perUrl - text / count;
     }
 }
 BENCHMARK(BM_MemoryPerUrl)->Iterations(1);

@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +66,58 @@ TEST_F(QueueTest, Map_is_case_sensitive_roots_are_not) {
     EXPECT_NE(roots.FindRoot("http://a/b"), nullptr);
 }
 
+// The map's table against a reference set: adds, look-ups and removals in a random order
+// across several growths, duplicates refused, every URL deleted with the map.
+TEST_F(QueueTest, Map_finds_what_it_holds_through_growth_and_removals) {
+    std::mt19937 random(8);
+    std::set<std::string> expected;
+    for (int step = 0; step < 20000; ++step) {
+        std::string text = "http://h" + std::to_string(random() % 5000);
+        if (random() % 3 == 0) {
+            std::unique_ptr<CPrefetchUrl> removed = map.Remove(text);
+            ASSERT_EQ(removed != nullptr, expected.erase(text) == 1) << text;
+            if (removed) {
+                EXPECT_EQ(removed->url, text);
+            }
+            continue;
+        }
+        CPrefetchUrl* added = map.Add(std::make_unique<CPrefetchUrl>(nullptr, text, true));
+        ASSERT_EQ(added != nullptr, expected.insert(text).second) << text;
+    }
+    ASSERT_EQ(map.GetCount(), expected.size());
+    for (int i = 0; i < 5000; ++i) {
+        std::string text = "http://h" + std::to_string(i);
+        CPrefetchUrl* found = map.Lookup(text);
+        ASSERT_EQ(found != nullptr, expected.count(text) == 1) << text;
+        if (found) {
+            EXPECT_EQ(found->url, text);
+        }
+    }
+    map.DeleteAll();
+    EXPECT_EQ(map.GetCount(), 0u);
+    EXPECT_EQ(map.Lookup("http://h1"), nullptr);
+}
+
+TEST_F(QueueTest, Link_arrays_keep_order_through_growth_removal_and_shrinking) {
+    std::vector<std::unique_ptr<CPrefetchUrl>> children;
+    CPrefetchUrl* page = Url("http://s/p.html");
+    for (int i = 0; i < 3000; ++i) {
+        children.push_back(
+            std::make_unique<CPrefetchUrl>(nullptr, "http://c" + std::to_string(i), true));
+        ASSERT_TRUE(page->AddLink(children.back().get(), true));
+    }
+    page->pageLinks.RemoveIf(
+        [&](const CPrefetchUrl* url) { return url->url.View().back() % 2 == 0; });
+    page->CompactLinks();
+    ASSERT_EQ(page->pageLinks.GetSize(), 1500);
+    for (int i = 0; i < 1500; ++i)
+        EXPECT_EQ(page->pageLinks[i], children[static_cast<size_t>(2 * i + 1)].get());
+    EXPECT_TRUE(page->imageLinks.IsEmpty());
+    EXPECT_EQ(page->imageLinks.begin(), page->imageLinks.end());
+    page->pageLinks.RemoveAll();
+    EXPECT_EQ(page->pageLinks.GetSize(), 0);
+}
+
 TEST_F(QueueTest, Url_state_transitions) {
     CPrefetchUrl* url = Url("http://s/x.html");
     url->MarkLoading();
@@ -110,7 +166,7 @@ TEST_F(QueueTest, InsertRoot_and_MoveRoot_keep_the_accelerate_now_run_first) {
     auto order = [&] {
         std::string text;
         for (const auto& root : roots)
-            text += root->page->url.substr(7) + " ";
+            text += std::string(root->page->url.View().substr(7)) + " ";
         return text;
     };
     add("http://n1", false);
@@ -189,7 +245,7 @@ TEST_F(QueueTest, Collect_goes_level_by_level_with_images_at_their_page_level) {
         root.Expand(batch);
         std::string text;
         for (int i = 0; i < batch.GetSize(); ++i)
-            text += batch[i]->url.substr(9) + " ";
+            text += std::string(batch[i]->url.View().substr(9)) + " ";
         return text;
     };
     // The root page's own images count as shown by the browser.

@@ -33,10 +33,12 @@ struct ScriptedPage {
     std::vector<std::string> frames;
     std::string body; ///< the downloaded file (robots.txt)
     uint32_t loadMs = 100;
+    uint32_t status = 200; ///< of the answer; 0: none came
     bool ok = true;
-    uint32_t errorKind = 0; ///< with ok false
-    bool hang = false;      ///< stays Loading until released
-    bool crash = false;     ///< the worker thread ends during the job
+    uint32_t errorKind = 0;     ///< with ok false
+    bool hang = false;          ///< stays Loading until released
+    bool crash = false;         ///< the worker thread ends during the job
+    bool endsAsAborted = false; ///< with hang: the download ends just as the abort comes
 };
 
 /// What the test web serves, and what was asked of it.
@@ -62,6 +64,14 @@ class CScriptedLoader : public CBaseLoader {
         state = LoaderState::Finished;
     }
 
+    /// The worker may end the job between the prefetcher's look at the state and its abort.
+    void Abort(bool timeoutMark) override {
+        auto it = web.pages.find(urlText);
+        if (GetState() == LoaderState::Loading && it != web.pages.end() && it->second.endsAsAborted)
+            Release();
+        CBaseLoader::Abort(timeoutMark);
+    }
+
   protected:
     void LoadStep() override {
         auto it = web.pages.find(urlText);
@@ -69,9 +79,11 @@ class CScriptedLoader : public CBaseLoader {
         if (it == web.pages.end()) {
             page.ok = false;
             page.errorKind = loader_error::Transfer;
+            page.status = 404;
         }
         std::ofstream(tempPath, std::ios::binary | std::ios::trunc) << page.body;
         elapsedMs = page.loadMs;
+        statusCode = page.status;
         success = page.ok ? 1 : 0;
         errorKind = page.ok ? 0 : page.errorKind;
         if (!page.ok)

@@ -12,6 +12,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
+
 namespace {
 
 using namespace tw::test;
@@ -19,6 +27,23 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
+
+/// Runs work that must return: still running after 20 seconds (real time) it is an endless
+/// loop, and the test process ends there with a failure, since the work cannot be stopped
+/// from outside.
+void MustReturn(const std::function<void()>& work) {
+    std::promise<void> done;
+    std::future<void> returned = done.get_future();
+    std::thread runner([&] {
+        work();
+        done.set_value();
+    });
+    if (returned.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: the work did not return (endless loop)\n");
+        std::_Exit(1);
+    }
+    runner.join();
+}
 
 class LoadingTest : public PrefetcherFixture {
   protected:
@@ -30,10 +55,10 @@ class LoadingTest : public PrefetcherFixture {
         Navigate("http://s");
         Tick(); // the root page itself
     }
-    static std::vector<std::string> Pages(int count) {
+    static std::vector<std::string> Pages(int count, const std::string& server = "s") {
         std::vector<std::string> links;
         for (int i = 1; i <= count; ++i)
-            links.push_back("http://s/p" + std::to_string(i) + ".html");
+            links.push_back("http://" + server + "/p" + std::to_string(i) + ".html");
         return links;
     }
 };
@@ -172,6 +197,24 @@ TEST_F(LoadingTest, Navigation_drops_an_unread_result_without_losing_the_url) {
     EXPECT_EQ(StateOf("http://s/h.html"), UrlState::Done);
 }
 
+// The worker ends the job just as a navigation aborts it: the only loader is free again at
+// the next round, not after the five minutes a stuck loader is given.
+TEST_F(LoadingTest, Load_ending_as_it_is_aborted_frees_the_loader_at_once) {
+    TheOptions().maxConcurrentThreads = 1;
+    SiteWith({"http://s/h.html", "http://s/i.html"}, /*hang=*/true);
+    Page("http://s/h.html").endsAsAborted = true;
+    Tick();
+    ASSERT_EQ(StateOf("http://s/h.html"), UrlState::Loading);
+
+    Navigate("http://s");
+    EXPECT_EQ(prefetcher.CountLoaders(LoaderState::Stopping), 0);
+    EXPECT_EQ(StateOf("http://s/h.html"), UrlState::NotLoaded);
+    Page("http://s/h.html").hang = false;
+    Tick(2);
+    EXPECT_EQ(StateOf("http://s/h.html"), UrlState::Done);
+    EXPECT_EQ(prefetcher.GetLoaders().GetSize(), 1);
+}
+
 TEST_F(LoadingTest, Timed_out_load_is_retried_and_a_stuck_loader_killed) {
     SiteWith({"http://s/h.html"}, /*hang=*/true);
     Tick();
@@ -269,6 +312,52 @@ TEST_F(LoadingTest, Link_met_while_its_server_was_blocked_is_loaded_after_the_bl
     EXPECT_EQ(StateOf("http://dead/c.html"), UrlState::Done);
 }
 
+// More than a batch of candidates that passed their cached verdict but that the filter now
+// blocks: the round ends, the blocked ones stay NotLoaded and out of the later batches, and
+// the links behind them are reached.
+TEST_F(LoadingTest, Candidates_blocked_after_their_verdict_never_stall_the_round) {
+    enum class Block { BadServer, RobotsRules };
+    for (Block block : {Block::BadServer, Block::RobotsRules}) {
+        SCOPED_TRACE(block == Block::BadServer ? "bad server" : "robots.txt rules");
+        ScriptedWeb caseWeb;
+        CTestPrefetcher subject(caseWeb);
+        CFilter filter;
+        SetTheFilter(&filter);
+        TheOptions().sameServerOnly = 0;
+        TheOptions().maxConcurrentThreads = 1;
+        TheOptions().useRobotsTxt = 1;
+        filter.AddRobots("s", ""); // known: no robots.txt load comes between
+        std::vector<std::string> links = Pages(50, "far");
+        links.push_back("http://s/last.html");
+        caseWeb.pages["http://s"].links = links;
+        caseWeb.pages[links[0]].ok = block != Block::BadServer;
+        caseWeb.pages[links[0]].errorKind = loader_error::NoConnection;
+        subject.AddNavigatedPage("http://s", {});
+        auto round = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                MustReturn([&] {
+                    clock->Advance(300);
+                    subject.OnTick();
+                });
+            }
+        };
+        round(2); // the root page, then far/p1 out of a batch of the first 40 links
+        ASSERT_THAT(caseWeb.requests, ElementsAre("http://s", links[0]));
+        if (block == Block::RobotsRules)
+            filter.AddRobots("far", "User-agent: *\nDisallow: /\n");
+        round(4);
+        EXPECT_THAT(caseWeb.requests, ElementsAre("http://s", links[0], "http://s/last.html"));
+        EXPECT_EQ(subject.Url(links[1])->state, UrlState::NotLoaded);
+
+        // A bad server's block runs out; robots.txt rules hold for the run.
+        clock->Advance(CBadServers::kBlockPeriodMs);
+        subject.OnNavigateComplete(CBrowserEvent(CBrowserEvent::NavigateComplete, "http://s"));
+        round(3);
+        EXPECT_EQ(caseWeb.requests.size(), block == Block::BadServer ? 6u : 3u);
+        SetTheFilter(nullptr);
+    }
+}
+
 TEST_F(LoadingTest, Robots_txt_is_fetched_first_and_keeps_pages_out) {
     CFilter filter;
     SetTheFilter(&filter);
@@ -287,16 +376,66 @@ TEST_F(LoadingTest, Robots_txt_is_fetched_first_and_keeps_pages_out) {
     EXPECT_EQ(prefetcher.GetRobotsUrl(), ""); // known rules are not asked for again
 }
 
-TEST_F(LoadingTest, Broken_robots_download_is_not_taken_as_the_rules) {
+TEST_F(LoadingTest, Robots_txt_is_asked_of_the_server_the_page_comes_from) {
     CFilter filter;
     SetTheFilter(&filter);
     TheOptions().useRobotsTxt = 1;
-    Page("http://s/robots.txt").body = "User-agent: *\nDisallow: /";
-    Page("http://s/robots.txt").ok = false;
-    Page("http://s/robots.txt").errorKind = loader_error::Transfer;
-    Navigate("http://s/");
-    Tick(2);
-    EXPECT_FALSE(filter.HasRobots("s"));
+    const char* cases[][2] = {
+        {"http://s/a.html", "http://s/robots.txt"},
+        {"http://s:8080/a.html", "http://s:8080/robots.txt"},
+        {"https://t/a.html", "https://t/robots.txt"},
+        {"https://u:443/a.html", "https://u/robots.txt"},
+    };
+    for (const auto& c : cases) {
+        Navigate(c[0]);
+        EXPECT_EQ(prefetcher.GetRobotsUrl(), c[1]) << c[0];
+    }
+}
+
+// The answer to robots.txt decides whether it is asked for again at the next navigation to
+// the server: an answer without the file means no rules; no answer, or a body that broke
+// off, tells nothing (and part of a file must not become the rules).
+TEST_F(LoadingTest, Robots_txt_answer_decides_whether_it_is_asked_again) {
+    struct Case {
+        const char* what;
+        uint32_t status;
+        bool ok;
+        uint32_t errorKind;
+        const char* body;
+        bool rules;
+    } cases[] = {
+        {"not found", 404, false, loader_error::Transfer, "", true},
+        {"server error", 503, false, loader_error::Transfer, "", true},
+        {"empty file", 200, true, 0, "", true},
+        {"no connection", 0, false, loader_error::NoConnection, "", false},
+        {"broken off", 200, false, loader_error::Transfer, "User-agent: *\nDisallow: /", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedWeb caseWeb;
+        CTestPrefetcher subject(caseWeb);
+        CFilter filter;
+        SetTheFilter(&filter);
+        TheOptions().useRobotsTxt = 1;
+        ScriptedPage& robots = caseWeb.pages["http://s/robots.txt"];
+        robots.status = c.status;
+        robots.ok = c.ok;
+        robots.errorKind = c.errorKind;
+        robots.body = c.body;
+        for (int visit = 0; visit < 2; ++visit) {
+            subject.OnNavigateComplete(CBrowserEvent(CBrowserEvent::NavigateComplete, "http://s/"));
+            clock->Advance(300);
+            subject.OnTick();
+            clock->Advance(300);
+            subject.OnTick();
+        }
+        EXPECT_EQ(filter.HasRobots("s"), c.rules);
+        EXPECT_EQ(
+            std::count(caseWeb.requests.begin(), caseWeb.requests.end(), "http://s/robots.txt"),
+            c.rules ? 1 : 2);
+        EXPECT_FALSE(filter.IsBlocked("http://s/a.html", true));
+        SetTheFilter(nullptr);
+    }
 }
 
 } // namespace

@@ -13,6 +13,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <iterator>
+
 namespace {
 
 using namespace tw::test;
@@ -71,6 +76,37 @@ TEST_F(PrefetcherTest, Speed_increase_is_the_mean_of_the_recent_savings) {
     EXPECT_EQ(prefetcher.GetPagesLoadedByProgram(), 0u);
     EXPECT_DOUBLE_EQ(prefetcher.GetPageSpeedIncrease(), 0.0);
     EXPECT_EQ(TotalTimeSaved(), "0.000000");
+}
+
+// The user interface runs under the user's locale; the stored total stays in the C form, and
+// one that an earlier build wrote with a decimal comma is read and carried on.
+TEST_F(PrefetcherTest, Total_time_saved_is_stored_with_a_decimal_point_under_any_locale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string restore = previous ? previous : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.utf8"))
+        GTEST_SKIP() << "no comma-decimal locale here (generate one: localedef -i de_DE -f UTF-8 "
+                        "de_DE.UTF-8)";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5") << "the locale does not write a decimal comma";
+
+    for (const char* stored : {"12.345000", "12,345000"}) {
+        platform::HKEY key = 0;
+        ASSERT_EQ(platform::RegCreateKey(platform::HKEY_CURRENT_USER,
+                                         std::string(kSettingsRoot) + "Main", &key),
+                  platform::ERROR_SUCCESS);
+        platform::RegSetString(key, "Total time saved", stored);
+        platform::RegCloseKey(key);
+        Page("http://s").loadMs = 250;
+        Navigate("http://s");
+        Tick(2);
+        Navigate("http://s"); // a hit that saved 250 ms
+        EXPECT_EQ(TotalTimeSaved(), "12.595000") << "stored before: " << stored;
+        prefetcher.ClearQueue();
+    }
+    prefetcher.ResetStatistics();
+    EXPECT_EQ(TotalTimeSaved(), "0.000000");
+    std::setlocale(LC_NUMERIC, restore.c_str());
 }
 
 TEST_F(PrefetcherTest, Renavigation_moves_the_root_behind_the_accelerate_now_run) {
@@ -217,6 +253,44 @@ TEST_F(PrefetcherTest, Scripted_site_loads_level_by_level_from_a_posted_navigati
     EXPECT_EQ(StateOf("http://site/deep.html"), UrlState::NotLoaded); // below "Max level deep"
     EXPECT_EQ(StateOf("http://site/logo.gif"), UrlState::Done);
     EXPECT_EQ(prefetcher.GetPagesLoadedByProgram(), 5u);
+}
+
+// The title shown is cut to 80 characters: a UTF-8 character is kept whole or left out,
+// and a title in a single-byte code page is cut by bytes.
+TEST_F(PrefetcherTest, Title_is_cut_to_80_characters_never_inside_one) {
+    std::string e;
+    for (int i = 0; i < 100; ++i)
+        e += "\xC3\xA9"; // é
+    const std::string a79(79, 'a');
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const struct Case {
+        std::string title;
+        std::string shown;
+    } cases[] = {
+        {a79 + "\xC3\xA9", a79 + "\xC3\xA9"},
+        {a79 + "b\xC3\xA9", a79 + "b"},
+        {e, e.substr(0, 160)},
+        {a79 + emoji + "b", a79 + emoji},
+        {std::string(100, '\xE0'), std::string(80, '\xE0')}, // Windows-1251 letters
+        {a79 + "\xE0" + "bc", a79 + "\xE0"},
+    };
+    std::vector<std::string> links;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        links.push_back("http://site/p" + std::to_string(i) + ".html");
+        Page(links.back()).title = cases[i].title;
+    }
+    Page("http://site").links = links;
+    Navigate("http://site");
+    Tick(static_cast<int>(links.size()) + 2);
+    ui.Take();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto shown = std::find_if(ui.messages.begin(), ui.messages.end(), [&](const CUiMsg& m) {
+            return m.code == ui_code::PageTitleFound && m.text == links[i];
+        });
+        ASSERT_NE(shown, ui.messages.end()) << links[i];
+        EXPECT_EQ(shown->text2, cases[i].shown) << "case " << i;
+        EXPECT_EQ(prefetcher.Url(links[i])->title, cases[i].title); // stored as found
+    }
 }
 
 TEST_F(PrefetcherTest, Browser_event_records_are_deleted_whatever_their_kind) {

@@ -151,17 +151,21 @@ TEST_F(ThreadLoaderTest, AbortReleasesTheUrlAndTheLoaderFinishes) {
 }
 
 // A job that ended just before the abort leaves nothing to wait for: the loader must not sit
-// in Stopping until the prefetcher gives up on it and kills it.
-TEST_F(ThreadLoaderTest, AbortOfAJobAlreadyEndedFinishesAtOnce) {
+// in Stopping until the prefetcher gives up on it and kills it. The abort comes the moment
+// the state says Finished, while the worker may still be on its way to waiting.
+TEST_F(ThreadLoaderTest, AbortOfAJobAlreadyEndedLeavesItFinished) {
     CGateLoader loader;
-    ASSERT_TRUE(loader.Start(&page, true, false, 0));
-    ASSERT_TRUE(WaitForState(loader, LoaderState::Finished));
-    loader.Abort(false);
-    EXPECT_EQ(loader.GetState(), LoaderState::Finished);
-    loader.SetIdle();
-    ASSERT_TRUE(loader.Start(&page, true, false, 0));
-    EXPECT_TRUE(WaitForState(loader, LoaderState::Finished));
-    EXPECT_EQ(loader.jobs, 2);
+    for (int job = 1; job <= 2000; ++job) {
+        ASSERT_TRUE(loader.Start(&page, true, false, 0));
+        while (loader.GetState() == LoaderState::Loading) {
+        }
+        loader.Abort(job % 2 == 0);
+        ASSERT_EQ(loader.GetState(), LoaderState::Finished) << "job " << job;
+        EXPECT_EQ(loader.GetUrl(), nullptr);
+        EXPECT_EQ(page.state, UrlState::NotLoaded);
+        loader.SetIdle();
+    }
+    EXPECT_EQ(loader.jobs, 2000);
 }
 
 // A worker stuck in a call that ignores the abort flag is unblocked by the cancel hook; the

@@ -82,7 +82,12 @@ void BM_CacheStoreAtLimit(benchmark::State& state) {
     }
     state.counters["entries"] = static_cast<double>(cache.Enumerate().size());
 }
-BENCHMARK(BM_CacheStoreAtLimit)->Arg(100)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+// A trim takes the cache down to nine tenths of its limit, so one comes every tenth of the
+// entries: the iterations cover two of them, and each figure is the cost of a store with
+// its share of the trims.
+BENCHMARK(BM_CacheStoreAtLimit)->Arg(100)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CacheStoreAtLimit)->Arg(10000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CacheStoreAtLimit)->Arg(50000)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

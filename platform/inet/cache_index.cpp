@@ -52,12 +52,14 @@ CacheIndex::CacheIndex(const std::string& directory) {
     fd_ = OpenIndex(directory + "/" + kName);
     if (fd_ < 0)
         return;
-    while (flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            close(fd_);
-            fd_ = -1;
-            return;
-        }
+    int locked = 0;
+    do
+        locked = flock(fd_, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        close(fd_);
+        fd_ = -1;
+        return;
     }
     char text[kRecordSize + 1];
     ssize_t got = pread(fd_, text, sizeof text, 0);

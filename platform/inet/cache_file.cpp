@@ -30,6 +30,10 @@ pid_t ProcessId() {
     return pid;
 }
 
+bool OnSystemClock() {
+    return dynamic_cast<const SystemClock*>(&Clock::Current()) != nullptr;
+}
+
 std::string RandomName() {
     thread_local std::mt19937_64 random{std::random_device{}()};
     char text[64];
@@ -131,14 +135,23 @@ bool CacheFile::Write(std::string_view first, std::string_view second) {
 }
 
 void CacheFile::MarkUsed() const {
-    // The modification time of an entry is its last use on the program's clock, which also
-    // lets tests order uses with a manual clock; uses within one second keep their order by
-    // a counter in the sub-second part.
-    static std::atomic<long> sequence{0};
+    // The modification time of an entry is its last use. On the system clock the file
+    // system's own time serves; on a clock a test installed, its time is set, and uses
+    // within one of its seconds keep their order by a counter in the sub-second part.
     struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = Now();
-    times[0].tv_nsec = times[1].tv_nsec = sequence++ % 1000000000L;
+    if (OnSystemClock()) {
+        times[0].tv_nsec = times[1].tv_nsec = UTIME_NOW;
+    } else {
+        static std::atomic<long> sequence{0};
+        times[0].tv_sec = times[1].tv_sec = Now();
+        times[0].tv_nsec = times[1].tv_nsec = sequence++ % 1000000000L;
+    }
     futimens(fd_, times);
+}
+
+void CacheFile::MarkWritten() const {
+    if (!OnSystemClock())
+        MarkUsed();
 }
 
 bool CacheFile::Close() {

@@ -40,6 +40,9 @@ class CacheFile {
     bool Write(std::string_view first, std::string_view second);
     /// Sets the modification time to now on the program's clock: the entry's last use.
     void MarkUsed() const;
+    /// The same for a file just written, whose write time already says so on the system
+    /// clock.
+    void MarkWritten() const;
     /// Closes the file; false when the last writes could not be completed.
     bool Close();
     /// Closes a temporary file and removes it.

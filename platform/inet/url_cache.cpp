@@ -277,7 +277,7 @@ bool UrlCache::Store(const std::string& url, const std::string& headers,
 }
 
 bool UrlCache::Commit(CacheFile& file, const std::string& url) const {
-    file.MarkUsed();
+    file.MarkWritten();
     if (!file.Close() || !Install(file, PathFor(url))) {
         file.Discard();
         return Fail(ERROR_INTERNET_UNABLE_TO_CACHE_FILE);

@@ -154,5 +154,6 @@ PY
 [ "${TW_BENCH_STORE:-1}" = 0 ] && exit 0
 echo
 echo "cache store of a 10 KB response, by entries already in the cache (median of 5 repetitions)"
-TMPDIR="$work" "$store_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true |
-    grep -E "_median"
+echo "(below the limit each store replaces an entry; at the limit it adds one and bears its share of the trims)"
+TMPDIR="$work" "$store_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    2>/dev/null | grep -E "_median"

@@ -133,22 +133,30 @@ python3 - "$work/samples" "$large_mb" <<'PY'
 import os, statistics, sys
 folder, large_mb = sys.argv[1], int(sys.argv[2])
 
-def figure(label, side):
+def round_medians(label, side):
     medians = []
     for name in sorted(os.listdir(folder)):
         if name.startswith("%s-%s-" % (label, side)):
             values = [float(v) for v in open(os.path.join(folder, name)) if v.strip()]
             medians.append(statistics.median(values))
-    return statistics.median(medians)
+    return medians
+
+def figure(label, side):
+    return statistics.median(round_medians(label, side))
+
+def rounds(label, speed=False):
+    pairs = zip(round_medians(label, "curl"), round_medians(label, "service"))
+    ratios = [c / s if speed else s / c for c, s in pairs]
+    return "  rounds: " + " ".join("%.2f" % r for r in ratios)
 
 print("%-26s %12s %12s %8s" % ("transfer", "curl us", "service us", "ratio"))
 for label, text in (("10k", "10 KB page (-o FILE)"), ("1m", "1 MB page (-o FILE)")):
     c, s = figure(label, "curl"), figure(label, "service")
-    print("%-26s %12.1f %12.1f %7.2fx" % (text, c, s, s / c))
+    print("%-26s %12.1f %12.1f %7.2fx%s" % (text, c, s, s / c, rounds(label)))
 for label, text in (("large", "%d MB, 4 KB reads" % large_mb), ("large64", "%d MB, 64 KB reads" % large_mb)):
     c, s = figure(label, "curl"), figure(label, "service")
     mb = large_mb * 1048576 / 1e6
-    print("%-26s %9.0f MB/s %9.0f MB/s  speed %.2fx curl" % (text, mb / (c / 1e6), mb / (s / 1e6), c / s))
+    print("%-26s %9.0f MB/s %9.0f MB/s  speed %.2fx curl%s" % (text, mb / (c / 1e6), mb / (s / 1e6), c / s, rounds(label, True)))
 PY
 
 [ "${TW_BENCH_STORE:-1}" = 0 ] && exit 0

@@ -9,49 +9,40 @@ CacheWriter::~CacheWriter() {
     Abandon();
 }
 
-bool CacheWriter::Begin(const UrlCache& cache, const std::string& url, const std::string& headers) {
+bool CacheWriter::Begin(std::shared_ptr<const UrlCache> cache, const std::string& url,
+                        const std::string& headers) {
     Abandon();
-    cache_ = &cache;
+    head_ = UrlCache::EncodeHead(UrlCache::CacheKey(url), headers, Now());
+    if (head_.size() > cache->MaxEntrySize() || !cache->CreateTemp(file_))
+        return false;
+    cache_ = std::move(cache);
     url_ = url;
-    tempPath_ = cache.TempPath(url);
-    file_ = std::fopen(tempPath_.c_str(), "wb");
-    if (!file_)
-        return false;
-    std::string head = UrlCache::EncodeHead(UrlCache::CacheKey(url), headers, Now());
-    if (std::fwrite(head.data(), 1, head.size(), file_) != head.size()) {
-        Abandon();
-        return false;
-    }
     bodyBytes_ = 0;
     return true;
 }
 
 void CacheWriter::Append(const char* data, size_t size) {
-    if (!file_)
+    if (!file_.IsOpen() || size == 0)
         return;
     bodyBytes_ += size;
-    if (bodyBytes_ > cache_->MaxEntrySize() || std::fwrite(data, 1, size, file_) != size)
+    // The head goes out with the first piece of the body: one write for a small page.
+    if (bodyBytes_ > cache_->MaxEntrySize() || !file_.Write(head_, std::string_view(data, size)))
         Abandon();
+    head_.clear();
 }
 
 bool CacheWriter::Commit() {
-    if (!file_)
-        return false;
-    bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!closed) {
-        std::remove(tempPath_.c_str());
+    if (!file_.IsOpen() || !file_.Write(head_)) {
+        Abandon();
         return false;
     }
-    return cache_->Commit(tempPath_, url_);
+    head_.clear();
+    return cache_->Commit(file_, url_);
 }
 
 void CacheWriter::Abandon() {
-    if (!file_)
-        return;
-    std::fclose(file_);
-    file_ = nullptr;
-    std::remove(tempPath_.c_str());
+    file_.Discard();
+    head_.clear();
 }
 
 } // namespace platform

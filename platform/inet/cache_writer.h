@@ -1,6 +1,8 @@
 #pragma once
 
-#include <cstdio>
+#include "platform/inet/cache_file.h"
+
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -17,17 +19,18 @@ class CacheWriter {
     CacheWriter(const CacheWriter&) = delete;
     CacheWriter& operator=(const CacheWriter&) = delete;
 
-    bool Begin(const UrlCache& cache, const std::string& url, const std::string& headers);
+    bool Begin(std::shared_ptr<const UrlCache> cache, const std::string& url,
+               const std::string& headers);
     void Append(const char* data, size_t size);
     bool Commit();
     void Abandon();
-    bool Active() const { return file_ != nullptr; }
+    bool Active() const { return file_.IsOpen(); }
 
   private:
-    const UrlCache* cache_ = nullptr;
+    std::shared_ptr<const UrlCache> cache_;
     std::string url_;
-    std::string tempPath_;
-    FILE* file_ = nullptr;
+    std::string head_; // not written yet
+    CacheFile file_;
     unsigned long long bodyBytes_ = 0;
 };
 

@@ -12,6 +12,8 @@ namespace {
 // How long one wait for the network lasts before the time-out and the abort flag are
 // looked at again.
 constexpr int kPollMs = 50;
+// Connections kept open per multi handle for the transfers that follow.
+constexpr long kKeptConnections = 4;
 
 } // namespace
 
@@ -24,6 +26,20 @@ CurlTransfer::CurlTransfer() {
     EnsureCurl();
     easy_ = curl_easy_init();
     multi_ = curl_multi_init();
+    if (multi_)
+        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kKeptConnections);
+}
+
+void CurlTransfer::Reset() {
+    std::lock_guard guard(wakeLock_);
+    if (multi_ && easy_ && started_)
+        curl_multi_remove_handle(multi_, easy_);
+    if (easy_)
+        curl_easy_reset(easy_);
+    aborted_ = false;
+    started_ = done_ = unpause_ = false;
+    result_ = 0;
+    idleTimeoutMs_ = kDefaultIdleTimeoutMs;
 }
 
 CurlTransfer::~CurlTransfer() {
@@ -39,6 +55,10 @@ CurlTransfer::~CurlTransfer() {
 
 void CurlTransfer::Abort() {
     aborted_ = true;
+    // Only a running Drive() waits in the multi handle; one that starts later sees the flag
+    // (both flags are sequentially consistent, so one side always sees the other).
+    if (!driving_)
+        return;
     std::lock_guard guard(wakeLock_);
     if (multi_)
         curl_multi_wakeup(multi_);
@@ -78,6 +98,11 @@ bool CurlTransfer::Drive(const std::function<bool()>& until) {
     }
     if (!Begin())
         return false;
+    driving_ = true;
+    struct Stop {
+        std::atomic<bool>& flag;
+        ~Stop() { flag = false; }
+    } stop{driving_};
     for (;;) {
         if (aborted_) {
             SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);

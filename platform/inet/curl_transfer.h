@@ -14,7 +14,8 @@ namespace platform {
 
 /// One libcurl transfer driven by the thread that wants its results: each Drive() moves the
 /// transfer on until a condition holds, the transfer ends, it goes quiet for longer than the
-/// idle time-out, or Abort() is called from any thread.
+/// idle time-out, or Abort() is called from any thread. After Reset() the same handles serve
+/// the next transfer, which reuses their open connections.
 class CurlTransfer {
   public:
     /// Default for the longest silence of a server before the transfer fails.
@@ -48,6 +49,12 @@ class CurlTransfer {
     /// Asks a paused transfer to go on at the next Drive().
     void Unpause() { unpause_ = true; }
 
+    /// True when the handles can serve another transfer: this one ended, or never started.
+    bool Reusable() const { return done_ || !started_; }
+    /// Makes the handles ready for a new transfer with no options set. The connection of
+    /// the ended transfer stays open in the multi handle, for the next one to the server.
+    void Reset();
+
   private:
     bool Begin();
     bool CheckDone();
@@ -56,6 +63,7 @@ class CurlTransfer {
     CURLM* multi_ = nullptr;
     std::mutex wakeLock_; // guards multi_ against destruction while Abort wakes it
     std::atomic<bool> aborted_{false};
+    std::atomic<bool> driving_{false};
     bool started_ = false;
     bool done_ = false;
     bool unpause_ = false;

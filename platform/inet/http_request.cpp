@@ -6,7 +6,9 @@
 #include "platform/inet/inet_error.h"
 #include "platform/inet/internet.h"
 #include "platform/inet/internet_connection.h"
+#include "platform/inet/internet_session.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <curl/curl.h>
@@ -15,7 +17,6 @@ namespace platform {
 namespace {
 
 constexpr long kMaxRedirects = 10;
-constexpr long kReceivePiece = 128 * 1024;
 
 bool Fail(DWORD error) {
     SetLastError(error);
@@ -63,20 +64,29 @@ std::string HeaderName(const std::string& line) {
     return line.substr(0, line.find(':'));
 }
 
+bool IsSecure(const InternetConnection& connection, DWORD flags) {
+    return (flags & INTERNET_FLAG_SECURE) || connection.Port() == INTERNET_DEFAULT_HTTPS_PORT;
+}
+
 } // namespace
 
 HttpRequest::HttpRequest(std::shared_ptr<const InternetConnection> connection, std::string verb,
                          std::string objectPath, std::string version, DWORD flags)
     : InternetObject(Kind::Request), connection_(std::move(connection)),
-      verb_(verb.empty() ? "GET" : std::move(verb)), version_(std::move(version)), flags_(flags) {
-    bool secure =
-        (flags & INTERNET_FLAG_SECURE) || connection_->Port() == INTERNET_DEFAULT_HTTPS_PORT;
+      verb_(verb.empty() ? "GET" : std::move(verb)), version_(std::move(version)), flags_(flags),
+      slot_(connection_->Session().Pool().Take(connection_->Origin(IsSecure(*connection_, flags)))),
+      transfer_(slot_->transfer), body_(slot_->body) {
     if (objectPath.empty() || objectPath.front() != '/')
         objectPath.insert(0, "/");
-    url_ = connection_->Origin(secure) + EscapeTarget(objectPath);
+    url_ = connection_->Origin(IsSecure(*connection_, flags)) + EscapeTarget(objectPath);
+    // Room for a full buffer and one more piece from the network; kept with the slot.
+    body_.reserve(kBufferCapacity + kReceivePiece);
 }
 
 HttpRequest::~HttpRequest() {
+    cacheWriter_.Abandon();
+    // The handles forget this request's header list and callbacks before the list goes.
+    connection_->Session().Pool().Give(std::move(slot_));
     if (headerList_)
         curl_slist_free_all(headerList_);
 }
@@ -158,7 +168,7 @@ bool HttpRequest::Configure() {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // Larger receive pieces: fewer trips through the transfer loop per megabyte.
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceivePiece);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(kReceivePiece));
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                      version_ == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     if (verb_ == "HEAD")
@@ -171,6 +181,12 @@ bool HttpRequest::Configure() {
         headerList_ = curl_slist_append(headerList_, ("Accept: " + accept_).c_str());
     for (const std::string& line : headers_)
         headerList_ = curl_slist_append(headerList_, line.c_str());
+    // An HTTP/1.0 server closes the connection after its reply unless asked to keep it.
+    bool namesConnection = std::any_of(headers_.begin(), headers_.end(), [](const auto& line) {
+        return EqualsNoCase(HeaderName(line), "Connection");
+    });
+    if (version_ == "HTTP/1.0" && (flags_ & INTERNET_FLAG_KEEP_CONNECTION) && !namesConnection)
+        headerList_ = curl_slist_append(headerList_, "Connection: keep-alive");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList_);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
@@ -206,14 +222,14 @@ void HttpRequest::StartCaching() {
     if (verb_ != "GET" || code < 200 || code > 299 || code == 206 ||
         (flags_ & INTERNET_FLAG_NO_CACHE_WRITE))
         return;
-    cache_ = std::make_unique<UrlCache>();
+    cache_ = UrlCache::Shared();
     // A body announced as too large for the cache is not written at all.
     std::string length;
     unsigned long long announced = 0;
     if (head_.Find("Content-Length", length) &&
         HttpResponseHeaders::ParseNumber(length, announced) && announced > cache_->MaxEntrySize())
         return;
-    if (!cacheWriter_.Begin(*cache_, url_, head_.RawCrlf()))
+    if (!cacheWriter_.Begin(cache_, url_, head_.RawCrlf()))
         return;
     // Bytes that arrived together with the head.
     cacheWriter_.Append(body_.data() + bodyRead_, Buffered());

@@ -4,6 +4,7 @@
 #include "platform/inet/curl_transfer.h"
 #include "platform/inet/http_headers.h"
 #include "platform/inet/internet_object.h"
+#include "platform/inet/transfer_pool.h"
 #include "platform/inet/url_cache.h"
 
 #include <ctime>
@@ -20,11 +21,15 @@ class InternetConnection;
 
 /// One HTTP request: set up, sent, its head queried and its body pulled piece by piece.
 /// The body arrives into a bounded buffer; when the buffer is full the transfer pauses
-/// until the caller reads, so a slow reader never makes memory grow.
+/// until the caller reads, so a slow reader never makes memory grow. The transfer handles
+/// and the buffer come from the session's pool and go back to it when the request is
+/// closed, so the next request to the server reuses the connection.
 class HttpRequest : public InternetObject {
   public:
     /// Most body bytes held between the network and the reader.
     static constexpr size_t kBufferCapacity = 256 * 1024;
+    /// Most bytes libcurl hands over at once.
+    static constexpr size_t kReceivePiece = 128 * 1024;
 
     HttpRequest(std::shared_ptr<const InternetConnection> connection, std::string verb,
                 std::string objectPath, std::string version, DWORD flags);
@@ -71,17 +76,18 @@ class HttpRequest : public InternetObject {
     std::string accept_;
 
     std::mutex useLock_; // one caller at a time; Abort() does not take it
-    CurlTransfer transfer_;
+    std::unique_ptr<TransferSlot> slot_;
+    CurlTransfer& transfer_; // of slot_
+    std::string& body_;      // of slot_
     curl_slist* headerList_ = nullptr;
     HttpResponseHeaders head_;
     bool sent_ = false;
     bool headReady_ = false;
     DWORD callbackError_ = 0; // set when a callback stopped the transfer
-    std::string body_;
     size_t bodyRead_ = 0;
     bool paused_ = false;
     CacheWriter cacheWriter_;
-    std::unique_ptr<UrlCache> cache_;
+    std::shared_ptr<const UrlCache> cache_;
 };
 
 } // namespace platform

@@ -24,6 +24,7 @@ class InternetConnection : public InternetObject {
     /// "scheme://host[:port]" for URLs of this connection: the host in lower case (IPv6 in
     /// brackets), the port only when it is not the scheme's default.
     std::string Origin(bool secure) const;
+    const InternetSession& Session() const { return *session_; }
     /// Session settings and the login for a transfer of this connection.
     void Configure(CURL* easy) const;
 

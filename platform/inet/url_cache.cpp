@@ -4,6 +4,9 @@
 #include "platform/base/error.h"
 #include "platform/base/home.h"
 #include "platform/base/text.h"
+#include "platform/inet/cache_file.h"
+#include "platform/inet/cache_index.h"
+#include "platform/inet/cache_scan.h"
 #include "platform/inet/http_request.h"
 #include "platform/inet/inet_error.h"
 #include "platform/inet/url.h"
@@ -11,11 +14,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,9 +28,9 @@ namespace {
 
 constexpr std::string_view kMagic = "TWCACHE 1\n";
 constexpr const char* kEntrySuffix = ".entry";
-constexpr const char* kTempPrefix = ".tmp-";
-// Bytes of an entry file read for its head when the body is not wanted.
-constexpr size_t kHeadReadLimit = 128 * 1024;
+// Bytes of an entry file read first for its head when the body is not wanted; a longer
+// head is read on until it is whole.
+constexpr size_t kHeadReadStart = 64 * 1024;
 
 std::atomic<uint64_t> defaultLimit{UrlCache::kDefaultLimit};
 
@@ -34,23 +38,6 @@ std::string Hex(uint64_t value) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
     return text;
-}
-
-bool EndsWith(const std::string& text, const char* suffix) {
-    std::string_view tail(suffix);
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// Marks a use: the modification time of an entry file is its last use on the program's
-// clock, which also lets tests order uses with a manual clock.
-void MarkUsed(const std::string& path) {
-    // Uses within one second keep their order by a counter in the sub-second part.
-    static std::atomic<long> sequence{0};
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = Now();
-    times[0].tv_nsec = times[1].tv_nsec = sequence++ % 1000000000L;
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
 // "<label> <number>\n" at `pos`.
@@ -82,18 +69,60 @@ bool ReadBlock(std::string_view data, size_t& pos, std::string_view label, std::
     return true;
 }
 
-bool ProcessAlive(const std::string& tempName) {
-    // ".tmp-<pid>-..." names the process writing it.
-    long pid =
-        std::strtol(tempName.c_str() + std::char_traits<char>::length(kTempPrefix), nullptr, 10);
-    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+bool Fail(DWORD error) {
+    SetLastError(error);
+    return false;
 }
 
-struct FileInfo {
-    std::string path;
-    uint64_t size;
-    int64_t used; // nanoseconds
-};
+// The entry files of a directory in order of last use, oldest first.
+void SortByUse(std::vector<CacheScan::File>& files) {
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return a.usedNs != b.usedNs ? a.usedNs < b.usedNs : a.name < b.name;
+    });
+}
+
+// The totals after an entry of `removed` bytes left and one of `added` bytes came (either
+// may be missing). When the record cannot have held the entry that left, the files are
+// counted again instead.
+CacheIndex::Totals Changed(CacheIndex::Totals totals, std::optional<uint64_t> removed,
+                           std::optional<uint64_t> added, const std::string& dir) {
+    if (removed && (totals.entries == 0 || totals.bytes < *removed))
+        return CacheScan::Of(dir).totals;
+    if (removed) {
+        totals.bytes -= *removed;
+        --totals.entries;
+    }
+    if (added) {
+        totals.bytes += *added;
+        ++totals.entries;
+    }
+    return totals;
+}
+
+// A regular file at `path`, and its size.
+bool IsRegularFile(const std::string& path, uint64_t& size) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+// Renames the new entry file to `path`. A new name takes one call; an old entry goes
+// first (`replaced`: its size, when it was a regular file), because ext4 writes out a file's data
+// at once when it is renamed over another file (its guard for files replaced that way), which costs
+// milliseconds. A reader between the two steps finds no entry, never a part of one.
+bool PutInPlace(const std::string& from, const std::string& path,
+                std::optional<uint64_t>& replaced) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
+        return false;
+    uint64_t size = 0;
+    if (IsRegularFile(path, size) && unlink(path.c_str()) == 0)
+        replaced = size;
+    return std::rename(from.c_str(), path.c_str()) == 0;
+}
 
 } // namespace
 
@@ -101,7 +130,25 @@ UrlCache::UrlCache() : UrlCache(HomeSubdir("cache"), DefaultLimit()) {}
 
 UrlCache::UrlCache(std::string directory, uint64_t limit)
     : directory_(std::move(directory)), limit_(limit) {
-    mkdir(directory_.c_str(), 0700);
+    usable_ = PrepareDirectory();
+}
+
+std::shared_ptr<const UrlCache> UrlCache::Shared() {
+    static std::mutex lock;
+    static std::shared_ptr<const UrlCache> cache;
+    static std::string madeFor;
+    // The home follows these variables; tests and helpers give each world its own.
+    std::string key = std::to_string(DefaultLimit());
+    for (const char* name : {"TARNWICK_HOME", "XDG_DATA_HOME", "HOME"}) {
+        const char* value = std::getenv(name);
+        key += std::string("\n") + (value ? value : "");
+    }
+    std::lock_guard guard(lock);
+    if (!cache || key != madeFor) {
+        cache = std::make_shared<const UrlCache>();
+        madeFor = key;
+    }
+    return cache;
 }
 
 void UrlCache::SetDefaultLimit(uint64_t bytes) {
@@ -109,6 +156,21 @@ void UrlCache::SetDefaultLimit(uint64_t bytes) {
 }
 uint64_t UrlCache::DefaultLimit() {
     return defaultLimit;
+}
+
+bool UrlCache::PrepareDirectory() {
+    mkdir(directory_.c_str(), 0700);
+    int fd = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool mine = fstat(fd, &info) == 0 && info.st_uid == geteuid();
+    // Responses may hold what only this user should read: an existing cache made with a
+    // looser mode is closed to others.
+    if (mine && (info.st_mode & 07777) != 0700)
+        mine = fchmod(fd, 0700) == 0;
+    close(fd);
+    return mine;
 }
 
 std::string UrlCache::CacheKey(const std::string& url) {
@@ -129,12 +191,6 @@ std::string UrlCache::CacheKey(const std::string& url) {
 
 std::string UrlCache::PathFor(const std::string& url) const {
     return directory_ + "/" + Hex(Fnv1a64(CacheKey(url))) + kEntrySuffix;
-}
-
-std::string UrlCache::TempPath(const std::string& url) const {
-    static std::atomic<unsigned> counter{0};
-    return directory_ + "/" + kTempPrefix + std::to_string(getpid()) + "-" +
-           std::to_string(counter++) + "-" + Hex(Fnv1a64(url));
 }
 
 std::string UrlCache::EncodeHead(const std::string& url, const std::string& headers,
@@ -160,84 +216,114 @@ bool UrlCache::DecodeHead(std::string_view data, UrlCacheEntry& entry, size_t& b
     return true;
 }
 
-bool UrlCache::ReadEntry(const std::string& path, bool withBody, UrlCacheEntry& entry) const {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    struct stat info {};
-    fstat(fileno(file), &info);
-    std::string data(withBody ? static_cast<size_t>(info.st_size)
-                              : std::min<size_t>(static_cast<size_t>(info.st_size), kHeadReadLimit),
-                     '\0');
-    size_t got = std::fread(data.data(), 1, data.size(), file);
-    std::fclose(file);
-    data.resize(got);
+bool UrlCache::ReadEntry(CacheFile& file, bool withBody, UrlCacheEntry& entry) const {
+    const size_t size = static_cast<size_t>(file.Size());
+    std::string data;
+    size_t want = withBody ? size : std::min(size, kHeadReadStart);
     size_t bodyOffset = 0;
-    if (!DecodeHead(data, entry, bodyOffset))
-        return false;
-    entry.lastUsed = info.st_mtime;
-    entry.bodySize = static_cast<uint64_t>(info.st_size) - bodyOffset;
-    if (withBody)
-        entry.body = data.substr(bodyOffset);
+    for (;;) {
+        if (!file.ReadTo(data, want))
+            return false;
+        if (DecodeHead(data, entry, bodyOffset))
+            break;
+        // A head longer than what was read (a very long URL or many headers) is read on.
+        if (data.size() < want || want >= size)
+            return false;
+        want = std::min(size, want * 4);
+    }
+    entry.lastUsed = static_cast<std::time_t>(file.UsedSeconds());
+    entry.bodySize = file.Size() - bodyOffset;
+    if (withBody) {
+        data.erase(0, bodyOffset);
+        entry.body = std::move(data);
+    }
     return true;
 }
 
 bool UrlCache::Lookup(const std::string& url, UrlCacheEntry& entry) const {
-    std::string path = PathFor(url);
+    CacheFile file;
     UrlCacheEntry found;
-    if (!ReadEntry(path, true, found) || found.url != CacheKey(url)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return false;
-    }
-    MarkUsed(path);
+    if (!file.OpenEntry(PathFor(url)) || !ReadEntry(file, true, found) ||
+        found.url != CacheKey(url))
+        return Fail(ERROR_FILE_NOT_FOUND);
+    file.MarkUsed();
     found.lastUsed = Now();
     entry = std::move(found);
     return true;
 }
 
-bool UrlCache::Store(const std::string& url, const std::string& headers,
-                     std::string_view body) const {
-    if (body.size() > MaxEntrySize()) {
-        SetLastError(ERROR_INTERNET_UNABLE_TO_CACHE_FILE);
-        return false;
-    }
-    std::string temp = TempPath(url);
-    FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) {
-        SetLastError(ERROR_INTERNET_UNABLE_TO_CACHE_FILE);
-        return false;
-    }
-    std::string head = EncodeHead(CacheKey(url), headers, Now());
-    bool written = std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
-                   std::fwrite(body.data(), 1, body.size(), file) == body.size();
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(temp.c_str());
-        SetLastError(ERROR_INTERNET_UNABLE_TO_CACHE_FILE);
-        return false;
-    }
-    return Commit(temp, url);
+bool UrlCache::CreateTemp(CacheFile& file) const {
+    if (!usable_)
+        return Fail(ERROR_ACCESS_DENIED);
+    if (file.CreateTemp(directory_))
+        return true;
+    // The directory was removed while the program ran: it is made again.
+    return mkdir(directory_.c_str(), 0700) == 0 && file.CreateTemp(directory_);
 }
 
-bool UrlCache::Commit(const std::string& tempPath, const std::string& url) const {
-    std::string path = PathFor(url);
-    MarkUsed(tempPath);
-    if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
-        std::remove(tempPath.c_str());
-        SetLastError(ERROR_INTERNET_UNABLE_TO_CACHE_FILE);
+bool UrlCache::Store(const std::string& url, const std::string& headers,
+                     std::string_view body) const {
+    std::string head = EncodeHead(CacheKey(url), headers, Now());
+    if (body.size() > MaxEntrySize() || head.size() > MaxEntrySize())
+        return Fail(ERROR_INTERNET_UNABLE_TO_CACHE_FILE);
+    CacheFile file;
+    if (!CreateTemp(file))
+        return false;
+    if (!file.Write(head, body)) {
+        file.Discard();
+        return Fail(ERROR_INTERNET_UNABLE_TO_CACHE_FILE);
+    }
+    return Commit(file, url);
+}
+
+bool UrlCache::Commit(CacheFile& file, const std::string& url) const {
+    file.MarkWritten();
+    if (!file.Close() || !Install(file, PathFor(url))) {
+        file.Discard();
+        return Fail(ERROR_INTERNET_UNABLE_TO_CACHE_FILE);
+    }
+    file.Renamed();
+    return true;
+}
+
+bool UrlCache::Install(CacheFile& file, const std::string& path) const {
+    CacheIndex index(directory_);
+    if (!index.Locked())
+        return false;
+    CacheIndex::Totals totals = index.Valid() ? index.Read() : CacheScan::Of(directory_).totals;
+    index.Begin();
+    std::optional<uint64_t> replaced;
+    bool placed = PutInPlace(file.Path(), path, replaced);
+    totals =
+        Changed(totals, replaced, placed ? std::optional(file.Size()) : std::nullopt, directory_);
+    if (!placed) {
+        index.Save(totals);
         return false;
     }
-    Trim();
+    if (totals.bytes > limit_)
+        TrimLocked(index);
+    else
+        index.Save(totals);
     return true;
 }
 
 bool UrlCache::Remove(const std::string& url) const {
-    UrlCacheEntry entry;
     std::string path = PathFor(url);
-    if (!ReadEntry(path, false, entry) || entry.url != CacheKey(url) || unlink(path.c_str()) != 0) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return false;
+    {
+        CacheFile file;
+        UrlCacheEntry entry;
+        if (!file.OpenEntry(path) || !ReadEntry(file, false, entry) || entry.url != CacheKey(url))
+            return Fail(ERROR_FILE_NOT_FOUND);
     }
-    return true;
+    CacheIndex index(directory_);
+    if (!index.Locked())
+        return Fail(ERROR_ACCESS_DENIED);
+    CacheIndex::Totals totals = index.Valid() ? index.Read() : CacheScan::Of(directory_).totals;
+    index.Begin();
+    uint64_t size = 0;
+    bool removed = IsRegularFile(path, size) && unlink(path.c_str()) == 0;
+    index.Save(removed ? Changed(totals, size, std::nullopt, directory_) : totals);
+    return removed || Fail(ERROR_FILE_NOT_FOUND);
 }
 
 std::vector<UrlCacheEntry> UrlCache::Enumerate() const {
@@ -247,8 +333,10 @@ std::vector<UrlCacheEntry> UrlCache::Enumerate() const {
         return entries;
     while (dirent* item = readdir(dir)) {
         std::string name = item->d_name;
+        CacheFile file;
         UrlCacheEntry entry;
-        if (EndsWith(name, kEntrySuffix) && ReadEntry(directory_ + "/" + name, false, entry))
+        if (CacheScan::IsEntryName(name) && file.OpenEntry(directory_ + "/" + name) &&
+            ReadEntry(file, false, entry))
             entries.push_back(std::move(entry));
     }
     closedir(dir);
@@ -259,57 +347,37 @@ std::vector<UrlCacheEntry> UrlCache::Enumerate() const {
 }
 
 uint64_t UrlCache::TotalSize() const {
-    uint64_t total = 0;
-    DIR* dir = opendir(directory_.c_str());
-    if (!dir)
-        return 0;
-    while (dirent* item = readdir(dir)) {
-        struct stat info {};
-        std::string name = item->d_name;
-        if (EndsWith(name, kEntrySuffix) && stat((directory_ + "/" + name).c_str(), &info) == 0)
-            total += static_cast<uint64_t>(info.st_size);
-    }
-    closedir(dir);
-    return total;
+    CacheIndex index(directory_);
+    if (index.Valid())
+        return index.Read().bytes;
+    CacheIndex::Totals totals = CacheScan::Of(directory_).totals;
+    index.Save(totals);
+    return totals.bytes;
 }
 
 void UrlCache::Trim() const {
-    std::string lockPath = directory_ + "/.lock";
-    int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0)
-        return;
-    flock(lock, LOCK_EX);
-    std::vector<FileInfo> files;
-    uint64_t total = 0;
-    if (DIR* dir = opendir(directory_.c_str())) {
-        while (dirent* item = readdir(dir)) {
-            std::string name = item->d_name;
-            std::string path = directory_ + "/" + name;
-            if (name.rfind(kTempPrefix, 0) == 0 && !ProcessAlive(name)) {
-                unlink(path.c_str());
-                continue;
+    CacheIndex index(directory_);
+    if (index.Locked())
+        TrimLocked(index);
+}
+
+void UrlCache::TrimLocked(CacheIndex& index) const {
+    index.Begin();
+    CacheScan scan = CacheScan::Of(directory_);
+    CacheIndex::Totals totals = scan.totals;
+    if (totals.bytes > limit_) {
+        const uint64_t target = limit_ - limit_ / 10;
+        SortByUse(scan.files);
+        for (const CacheScan::File& file : scan.files) {
+            if (totals.bytes <= target)
+                break;
+            if (unlink((directory_ + "/" + file.name).c_str()) == 0) {
+                totals.bytes -= file.size;
+                --totals.entries;
             }
-            struct stat info {};
-            if (!EndsWith(name, kEntrySuffix) || stat(path.c_str(), &info) != 0)
-                continue;
-            int64_t used =
-                static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-            files.push_back({path, static_cast<uint64_t>(info.st_size), used});
-            total += static_cast<uint64_t>(info.st_size);
         }
-        closedir(dir);
     }
-    std::sort(files.begin(), files.end(), [](const FileInfo& a, const FileInfo& b) {
-        return a.used != b.used ? a.used < b.used : a.path < b.path;
-    });
-    for (const FileInfo& file : files) {
-        if (total <= limit_)
-            break;
-        if (unlink(file.path.c_str()) == 0)
-            total -= file.size;
-    }
-    flock(lock, LOCK_UN);
-    close(lock);
+    index.Save(totals);
 }
 
 } // namespace platform

@@ -218,6 +218,57 @@ TEST_F(InternetHttp, LargeBodyArrivesWholeThroughTheBoundedBuffer) {
         ASSERT_EQ(body[i], static_cast<char>(32 + i % 95)) << i;
 }
 
+TEST_F(InternetHttp, RequestsOfASessionToOneServerShareOneConnection) {
+    // HTTP/1.0 as the loaders send it keeps the connection too: they ask for it.
+    for (const char* version : {"HTTP/1.1", "HTTP/1.0"}) {
+        HINTERNET session = InternetOpen("");
+        HINTERNET connection =
+            InternetConnect(session, "127.0.0.1", server_.Port(), "", "", INTERNET_SERVICE_HTTP);
+        const int before = server_.AcceptCount();
+        for (int i = 0; i < 10; ++i) {
+            HINTERNET request =
+                HttpOpenRequest(connection, "", "/page.html", version, "", {"Accept: */* \r"},
+                                INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_UI);
+            ASSERT_TRUE(HttpSendRequest(request)) << version << " " << i;
+            std::string body;
+            ASSERT_TRUE(ReadAll(request, body));
+            EXPECT_EQ(body, kPageBody);
+            InternetCloseHandle(request);
+        }
+        EXPECT_EQ(server_.AcceptCount() - before, 1) << version;
+        InternetCloseHandle(session);
+    }
+}
+
+TEST_F(InternetHttp, AReusedConnectionCarriesNothingOverFromTheRequestsBefore) {
+    HINTERNET partial = Get("/big"); // closed with most of its body unread
+    ASSERT_NE(partial, nullptr);
+    char buffer[100];
+    DWORD read = 0;
+    ASSERT_TRUE(InternetReadFile(partial, buffer, sizeof buffer, read));
+    InternetCloseHandle(partial);
+    HINTERNET stalled = Get("/lying_length_stall"); // closed while its transfer runs
+    ASSERT_NE(stalled, nullptr);
+    ASSERT_TRUE(InternetReadFile(stalled, buffer, sizeof buffer, read));
+    InternetCloseHandle(stalled);
+    HINTERNET head = HttpOpenRequest(connection_, "HEAD", "/page.html", "HTTP/1.1", "", {}, 0);
+    ASSERT_TRUE(HttpSendRequest(head));
+    InternetCloseHandle(head);
+
+    for (int i = 0; i < 3; ++i) {
+        HINTERNET request = Open("/page.html", "HTTP/1.1");
+        ASSERT_TRUE(HttpSendRequest(request)) << i;
+        std::string value;
+        ASSERT_TRUE(HttpQueryInfo(request, HTTP_QUERY_STATUS_CODE, value));
+        EXPECT_EQ(value, "200");
+        ASSERT_TRUE(HttpQueryHeader(request, "X-Fixture", value));
+        std::string body;
+        ASSERT_TRUE(ReadAll(request, body));
+        EXPECT_EQ(body, kPageBody);
+        InternetCloseHandle(request);
+    }
+}
+
 TEST_F(InternetHttp, HandlesAreCheckedAndClosingASessionClosesItsChildren) {
     char byte;
     DWORD read = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/home.h"
+#include "tests/platform/inet/cache_test_util.h"
 #include "tests/platform/inet/inet_test_util.h"
 #include "tests/support/test_home.h"
 
@@ -63,6 +64,66 @@ TEST(UrlCache, LeastRecentlyUsedLeavesFirstAndTooLargeIsRefused) {
     EXPECT_FALSE(cache.Lookup("http://t/huge", entry));
 }
 
+TEST(UrlCache, RunningTotalFollowsStoresReplacementsTrimsAndRemoves) {
+    ScopedManualClock clock(1000, 1700000000);
+    UrlCache cache(tw::test::MakeTempDir("cache"), 20000);
+    for (int i = 0; i < 40; ++i) {
+        // 15 URLs: later stores replace earlier ones, and the limit makes trims happen.
+        ASSERT_TRUE(cache.Store("http://t/" + std::to_string(i % 15), "HTTP/1.1 200 OK\r\n\r\n",
+                                std::string(400 + 53 * i, 'x')));
+        clock->Advance(1000);
+        tw::test::ExpectTotalsRight(cache);
+    }
+    EXPECT_LE(cache.TotalSize(), cache.Limit());
+    EXPECT_LT(cache.Enumerate().size(), 15u);
+    for (const UrlCacheEntry& entry : cache.Enumerate()) {
+        if (entry.url.back() % 2 == 0)
+            ASSERT_TRUE(cache.Remove(entry.url));
+        tw::test::ExpectTotalsRight(cache);
+    }
+    cache.Trim();
+    tw::test::ExpectTotalsRight(cache);
+}
+
+TEST(UrlCache, AMissingUnfinishedOrWrongRecordOfTheTotalIsCountedAgain) {
+    const std::string dir = tw::test::MakeTempDir("cache");
+    UrlCache cache(dir, 1 << 20);
+    enum class Step { StoreNew, Replace, Remove };
+    struct Case {
+        const char* record; // nullptr: no record at all
+        Step step;
+    };
+    const Case cases[] = {
+        {nullptr, Step::StoreNew},
+        {"TWINDEX 1 b 00000000000000000005 00000000000000000001\n", Step::StoreNew},
+        {"TWINDEX 1 c 12345\n", Step::Replace},
+        // A saved record that cannot have held the entry that goes.
+        {"TWINDEX 1 c 00000000000000000000 00000000000000000000\n", Step::Replace},
+        {"TWINDEX 1 c 00000000000000000010 00000000000000000001\n", Step::Remove},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(cache.Store("http://t/kept" + std::to_string(n), "", std::string(100, 'k')));
+        ASSERT_TRUE(cache.Store("http://t/old", "", std::string(300, 'o')));
+        std::filesystem::remove(dir + "/.index");
+        if (c.record)
+            std::ofstream(dir + "/.index") << c.record;
+        switch (c.step) {
+        case Step::StoreNew:
+            ASSERT_TRUE(cache.Store("http://t/new" + std::to_string(n), "", "new"));
+            break;
+        case Step::Replace:
+            ASSERT_TRUE(cache.Store("http://t/old", "", "replaced"));
+            break;
+        case Step::Remove:
+            ASSERT_TRUE(cache.Remove("http://t/old"));
+            break;
+        }
+        tw::test::ExpectTotalsRight(cache);
+        ++n;
+    }
+}
+
 TEST(UrlCache, DamagedEntriesAreIgnored) {
     UrlCache cache(tw::test::MakeTempDir("cache"), 1 << 20);
     ASSERT_TRUE(cache.Store("http://t/ok", "", "fine"));
@@ -78,7 +139,7 @@ TEST(UrlCache, DamagedEntriesAreIgnored) {
     }
 }
 
-TEST(UrlCache, ProcessesStoringAtOnceLeaveWholeEntriesWithinTheLimit) {
+TEST(UrlCache, ProcessesStoringAtOnceLeaveWholeEntriesAndARightTotalWithinTheLimit) {
     const std::string dir = tw::test::MakeTempDir("cache");
     const uint64_t limit = 20000;
     std::vector<pid_t> children;
@@ -106,6 +167,7 @@ TEST(UrlCache, ProcessesStoringAtOnceLeaveWholeEntriesWithinTheLimit) {
     }
     UrlCache cache(dir, limit);
     EXPECT_LE(cache.TotalSize(), limit);
+    tw::test::ExpectTotalsRight(cache);
     auto entries = cache.Enumerate();
     EXPECT_FALSE(entries.empty());
     for (const UrlCacheEntry& listed : entries) {

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// One file of the Internet cache, opened so that nothing planted in the cache directory can
+/// lead elsewhere: an entry is opened without following a symbolic link or waiting on a
+/// FIFO and is used only when it is a regular file; a new file is created exclusively under
+/// a name nobody can guess, mode 0600. Closes itself; a temporary file that was never
+/// committed is removed.
+class CacheFile {
+  public:
+    /// Prefix of the temporary files a store writes before renaming them into place.
+    static constexpr const char* kTempPrefix = ".tmp-";
+
+    CacheFile() = default;
+    ~CacheFile();
+    CacheFile(const CacheFile&) = delete;
+    CacheFile& operator=(const CacheFile&) = delete;
+
+    /// An existing entry, for reading. False (nothing open) for anything but a regular file.
+    bool OpenEntry(const std::string& path);
+    /// A new temporary file "<directory>/.tmp-<pid>-<random>" for writing.
+    bool CreateTemp(const std::string& directory);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& Path() const { return path_; }
+    /// Size of the file when it was opened.
+    uint64_t Size() const { return size_; }
+    /// Modification time when it was opened: the entry's last use.
+    int64_t UsedSeconds() const { return usedSeconds_; }
+
+    /// Reads on from data.size() until `data` holds `want` bytes or the file ends.
+    bool ReadTo(std::string& data, size_t want) const;
+    bool Write(std::string_view data);
+    /// Both pieces, with one system call when the disk takes them at once.
+    bool Write(std::string_view first, std::string_view second);
+    /// Sets the modification time to now on the program's clock: the entry's last use.
+    void MarkUsed() const;
+    /// The same for a file just written, whose write time already says so on the system
+    /// clock.
+    void MarkWritten() const;
+    /// Closes the file; false when the last writes could not be completed.
+    bool Close();
+    /// Closes a temporary file and removes it.
+    void Discard();
+    /// After a successful rename the file no longer has its temporary name.
+    void Renamed() { temporary_ = false; }
+
+    /// True for the name of a temporary file whose writing process has ended.
+    static bool IsAbandonedTemp(const std::string& name);
+
+  private:
+    int fd_ = -1;
+    std::string path_;
+    uint64_t size_ = 0;
+    int64_t usedSeconds_ = 0;
+    bool temporary_ = false;
+};
+
+} // namespace platform

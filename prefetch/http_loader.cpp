@@ -29,6 +29,10 @@ void CHttpLoader::Reset() {
 }
 
 bool CHttpLoader::Open() {
+    // The session outlives a load: it keeps the connections of the loads before, so the
+    // next page of the same server needs no new connect.
+    if (session.load())
+        return true;
     platform::HINTERNET handle =
         platform::InternetOpen({}, platform::INTERNET_OPEN_TYPE_PRECONFIG, {}, {}, 0);
     if (!handle)
@@ -85,12 +89,16 @@ bool CHttpLoader::Read(char* buffer, platform::DWORD size, platform::DWORD& read
 void CHttpLoader::Close() {
     CloseSlot(request);
     CloseSlot(connection);
+}
+
+void CHttpLoader::CloseAll() {
+    Close();
     CloseSlot(session);
 }
 
 void CHttpLoader::Cancel() {
     cancelled = true;
-    Close();
+    CloseAll();
 }
 
 bool CHttpLoader::FailedToConnect() const {

@@ -21,13 +21,14 @@ class CHttpLoader {
     static constexpr size_t kMaxHeaders = 4096; ///< raw response headers kept
 
     CHttpLoader() = default;
-    ~CHttpLoader() { Close(); }
+    ~CHttpLoader() { CloseAll(); }
     CHttpLoader(const CHttpLoader&) = delete;
     CHttpLoader& operator=(const CHttpLoader&) = delete;
 
     /// Forgets the previous transfer (response, error, cancel mark) before a new one.
     void Reset();
-    /// A session with no agent name and the system's proxy configuration.
+    /// A session with no agent name and the system's proxy configuration; the one of the
+    /// loads before when it is still open.
     bool Open();
     /// A connection to the server for HTTP. No traffic happens yet.
     bool Connect(const std::string& server, int port);
@@ -36,8 +37,10 @@ class CHttpLoader {
     bool SendGet(const std::string& object);
     /// Up to `size` bytes of the body; `read` 0 with true is its end.
     bool Read(char* buffer, platform::DWORD size, platform::DWORD& read);
-    /// Closes the request, the connection and the session, in this order.
+    /// Closes the request and the connection; the session stays open for the next load.
     void Close();
+    /// Closes the request, the connection and the session, in this order.
+    void CloseAll();
     /// From any thread: marks the transfer cancelled and closes its handles.
     void Cancel();
 

@@ -92,8 +92,11 @@ TEST_F(PrefetcherIeLoaderTest, RobotsTxtWhoseAnswerNeverCameIsAskedAgain) {
     ASSERT_TRUE(tw::test::FixtureServer::WriteScript(scripts, "robots.txt", "DROP\nREPLY\n"));
     ASSERT_TRUE(server.StartHttp(scripts, site));
     Visit();
+    EXPECT_EQ(Count("GET /robots.txt "), 1u) << server.RequestLog();
+    // The second visit asks again. Its request may go out twice: one sent on a kept
+    // connection that dies unanswered is sent once more on a new connection.
     Visit();
-    EXPECT_EQ(Count("GET /robots.txt "), 2u) << server.RequestLog();
+    EXPECT_GE(Count("GET /robots.txt "), 2u) << server.RequestLog();
     EXPECT_FALSE(filter.HasRobots("127.0.0.1"));
 }
 

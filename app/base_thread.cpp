@@ -1,5 +1,6 @@
 #include "app/base_thread.h"
 
+#include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/kernel/thread.h"
 
@@ -17,10 +18,8 @@ CBaseThread::CBaseThread(platform::DWORD stopWaitMs)
       stopEvent(std::make_unique<platform::Event>(platform::Event::Reset::Auto, false)) {}
 
 CBaseThread::~CBaseThread() {
+    // Waits for an abandoned Run too: it still works on this object.
     CBaseThread::Stop();
-    // An abandoned Run still works on this object: wait until it has returned.
-    if (shared && shared->running.load())
-        shared->finished.Wait(platform::INFINITE);
 }
 
 bool CBaseThread::Start() {
@@ -54,14 +53,36 @@ bool CBaseThread::Start() {
 }
 
 void CBaseThread::Stop() {
-    // Nothing to stop, or ended by force already and winding down.
-    if (!thread || !IsRunning() || shared->forceEnded.load())
+    if (!thread || !IsRunning())
         return;
+    if (shared->forceEnded.load()) {
+        // Abandoned earlier and winding down (its block was closed and every check tells it
+        // to stop). The caller is usually a destructor about to take away what Run uses, so
+        // returning before Run does would leave Run working on freed members.
+        shared->finished.Wait(platform::INFINITE);
+        return;
+    }
     stopEvent->Set();
-    if (shared->finished.Wait(stopWaitMs))
+    if (WaitForEnd())
         return;
     shared->forceEnded = true;
     thread->ForceEnd();
+}
+
+bool CBaseThread::WaitForEnd() {
+    if (stopWaitMs == platform::INFINITE)
+        return shared->finished.Wait(platform::INFINITE);
+    // The bound is measured on the platform clock alone, so that a test's manual clock
+    // decides it whatever the load; each wait below is only a nap until the thread ends or
+    // the clock may have moved on.
+    const uint32_t start = platform::TickCount();
+    for (;;) {
+        uint32_t elapsed = platform::TickCount() - start;
+        if (elapsed >= stopWaitMs)
+            return shared->finished.Wait(0);
+        if (shared->finished.Wait(stopWaitMs - elapsed))
+            return true;
+    }
 }
 
 bool CBaseThread::IsStopRequested() {

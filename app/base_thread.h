@@ -17,9 +17,10 @@ class Thread;
 ///
 /// A thread that does not stop within the wait is ended by force: the cancel hook (if
 /// any) unblocks it and it is abandoned; from then on IsStopRequested answers true, so Run
-/// winds down at its next check. Because Run uses this object, the destructor waits for an
-/// abandoned Run to return before the object goes away. A derived class whose Run uses
-/// its own members calls Stop in its own destructor, before those members are destroyed.
+/// winds down at its next check. The Stop that ends it returns at once; a later Stop (and
+/// the destructor, which calls it) waits for the abandoned Run to return, because Run uses
+/// this object. A derived class whose Run uses its own members calls Stop in its own
+/// destructor, before those members are destroyed.
 class CBaseThread : public CErrorHandler {
   public:
     explicit CBaseThread(platform::DWORD stopWaitMs);
@@ -31,7 +32,8 @@ class CBaseThread : public CErrorHandler {
     /// it is running already or cannot be created.
     bool Start();
     /// Signals the stop request and waits for the thread at most the stop wait; ends it by
-    /// force when it does not end in time. Returns at once when it was never started.
+    /// force when it does not end in time. Returns at once when it was never started; on a
+    /// thread ended by force earlier, waits until its Run has returned.
     virtual void Stop();
     /// True when a stop was requested since the last check (the check consumes the
     /// request), and always once the thread was ended by force.
@@ -51,6 +53,9 @@ class CBaseThread : public CErrorHandler {
 
   private:
     struct Shared;
+
+    /// Waits at most the stop wait, on the platform clock, for Run to return.
+    bool WaitForEnd();
 
     std::string name;
     platform::DWORD stopWaitMs;

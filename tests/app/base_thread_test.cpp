@@ -20,6 +20,9 @@ class Worker : public CBaseThread {
     ~Worker() override { Stop(); }
 
     platform::Event started{platform::Event::Reset::Manual, false};
+    // Set once the worker is blocked in a step: from then on it cannot see a stop request
+    // until the step is released, whenever the thread gets to run.
+    platform::Event blocked{platform::Event::Reset::Manual, false};
     platform::Event release{platform::Event::Reset::Manual, false};
     std::atomic<bool> blockInStep{false};
     std::atomic<int> steps{0};
@@ -28,8 +31,10 @@ class Worker : public CBaseThread {
     platform::DWORD Run() override {
         started.Set();
         while (!IsStopRequested()) {
-            if (blockInStep)
+            if (blockInStep) {
+                blocked.Set();
                 release.Wait(platform::INFINITE);
+            }
             ++steps;
             platform::Sleep(1);
         }
@@ -90,11 +95,16 @@ TEST(BaseThread, AWorkerThatDoesNotStopInTimeIsEndedByForce) {
     Worker worker(0);
     worker.blockInStep = true;
     ASSERT_TRUE(worker.Start());
-    worker.started.Wait(platform::INFINITE);
+    worker.blocked.Wait(platform::INFINITE);
     worker.Stop(); // no time to stop: the cancel hook releases the blocked step
     // From now on the abandoned thread is told to stop at every check, so it winds down.
     EXPECT_TRUE(worker.IsStopRequested());
     EXPECT_TRUE(worker.IsStopRequested());
+    // A later Stop (as in ~Worker) returns only once the abandoned Run has: Run still reads
+    // the worker's members, which go right after it.
+    worker.Stop();
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_GE(worker.steps, 1);
 }
 
 TEST(BaseThread, StopWaitsTheBoundedTimeBeforeTheForcedEnd) {
@@ -102,7 +112,9 @@ TEST(BaseThread, StopWaitsTheBoundedTimeBeforeTheForcedEnd) {
     Worker worker(500);
     worker.blockInStep = true;
     ASSERT_TRUE(worker.Start());
-    worker.started.Wait(platform::INFINITE);
+    // Waiting for `started` alone is not enough: a worker slow to reach its first check
+    // would see the stop request there and end on its own, without the forced end.
+    worker.blocked.Wait(platform::INFINITE);
     std::atomic<bool> stopped{false};
     std::thread owner([&] {
         worker.Stop();

@@ -22,11 +22,8 @@ inline constexpr platform::UINT WM_TW_SPLITTER_H =
 inline constexpr platform::UINT WM_TW_SPLITTER_V = platform::WM_USER + 2102;  ///< 3126
 inline constexpr platform::UINT WM_TW_ZIP_MEMBERS = platform::WM_USER + 2105; ///< 3129: as sent
 
-/// Mouse messages carried in lParam of WM_TW_TRAY.
-inline constexpr platform::LPARAM WM_MOUSEMOVE = 0x0200;
-inline constexpr platform::LPARAM WM_LBUTTONDOWN = 0x0201;
-inline constexpr platform::LPARAM WM_LBUTTONDBLCLK = 0x0203;
-inline constexpr platform::LPARAM WM_RBUTTONDOWN = 0x0204;
+// The mouse messages in lParam of WM_TW_TRAY are platform::WM_LBUTTONDBLCLK and its kin
+// (platform/desktop/desktop.h).
 
 /// Codes of a dropped link (wParam of WM_TW_DROPPED_LINK): for the download page a new
 /// download (110) or a ZIP view (111), for the prefetch page Accelerate Now (112).

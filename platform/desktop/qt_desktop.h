@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <map>

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// Every user setting of the program, with its default, range and place in the registry.
 /// One live instance (TheOptions()); the options dialog edits a copy and assigns it back.
@@ -20,6 +21,9 @@ public:
     bool Save();
     void AssignFrom(const COptions& other);
     uint32_t GetChangeCounter() const { return changeCounter; }
+    /// The stored values that the last Load found but could not read (a foreign type);
+    /// they kept their defaults.
+    const std::vector<std::string>& GetUnreadableValues() const { return unreadableValues; }
 
     /// The customary anonymous-FTP password, the default of "DM password".
     static constexpr const char* kDefaultDmPassword = "anonymous@example.com";
@@ -82,6 +86,7 @@ private:
     platform::HKEY root = platform::HKEY_CURRENT_USER;
     std::string subKey;
     uint32_t changeCounter = 1;
+    std::vector<std::string> unreadableValues;
 };
 
 /// The program-wide settings object.

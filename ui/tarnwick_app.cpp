@@ -67,11 +67,20 @@ bool CTarnwickApp::LoadOptions() {
     COptions& options = TheOptions();
     options.SetLocation(platform::HKEY_CURRENT_USER, std::string(kSettingsRoot) + "Main");
     options.SetDefaults();
-    if (options.Load())
+    std::string reason;
+    if (!options.Load()) {
+        reason = options.GetError();
+        // Whatever was read before the failure goes: the program runs on the defaults.
+        options.SetDefaults();
+    } else if (!options.GetUnreadableValues().empty()) {
+        // Values of a foreign type kept their defaults; they stay stored as they are.
+        std::string names;
+        for (const std::string& name : options.GetUnreadableValues())
+            names += (names.empty() ? "\"" : ", \"") + name + "\"";
+        reason = "these values are of the wrong type and keep their defaults: " + names;
+    } else {
         return true;
-    const std::string reason = options.GetError();
-    // Whatever was read before the failure goes: the program runs on the defaults.
-    options.SetDefaults();
+    }
     ShowMessage(resources::LoadString(221) + ": " + reason, platform::MB_ICONERROR);
     return false;
 }

@@ -89,7 +89,7 @@ bool CTarnwickApp::InitInstance() {
     platform::AttachMessageQueueToQt();
     optionsLoaded_ = LoadOptions();
     bool hide = TheOptions().hideOnStartup != 0;
-    if (hide && !QSystemTrayIcon::isSystemTrayAvailable())
+    if (hide && !platform::Desktop::Current().HasTray())
         hide = false; // without a notification area a hidden program could not be reached
     CSplashScreen* splash = nullptr;
     if (!hide) {

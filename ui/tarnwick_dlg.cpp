@@ -35,8 +35,9 @@ void DeleteUiMsg(platform::LPARAM record) {
 
 } // namespace
 
-CTarnwickDlg::CTarnwickDlg()
-    : timerPass_({[this] { OnRound(); }, [this] { OnSecond(); }, [this] { OnMinute(); }}) {
+CTarnwickDlg::CTarnwickDlg(std::vector<CPageEntry> pages)
+    : pageEntries_(std::move(pages)),
+      timerPass_({[this] { OnRound(); }, [this] { OnSecond(); }, [this] { OnMinute(); }}) {
     setWindowTitle(QString::fromStdString(resources::LoadString(102)));
     setWindowIcon(QIcon(":/icons/tarnwick.svg"));
     setMinimumSize(kMinWidth, kMinHeight);
@@ -113,7 +114,7 @@ bool CTarnwickDlg::CreatePages() {
     layout->setContentsMargins(6, 6, 6, 6);
     tabs_ = new CTwTabCtrl(this);
     layout->addWidget(tabs_);
-    for (const CPageEntry& entry : PageList()) {
+    for (const CPageEntry& entry : pageEntries_) {
         CBasePage* page = nullptr;
         try {
             page = entry.create(tabs_);

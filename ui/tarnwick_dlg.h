@@ -55,7 +55,8 @@ class CTarnwickDlg : public QWidget,
         bool optionsLoaded = true; ///< false: the stored settings are not overwritten at exit
     };
 
-    CTarnwickDlg();
+    /// `pages`: the tab pages to create, in tab order (the program's own list by default).
+    explicit CTarnwickDlg(std::vector<CPageEntry> pages = PageList());
     ~CTarnwickDlg() override;
 
     /// The start-up of the dialog; false when it could not make its window or its pages
@@ -162,6 +163,7 @@ class CTarnwickDlg : public QWidget,
     CToolBarWnd* toolbar_ = nullptr;
     std::vector<CBasePage*> pages_;
     std::vector<PageKind> pageKinds_;
+    std::vector<CPageEntry> pageEntries_;
     CTwTabCtrl* tabs_ = nullptr;
     std::unique_ptr<CPrefetcher> prefetcherIe_;
     std::unique_ptr<CPrefetcher> prefetcherNs_;

@@ -36,17 +36,26 @@ bool CTimerPass::Run() {
     return true;
 }
 
+namespace {
+
+/// True when a period has passed since the stamp. The stamp moves on by one period, so that
+/// the work keeps its rate although rounds come only every 300 ms; a loop that fell behind
+/// by more than a period starts again from now instead of catching up in a burst.
+bool Due(uint32_t now, uint32_t& stamp, uint32_t period) {
+    const uint32_t elapsed = now - stamp;
+    if (elapsed < period)
+        return false;
+    stamp = elapsed < 2 * period ? stamp + period : now;
+    return true;
+}
+
+} // namespace
+
 void CTimerPass::RunDueWork(uint32_t now) {
     if (work_.round)
         work_.round();
-    if (now - secondStamp_ >= kSecondMs) {
-        secondStamp_ = now;
-        if (work_.second)
-            work_.second();
-    }
-    if (now - minuteStamp_ >= kMinuteMs) {
-        minuteStamp_ = now;
-        if (work_.minute)
-            work_.minute();
-    }
+    if (Due(now, secondStamp_, kSecondMs) && work_.second)
+        work_.second();
+    if (Due(now, minuteStamp_, kMinuteMs) && work_.minute)
+        work_.minute();
 }

@@ -5,9 +5,9 @@
 
 /// The program's clock: the work of the main dialog's 300 ms timer. Each pass runs the
 /// round work when at least 300 ms passed since the last round ended, the second work once
-/// a second and the minute work once a minute, all measured on the platform clock. A stamp
-/// above the current tick (the 32-bit counter wrapped) is moved back to now, so the work
-/// goes on after a wrap instead of stopping for 49 days.
+/// a second and the minute work once a minute (on average: their stamps advance by whole
+/// periods), all measured on the platform clock. A stamp above the current tick (the 32-bit
+/// counter wrapped) is moved back to now, so the work goes on after a wrap.
 class CTimerPass {
   public:
     static constexpr uint32_t kRoundMs = 300;

@@ -84,6 +84,8 @@ class Desktop {
     /// `path` holds the starting folder on entry.
     virtual bool BrowseForFolder(const std::string& title, std::string& path);
 
+    /// Whether the desktop has a notification area to show the icon in.
+    virtual bool HasTray();
     virtual bool AddTrayIcon(const TrayIcon& icon);
     /// Changes the icon and tip of the entry with the same owner and id.
     virtual bool ModifyTrayIcon(const TrayIcon& icon);

@@ -178,6 +178,10 @@ void QtDesktop::Apply(QSystemTrayIcon& tray, const TrayIcon& icon) const {
     tray.setToolTip(QString::fromStdString(TrayTip(icon.tip)));
 }
 
+bool QtDesktop::HasTray() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 bool QtDesktop::AddTrayIcon(const TrayIcon& icon) {
     auto key = std::make_pair(icon.owner, icon.id);
     if (trays_.count(key) != 0)

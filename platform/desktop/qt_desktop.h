@@ -41,6 +41,7 @@ class QtDesktop : public Desktop {
     bool GetClipboardText(std::string& text) override;
     bool SetClipboardText(const std::string& text) override;
     bool BrowseForFolder(const std::string& title, std::string& path) override;
+    bool HasTray() override;
     bool AddTrayIcon(const TrayIcon& icon) override;
     bool ModifyTrayIcon(const TrayIcon& icon) override;
     bool DeleteTrayIcon(HWND owner, UINT id) override;

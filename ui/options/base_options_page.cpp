@@ -3,24 +3,10 @@
 #include "app/error_reporting.h"
 #include "app/options.h"
 #include "prefetch/page/spin_edit.h"
-#include "resources/string_table.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 
-namespace {
-
-/// A label as a name in a sentence: without its mnemonic mark and closing colon.
-QString PlainLabel(const QString& label) {
-    QString plain = label;
-    plain.remove(QLatin1Char('&'));
-    plain = plain.trimmed();
-    if (plain.endsWith(QLatin1Char(':')))
-        plain.chop(1);
-    return plain;
-}
-
-} // namespace
 
 CBaseOptionsPage::CBaseOptionsPage(const QString& title, QWidget* parent)
     : QWidget(parent), title_(title) {}
@@ -91,9 +77,4 @@ bool CBaseOptionsPage::Refuse(QWidget* focus, const std::string& text) {
             edit->selectAll();
     }
     return false;
-}
-
-std::string InvalidNumberText(const QString& name, const CSpinEdit& spin) {
-    return PlainLabel(name).toStdString() + ": " + resources::LoadString(223) +
-           "\nEnter a number from " + spin.RangeText().toStdString() + ".";
 }

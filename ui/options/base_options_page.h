@@ -63,7 +63,3 @@ class CBaseOptionsPage : public QWidget {
     std::vector<FlagBinding> flags_;
     std::vector<NumberBinding> numbers_;
 };
-
-/// The text of the message that refuses a number: "%s: %s" of the edit's name and
-/// "Invalid value", followed by the valid range.
-std::string InvalidNumberText(const QString& name, const CSpinEdit& spin);

@@ -7,6 +7,7 @@
 #include "platform/desktop/desktop.h"
 #include "prefetch/page/spin_edit.h"
 #include "resources/string_table.h"
+#include "ui/core/drop_target.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -98,6 +99,9 @@ QLineEdit* COptionsPage3::AddDirectoryRow(QGridLayout& grid, int row, const QStr
                                           const QString& browse, unsigned titleId) {
     auto* edit = new QLineEdit(this);
     edit->setMaxLength(kMaxPathLength);
+    // A dropped folder goes into the edit as it is, a dropped file as its folder.
+    auto* drop = new CDropTargetEx(edit);
+    drop->Register(edit, kDropFilesFolders);
     auto* caption = new QLabel(label, this);
     caption->setBuddy(edit);
     auto* button = new QPushButton(browse, this);

@@ -24,8 +24,9 @@ CDropData ReadDropData(const QMimeData& data);
 /// Accepted kinds of a drop target.
 enum : unsigned {
     kDropText = 1,
-    kDropFilesAnyPath = 2, ///< a path that does not exist is accepted as it stands
-    kDropFilesFolders = 4, ///< a folder is accepted (otherwise the file's folder is taken)
+    kDropFilesAnyPath = 2, ///< the path is taken as it stands (else it must exist, and a
+                           ///< file stands for its folder)
+    kDropFilesFolders = 4, ///< the result may be a folder (else it must be an existing file)
     kDropFiles = kDropFilesAnyPath | kDropFilesFolders,
 };
 

@@ -37,6 +37,7 @@ std::string CAboutDlg::SystemInfoProgram() {
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("About %1").arg(Text(102)));
     auto* layout = new QGridLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* picture = new QLabel(this);
     picture->setPixmap(QIcon(":/icons/tarnwick.svg").pixmap(64, 64));
     picture->setAlignment(Qt::AlignTop);

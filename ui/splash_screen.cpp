@@ -16,6 +16,7 @@ constexpr int kHeight = 220;
 
 CSplashScreen::CSplashScreen(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setWindowTitle(tr("Tarnwick is starting"));
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_DeleteOnClose, false);
 }

@@ -17,6 +17,7 @@ QtCountdownDialog::QtCountdownDialog(CountdownBox& box, QWidget* parent)
     : QDialog(parent), box_(box) {
     setWindowTitle(QString::fromStdString(box.Caption()));
     auto* layout = new QGridLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a message box keeps its size
     auto* icon = new QLabel(this);
     icon->setPixmap(MessageIcon(box.Flags()).pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-
 CBaseOptionsPage::CBaseOptionsPage(const QString& title, QWidget* parent)
     : QWidget(parent), title_(title) {}
 

@@ -1,9 +1,9 @@
 #include "ui/performance/page_performance.h"
 
 #include "app/error_reporting.h"
+#include "prefetch/page/live_prefetchers.h"
 #include "prefetch/prefetcher.h"
 #include "resources/string_table.h"
-#include "ui/core/main_dialog_api.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,19 +16,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
 constexpr unsigned kResetQuestion = 229;
 constexpr unsigned kExplanation = 375;
-
-std::array<CPrefetcher*, 2> Prefetchers() {
-    CMainDialogApi* main = MainDialog();
-    if (main == nullptr)
-        return {nullptr, nullptr};
-    return {main->PrefetcherIe(), main->PrefetcherNs()};
-}
 
 /// A text of the string table with the line breaks of this platform.
 QString PlainText(unsigned id) {
@@ -129,7 +121,7 @@ void CPagePerformance::Refresh() {
     uint32_t byUser = 0;
     uint32_t hits = 0;
     double speed = 0.0;
-    for (CPrefetcher* prefetcher : Prefetchers()) {
+    for (CPrefetcher* prefetcher : ThePrefetchers()) {
         if (prefetcher == nullptr)
             continue;
         byProgram += prefetcher->GetPagesLoadedByProgram();
@@ -148,7 +140,7 @@ void CPagePerformance::OnReset() {
     if (ShowMessageId(kResetQuestion, platform::MB_YESNO, platform::MB_ICONWARNING) !=
         platform::IDYES)
         return;
-    for (CPrefetcher* prefetcher : Prefetchers())
+    for (CPrefetcher* prefetcher : ThePrefetchers())
         if (prefetcher != nullptr)
             prefetcher->ResetStatistics();
     Refresh();

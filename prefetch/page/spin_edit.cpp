@@ -1,5 +1,7 @@
 #include "prefetch/page/spin_edit.h"
 
+#include "resources/string_table.h"
+
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
@@ -86,4 +88,18 @@ QSize CSpinEdit::sizeHint() const {
 
 QSize CSpinEdit::minimumSizeHint() const {
     return sizeHint();
+}
+
+QString PlainLabel(const QString& label) {
+    QString plain = label;
+    plain.remove(QLatin1Char('&'));
+    plain = plain.trimmed();
+    if (plain.endsWith(QLatin1Char(':')))
+        plain.chop(1);
+    return plain;
+}
+
+std::string InvalidNumberText(const QString& name, const CSpinEdit& spin) {
+    return PlainLabel(name).toStdString() + ": " + resources::LoadString(223) +
+           "\nEnter a number from " + spin.RangeText().toStdString() + ".";
 }

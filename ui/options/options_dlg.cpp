@@ -48,6 +48,7 @@ COptionsDlg::COptionsDlg(const COptions& current, int lastPage, QWidget* parent)
     layout->addWidget(tabs_, 1);
     layout->addWidget(buttons);
 
+    FitPages();
     OpenPage(lastPage >= 0 && lastPage < kPageCount ? lastPage : 0);
     connect(tabs_, &QTabWidget::currentChanged, this, &COptionsDlg::OnPageChanged);
     for (CBaseOptionsPage* page : pages_)
@@ -55,6 +56,19 @@ COptionsDlg::COptionsDlg(const COptions& current, int lastPage, QWidget* parent)
 }
 
 COptionsDlg::~COptionsDlg() = default;
+
+void COptionsDlg::FitPages() {
+    // Opens large enough to show every page whole; smaller, the pages scroll.
+    std::vector<QWidget*> areas;
+    for (int i = 0; i < tabs_->count(); ++i) {
+        areas.push_back(tabs_->widget(i));
+        areas.back()->setMinimumSize(pages_[i]->sizeHint());
+    }
+    const QSize natural = sizeHint();
+    for (QWidget* area : areas)
+        area->setMinimumSize(0, 0);
+    resize(natural);
+}
 
 int COptionsDlg::ActivePage() const {
     return tabs_->currentIndex();

@@ -41,6 +41,7 @@ class COptionsDlg : public QDialog {
     void ResetToDefaults();
 
   private:
+    void FitPages();
     void OnPageChanged(int index);
     /// Opens a page without checking the one that is left.
     void OpenPage(int index);

@@ -48,7 +48,7 @@ CPagePerformance::CPagePerformance(QWidget* parent) : CBasePage(tr("Performance"
     auto* reset = new QPushButton(tr("&Reset"), content);
     connect(reset, &QPushButton::clicked, this, &CPagePerformance::OnReset);
     figures->addWidget(reset, 4, 0, Qt::AlignLeft);
-    figures->setColumnStretch(1, 1);
+    figures->setColumnStretch(2, 1);
 
     auto* top = new QHBoxLayout;
     top->addLayout(figures, 1);

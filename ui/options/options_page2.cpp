@@ -101,8 +101,10 @@ QWidget* COptionsPage2::BuildBrowserGroup() {
     grid->addWidget(nsRadio_, 1, 0);
     grid->addWidget(nsDisable_, 1, 1);
     grid->setColumnStretch(0, 1);
-    connect(ieDisable_, &QCheckBox::clicked, this, &COptionsPage2::OnIeDisableClicked);
-    connect(nsDisable_, &QCheckBox::clicked, this, &COptionsPage2::OnNsDisableClicked);
+    connect(ieDisable_, &QCheckBox::clicked, this,
+            [this](bool checked) { OnDisableClicked(IeSide(), NsSide(), checked); });
+    connect(nsDisable_, &QCheckBox::clicked, this,
+            [this](bool checked) { OnDisableClicked(NsSide(), IeSide(), checked); });
     return group;
 }
 
@@ -170,28 +172,18 @@ void COptionsPage2::ShowBrowsers() {
     }
 }
 
-void COptionsPage2::OnIeDisableClicked(bool checked) {
+void COptionsPage2::OnDisableClicked(const BrowserSide& self, const BrowserSide& other,
+                                     bool checked) {
     if (checked) {
-        if (ieRadio_->isChecked() && !nsDisable_->isChecked() && nsPresent_)
-            nsRadio_->setChecked(true);
-        ieRadio_->setEnabled(false);
+        // This browser's prefetching goes off: the other one becomes the default if it can.
+        if (self.radio->isChecked() && !other.disable->isChecked() && other.present)
+            other.radio->setChecked(true);
+        self.radio->setEnabled(false);
         return;
     }
-    ieRadio_->setEnabled(iePresent_);
-    if (nsRadio_->isChecked() && nsDisable_->isChecked() && iePresent_)
-        ieRadio_->setChecked(true);
-}
-
-void COptionsPage2::OnNsDisableClicked(bool checked) {
-    if (checked) {
-        if (nsRadio_->isChecked() && !ieDisable_->isChecked() && iePresent_)
-            ieRadio_->setChecked(true);
-        nsRadio_->setEnabled(false);
-        return;
-    }
-    nsRadio_->setEnabled(nsPresent_);
-    if (ieRadio_->isChecked() && ieDisable_->isChecked() && nsPresent_)
-        nsRadio_->setChecked(true);
+    self.radio->setEnabled(self.present);
+    if (other.radio->isChecked() && other.disable->isChecked() && self.present)
+        self.radio->setChecked(true);
 }
 
 void COptionsPage2::AddExtension() {

@@ -40,8 +40,16 @@ class COptionsPage2 : public CBaseOptionsPage {
     /// Enables the browser controls after presence and the "Disable" boxes, choosing the
     /// default browser that can still prefetch.
     void ShowBrowsers();
-    void OnIeDisableClicked(bool checked);
-    void OnNsDisableClicked(bool checked);
+    /// One browser's controls on this page.
+    struct BrowserSide {
+        QRadioButton* radio;
+        QCheckBox* disable;
+        bool present;
+    };
+    BrowserSide IeSide() const { return {ieRadio_, ieDisable_, iePresent_}; }
+    BrowserSide NsSide() const { return {nsRadio_, nsDisable_, nsPresent_}; }
+    /// A "Disable" box clicked: the default browser moves to one that still prefetches.
+    static void OnDisableClicked(const BrowserSide& self, const BrowserSide& other, bool checked);
     /// Asks for an entry and adds it to the copy's list and, when the list takes it, as
     /// the first row; a refusal shows `failId` with the list's reason.
     void AddToList(CEntryDlg& dialog, CExtensionList& entries, QListWidget& list, unsigned failId);

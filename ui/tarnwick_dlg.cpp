@@ -196,6 +196,13 @@ void CTarnwickDlg::ApplyPrefetcherState() {
     }
 }
 
+void CTarnwickDlg::ForEachPrefetcher(const std::function<void(CPrefetcher&)>& work) {
+    for (CPrefetcher* prefetcher : {prefetcherIe_.get(), prefetcherNs_.get()}) {
+        if (prefetcher != nullptr)
+            work(*prefetcher);
+    }
+}
+
 void CTarnwickDlg::StartTimer() {
     timerPass_.Reset();
     timerSet_ = platform::SetTimer(Handle(), kTimerId, CTimerPass::kRoundMs);
@@ -204,30 +211,21 @@ void CTarnwickDlg::StartTimer() {
 }
 
 void CTarnwickDlg::OnRound() {
-    for (CPrefetcher* prefetcher : {prefetcherIe_.get(), prefetcherNs_.get()}) {
-        if (prefetcher != nullptr)
-            prefetcher->OnTick();
-    }
+    ForEachPrefetcher([](CPrefetcher& prefetcher) { prefetcher.OnTick(); });
     ScheduleDownloads();
     for (CBasePage* page : pages_)
         page->OnTick();
 }
 
 void CTarnwickDlg::OnSecond() {
-    for (CPrefetcher* prefetcher : {prefetcherIe_.get(), prefetcherNs_.get()}) {
-        if (prefetcher != nullptr)
-            prefetcher->OnSecondTick();
-    }
+    ForEachPrefetcher([](CPrefetcher& prefetcher) { prefetcher.OnSecondTick(); });
     TickConnectionMonitor();
     for (CBasePage* page : pages_)
         page->OnSecond();
 }
 
 void CTarnwickDlg::OnMinute() {
-    for (CPrefetcher* prefetcher : {prefetcherIe_.get(), prefetcherNs_.get()}) {
-        if (prefetcher != nullptr)
-            prefetcher->OnMinuteTick();
-    }
+    ForEachPrefetcher([](CPrefetcher& prefetcher) { prefetcher.OnMinuteTick(); });
     for (CBasePage* page : pages_)
         page->OnMinute();
 }

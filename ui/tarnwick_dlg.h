@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,8 +124,9 @@ class CTarnwickDlg : public QWidget,
     void ApplySettings();
     void StartTimer();
     void RunStartCommands(const std::string& commandLine);
-    void ExecuteStartCommand(platform::UINT id, bool quiet);
 
+    /// The Internet Explorer prefetcher first, then the Netscape one, those that exist.
+    void ForEachPrefetcher(const std::function<void(CPrefetcher&)>& work);
     void OnTimerMessage();
     void OnRound();
     void OnSecond();
@@ -140,10 +142,11 @@ class CTarnwickDlg : public QWidget,
     void ShowTrayMenu();
     void TogglePause() { SetPaused(!paused_); }
     void ToggleToolbar();
-    void OpenHelp();
-    void OpenHomePage();
-    void StartInternetExplorer(bool quiet);
-    void StartNetscape(bool quiet);
+    /// Opens a file or address with the desktop; says why when it cannot ("%s: %s").
+    void OpenWithDesktop(const std::string& target, unsigned failureTextId);
+    void StartBrowser(bool registered, const std::string& path, const std::string& missingText);
+    void StartInternetExplorer();
+    void StartNetscape();
     void UpdateTrayTexts();
     void HideToTray();
     void OnDisplayChange();

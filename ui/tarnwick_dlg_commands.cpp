@@ -43,7 +43,7 @@ void CTarnwickDlg::OnCommand(platform::UINT id) {
         break;
     }
     case cmd::Help:
-        OpenHelp();
+        OpenWithDesktop(HelpFilePath(), 245);
         break;
     case cmd::Options:
     case cmd::ToolbarOptions:
@@ -51,13 +51,13 @@ void CTarnwickDlg::OnCommand(platform::UINT id) {
         break;
     case cmd::HomePage:
     case cmd::Update:
-        OpenHomePage();
+        OpenWithDesktop(kHomePageUrl, 226);
         break;
     case cmd::StartIe:
-        StartInternetExplorer(false);
+        StartInternetExplorer();
         break;
     case cmd::StartNetscape:
-        StartNetscape(false);
+        StartNetscape();
         break;
     case cmd::PauseResume:
         TogglePause();
@@ -165,51 +165,43 @@ void CTarnwickDlg::ToggleToolbar() {
     UpdateTrayTexts();
 }
 
-void CTarnwickDlg::OpenHelp() {
+void CTarnwickDlg::OpenWithDesktop(const std::string& target, unsigned failureTextId) {
     std::string error;
-    if (!platform::Desktop::Current().Open(HelpFilePath(), error))
-        ShowMessage(Joined(245, error), platform::MB_ICONERROR);
+    if (!platform::Desktop::Current().Open(target, error))
+        ShowMessage(Joined(failureTextId, error), platform::MB_ICONERROR);
 }
 
-void CTarnwickDlg::OpenHomePage() {
-    std::string error;
-    if (!platform::Desktop::Current().Open(kHomePageUrl, error))
-        ShowMessage(Joined(226, error), platform::MB_ICONERROR);
-}
-
-void CTarnwickDlg::StartInternetExplorer(bool quiet) {
-    std::string path;
-    std::string error;
-    if (!InternetExplorerProgram(path)) {
-        if (!quiet)
-            ShowMessage(tr("Internet Explorer is not installed: the registry names no program "
-                           "for it.")
-                            .toStdString(),
-                        platform::MB_ICONWARNING);
+void CTarnwickDlg::StartBrowser(bool registered, const std::string& path,
+                                const std::string& missingText) {
+    if (!registered) {
+        ShowMessage(missingText, platform::MB_ICONWARNING);
         return;
     }
-    if (!StartBrowserProgram(path, error) && !quiet)
+    std::string error;
+    if (!StartBrowserProgram(path, error))
         ShowMessage(error, platform::MB_ICONERROR);
 }
 
-void CTarnwickDlg::StartNetscape(bool quiet) {
+void CTarnwickDlg::StartInternetExplorer() {
     std::string path;
-    std::string error;
-    if (!NetscapeProgram(path)) {
-        if (!quiet)
-            ShowMessageId(113, platform::MB_OK, platform::MB_ICONWARNING);
-        return;
-    }
-    if (!StartBrowserProgram(path, error) && !quiet)
-        ShowMessage(error, platform::MB_ICONERROR);
+    const bool registered = InternetExplorerProgram(path);
+    StartBrowser(registered, path,
+                 tr("Internet Explorer is not installed: the registry names no program for it.")
+                     .toStdString());
+}
+
+void CTarnwickDlg::StartNetscape() {
+    std::string path;
+    const bool registered = NetscapeProgram(path);
+    StartBrowser(registered, path, resources::LoadString(113));
 }
 
 void CTarnwickDlg::RunStartCommands(const std::string& commandLine) {
-    QString line = QString::fromStdString(commandLine).toLower();
+    const QString line = QString::fromStdString(commandLine).toLower();
     if (line.contains("/start=i"))
-        StartInternetExplorer(false);
+        StartInternetExplorer();
     if (line.contains("/start=n"))
-        StartNetscape(false);
+        StartNetscape();
 }
 
 void CTarnwickDlg::OnAccelerateNow() {

@@ -17,7 +17,6 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QWidget;
-struct CDroppedLink;
 struct CUiMsg;
 
 /// Commands of the Prefetch tab (buttons, keys, context menu).

@@ -4,6 +4,7 @@
 #include "app/lib_registry.h"
 #include "platform/desktop/launcher.h"
 #include "resources/string_table.h"
+#include "ui/icons.h"
 #include "ui/version.h"
 
 #include <QDialogButtonBox>
@@ -39,7 +40,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QGridLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* picture = new QLabel(this);
-    picture->setPixmap(QIcon(":/icons/tarnwick.svg").pixmap(64, 64));
+    picture->setPixmap(ProductIcon().pixmap(64, 64));
     picture->setAlignment(Qt::AlignTop);
     layout->addWidget(picture, 0, 0, 3, 1);
     auto* title = new QLabel(TitleText(), this);

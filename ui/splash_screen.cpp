@@ -1,6 +1,7 @@
 #include "ui/splash_screen.h"
 
 #include "resources/string_table.h"
+#include "ui/icons.h"
 #include "ui/version.h"
 
 #include <QGuiApplication>
@@ -38,7 +39,7 @@ void CSplashScreen::paintEvent(QPaintEvent*) {
     painter.setPen(QColor("#0f2f5c"));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 
-    QIcon(":/icons/tarnwick.svg").paint(&painter, QRect(32, 56, 96, 96));
+    ProductIcon().paint(&painter, QRect(32, 56, 96, 96));
     painter.setPen(Qt::white);
     QFont title = font();
     title.setPointSize(28);

@@ -7,6 +7,7 @@
 #include "ui/browser_install.h"
 #include "ui/core/messages.h"
 #include "ui/first_instance.h"
+#include "ui/icons.h"
 #include "ui/splash_screen.h"
 #include "ui/tarnwick_dlg.h"
 
@@ -50,11 +51,11 @@ CTarnwickApp::CTarnwickApp(int& argc, char** argv, CFirstInstance& firstInstance
     : QApplication(argc, argv), firstInstance_(firstInstance),
       commandLine_(JoinArguments(argc, argv)) {
     setApplicationName(QString::fromStdString(resources::LoadString(102)));
-    setWindowIcon(QIcon(":/icons/tarnwick.svg"));
+    setWindowIcon(ProductIcon()); // every window of the program shows it
     // The program lives in the notification area: hiding the last window does not end it.
     setQuitOnLastWindowClosed(false);
-    desktop_.SetIcon(CTarnwickDlg::kNormalIcon, QIcon(":/icons/tarnwick.svg"));
-    desktop_.SetIcon(CTarnwickDlg::kPausedIcon, QIcon(":/icons/paused.svg"));
+    desktop_.SetIcon(CTarnwickDlg::kNormalIcon, ProductIcon());
+    desktop_.SetIcon(CTarnwickDlg::kPausedIcon, PausedIcon());
     platform::Desktop::Install(&desktop_);
 }
 

@@ -39,7 +39,6 @@ CTarnwickDlg::CTarnwickDlg(std::vector<CPageEntry> pages)
     : pageEntries_(std::move(pages)),
       timerPass_({[this] { OnRound(); }, [this] { OnSecond(); }, [this] { OnMinute(); }}) {
     setWindowTitle(QString::fromStdString(resources::LoadString(102)));
-    setWindowIcon(QIcon(":/icons/tarnwick.svg"));
     setMinimumSize(kMinWidth, kMinHeight);
     resize(kDefaultWidth, kDefaultHeight);
     moveEnd_.setSingleShot(true);
@@ -70,7 +69,7 @@ bool CTarnwickDlg::Initialize(const Startup& startup) {
         startup.firstInstance->SetWindow(Handle());
 
     toolbar_ = new CToolBarWnd(nullptr);
-    if (!toolbar_->Create(Handle(), TheOptions().showToolBar != 0)) {
+    if (!toolbar_->Create(Handle(), false)) {
         delete toolbar_;
         toolbar_ = nullptr;
     }
@@ -105,6 +104,12 @@ bool CTarnwickDlg::Initialize(const Startup& startup) {
         connect(screen, &QScreen::geometryChanged, this, [this] { OnDisplayChange(); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveOptions(); });
     initialized_ = true;
+    // The toolbar comes up right after the main window, which the user waits for.
+    QTimer::singleShot(0, this, [this] {
+        if (toolbar_ != nullptr)
+            toolbar_->setVisible(TheOptions().showToolBar != 0);
+        UpdateTrayTexts();
+    });
     RunStartCommands(startup.commandLine);
     return true;
 }
@@ -174,7 +179,7 @@ void CTarnwickDlg::ApplySettings() {
         if (visible)
             show();
     }
-    if (toolbar_ != nullptr)
+    if (toolbar_ != nullptr && initialized_) // at start it shows after the main window
         toolbar_->setVisible(TheOptions().showToolBar != 0);
     ApplyPrefetcherState();
     UpdateTrayTexts();

@@ -45,7 +45,6 @@ const std::vector<CToolBarWnd::Button>& CToolBarWnd::Buttons() {
 CToolBarWnd::CToolBarWnd(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QString::fromStdString(resources::LoadString(102)));
-    setWindowIcon(QIcon(":/icons/tarnwick.svg"));
     moveEnd_.setSingleShot(true);
     moveEnd_.setInterval(kMoveEndMs);
     connect(&moveEnd_, &QTimer::timeout, this, [this] { SavePosition(); });

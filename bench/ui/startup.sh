@@ -24,6 +24,9 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/n
 xvfb_pid=$!
 read -r display <"$work/display"
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+# Xvfb has no session bus: without this, every Qt program would try to start one (dbus-launch)
+# at its first D-Bus use, which is the machine's cost, not the program's.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 export TARNWICK_HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$TARNWICK_HOME"
 

@@ -40,6 +40,7 @@ void CSplitter::mousePressEvent(QMouseEvent* event) {
     }
     dragging_ = true;
     last_ = event->position().toPoint();
+    lastGlobal_ = event->globalPosition().toPoint();
     grabMouse();
     Notify(0);
 }
@@ -47,9 +48,12 @@ void CSplitter::mousePressEvent(QMouseEvent* event) {
 void CSplitter::mouseMoveEvent(QMouseEvent* event) {
     if (!dragging_)
         return;
-    const QPoint point = event->position().toPoint();
-    const bool moved = vertical_ ? point.x() != last_.x() : point.y() != last_.y();
-    last_ = point;
+    // Moves are told by the screen position: a page that moves the bar while it is dragged
+    // would otherwise see the same position in the bar again and miss the step.
+    const QPoint global = event->globalPosition().toPoint();
+    const bool moved = vertical_ ? global.x() != lastGlobal_.x() : global.y() != lastGlobal_.y();
+    lastGlobal_ = global;
+    last_ = event->position().toPoint();
     if (moved)
         Notify(2);
 }

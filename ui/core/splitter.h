@@ -38,4 +38,5 @@ class CSplitter : public QFrame {
     bool vertical_ = false;
     bool dragging_ = false;
     QPoint last_;
+    QPoint lastGlobal_;
 };

@@ -53,6 +53,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
                                "files and keeps your favourites in order."),
                             this);
     what->setWordWrap(true);
+    what->setMinimumWidth(300);
     layout->addWidget(what, 1, 1);
     auto* legal = new QLabel(tr("Copyright \u00a9 Halvane. All rights reserved.\n"
                                 "This program comes with no warranty."),
@@ -71,7 +72,6 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons, 3, 0, 1, 2);
     layout->setColumnStretch(1, 1);
-    setMinimumWidth(380);
 }
 
 void CAboutDlg::OnOnlineSupport() {

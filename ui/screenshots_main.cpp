@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QThread>
+#include <QTreeView>
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +133,11 @@ bool BrowsingSession(CTarnwickDlg& dialog, CSiteServer& server) {
 bool ShootMainWindow(CTarnwickDlg& dialog, const QString& dir) {
     bool ok = true;
     const QSize normal(CTarnwickDlg::kDefaultWidth, CTarnwickDlg::kDefaultHeight);
+    // The first root of the queue open, so the pictures show what lies below it.
+    for (QTreeView* tree : dialog.findChildren<QTreeView*>()) {
+        if (tree->isVisible() && tree->model() != nullptr && tree->model()->rowCount() > 0)
+            tree->expand(tree->model()->index(0, 0));
+    }
     for (int tab = 0; tab < dialog.TabCtrl()->count(); ++tab) {
         dialog.TabCtrl()->setCurrentIndex(tab);
         const QString name = "main-" + dialog.TabCtrl()->tabText(tab).toLower().remove('&');

@@ -76,10 +76,20 @@ template <class Visitor> void VisitSettings(COptions& o, Visitor& v) {
 /// stored password that cannot be read or opened is marked to be kept and reported.
 struct SettingsReader {
     CLibRegistry& key;
+    std::vector<std::string>& unreadable;
 
+    /// Remembers a value that is there but could not be read (of a foreign type).
+    void Note(const char* name, bool read) {
+        if (!read && key.GetErrorCode() != platform::ERROR_FILE_NOT_FOUND)
+            unreadable.push_back(name);
+    }
     void Flag(const char* name, uint8_t& flag) {
-        if (key.ReadFlag(name, flag) || name != std::string_view(kRunOnStartup))
+        if (key.ReadFlag(name, flag))
             return;
+        if (name != std::string_view(kRunOnStartup)) {
+            Note(name, false);
+            return;
+        }
         if (key.GetErrorCode() == platform::ERROR_FILE_NOT_FOUND)
             return;
         char text[2048];
@@ -88,9 +98,9 @@ struct SettingsReader {
                       SystemErrorText(key.GetErrorCode()).c_str());
         ShowTimedMessage(text, platform::MB_OK, platform::MB_ICONERROR);
     }
-    void Number(const char* name, int32_t& number) { key.ReadNumber(name, number); }
+    void Number(const char* name, int32_t& number) { Note(name, key.ReadNumber(name, number)); }
     void List(CExtensionList& list) { list.Load(key); }
-    void Text(const char* name, std::string& text) { key.ReadText(name, text); }
+    void Text(const char* name, std::string& text) { Note(name, key.ReadText(name, text)); }
     void Password(const char* name, std::string& password) {
         state = {};
         std::string stored;
@@ -290,7 +300,8 @@ bool COptions::Load() {
     CLibRegistry key;
     if (!key.Open(root, subKey, true, false))
         return SetError(key.GetErrorText());
-    SettingsReader reader{key, passwordState, {}};
+    unreadableValues.clear();
+    SettingsReader reader{key, unreadableValues, passwordState, {}};
     VisitSettings(*this, reader);
     Validate();
     if (!reader.failure.empty())

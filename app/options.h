@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// Every user setting of the program, with its default, range and place in the registry.
 /// One live instance (TheOptions()); the options dialog edits a copy and assigns it back.
@@ -20,6 +21,9 @@ class COptions : public CErrorHandler {
     bool Save();
     void AssignFrom(const COptions& other);
     uint32_t GetChangeCounter() const { return changeCounter; }
+    /// The stored values that the last Load found but could not read (a foreign type);
+    /// they kept their defaults.
+    const std::vector<std::string>& GetUnreadableValues() const { return unreadableValues; }
 
     /// What the last load found under "DM password" when it could not be read or opened
     /// (key file missing or refused, another key, value damaged). Saves then leave the
@@ -94,6 +98,7 @@ class COptions : public CErrorHandler {
     uint32_t changeCounter = 1;
     /// Belongs to the stored settings at this location, like the location itself.
     PasswordState passwordState;
+    std::vector<std::string> unreadableValues;
 };
 
 /// The program-wide settings object.

@@ -60,6 +60,9 @@ bool Desktop::SetClipboardText(const std::string&) {
 bool Desktop::BrowseForFolder(const std::string&, std::string&) {
     return false;
 }
+bool Desktop::HasTray() {
+    return true;
+}
 bool Desktop::AddTrayIcon(const TrayIcon&) {
     return true;
 }

@@ -44,6 +44,12 @@ constexpr int IDCLOSE = 8;
 /// The button a box with these flags answers when the user just presses Enter.
 int DefaultButton(UINT flags);
 
+/// Mouse messages that the notification-area icon posts as lParam of its callback message.
+constexpr LPARAM WM_MOUSEMOVE = 0x0200;
+constexpr LPARAM WM_LBUTTONDOWN = 0x0201;
+constexpr LPARAM WM_LBUTTONDBLCLK = 0x0203;
+constexpr LPARAM WM_RBUTTONDOWN = 0x0204;
+
 /// The notification-area icon: one entry, identified by its owner window and id, whose
 /// mouse events are posted to the owner as `callbackMessage` (wParam id, lParam the mouse
 /// message).
@@ -78,6 +84,8 @@ class Desktop {
     /// `path` holds the starting folder on entry.
     virtual bool BrowseForFolder(const std::string& title, std::string& path);
 
+    /// Whether the desktop has a notification area to show the icon in.
+    virtual bool HasTray();
     virtual bool AddTrayIcon(const TrayIcon& icon);
     /// Changes the icon and tip of the entry with the same owner and id.
     virtual bool ModifyTrayIcon(const TrayIcon& icon);

@@ -7,6 +7,7 @@
 #include "platform/kernel/file.h"
 #include "tests/support/test_home.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -138,6 +139,10 @@ TEST_F(OptionsTest, ValuesOfTheWrongTypeKeepTheirDefaults) {
     EXPECT_EQ(options.dmUserName, "anonymous");
     EXPECT_EQ(options.maxConcurrentThreads, 4);
     EXPECT_TRUE(desktop.Boxes().empty());
+    // The program learns which values it could not read, so it can say so and keep them.
+    EXPECT_THAT(options.GetUnreadableValues(),
+                testing::UnorderedElementsAre("Max level deep", "Use robots.txt", "DM user name",
+                                              "Max concurrent threads"));
 }
 
 TEST_F(OptionsTest, SettingsSurviveSaveAndLoad) {

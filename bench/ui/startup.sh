@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Time from process start to the main window shown, and idle resident memory after 10 s,
+# of tarnwick beside a minimal Qt Widgets program showing one empty dialog (the floor),
+# under Xvfb in a fresh home.
+#   bench/ui/startup.sh [build-dir]     (default build/bench-ui, a Release build)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build/bench-ui}"
+runs="${TW_BENCH_RUNS:-7}"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target tarnwick twreg tw_bench_ui_startup tw_bench_ui_floor tw_help >/dev/null
+
+work="$(mktemp -d /tmp/tw-bench-ui-XXXXXX)"
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+read -r display <"$work/display"
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+# Xvfb has no session bus: without this, every Qt program would try to start one (dbus-launch)
+# at its first D-Bus use, which is the machine's cost, not the program's.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
+export TARNWICK_HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$TARNWICK_HOME"
+
+# The program starts with its window shown, as a user who turned "Hide on startup" off sees it.
+"$build/tools/twreg" set 'HKCU\Software\Halvane\Tarnwick\3.0\Main' "Hide on startup" sz no >/dev/null ||
+    echo "note: twreg not built; tarnwick starts with its default settings" >&2
+
+bench="$build/bench/ui/tw_bench_ui_startup"
+"$bench" --runs "$runs" Floor 400 "$build/bench/ui/tw_bench_ui_floor"
+"$bench" --runs "$runs" Tarnwick 400 "$build/ui/tarnwick"

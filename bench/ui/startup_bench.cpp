@@ -1,0 +1,157 @@
+// Start-up time and idle memory of a desktop program under X: the time from starting the
+// process to the mapping of its main window (a top-level window with the given title and at
+// least the given width), and its resident memory after it idled for a while.
+//
+//   tw_bench_ui_startup [--runs N] [--idle S] TITLE MIN_WIDTH PROGRAM [ARGS...]
+//
+// Prints the median, the best and the worst start time and the idle RSS of the last run.
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWaitLimitMs = 30000;
+
+std::string WindowTitle(xcb_connection_t* x, xcb_window_t window) {
+    for (xcb_atom_t atom : {xcb_atom_t(XCB_ATOM_WM_NAME)}) {
+        auto cookie = xcb_get_property(x, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(x, cookie, nullptr);
+        if (reply == nullptr)
+            continue;
+        std::string title(static_cast<const char*>(xcb_get_property_value(reply)),
+                          xcb_get_property_value_length(reply));
+        free(reply);
+        if (!title.empty())
+            return title;
+    }
+    return {};
+}
+
+int WindowWidth(xcb_connection_t* x, xcb_window_t window) {
+    xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr);
+    const int width = reply != nullptr ? reply->width : 0;
+    free(reply);
+    return width;
+}
+
+/// Waits for the main window to be mapped; its time in ms from `start`, -1 on time-out.
+double WaitForWindow(xcb_connection_t* x, const std::string& title, int minWidth, Clock::time_point start) {
+    const int fd = xcb_get_file_descriptor(x);
+    while (Clock::now() - start < std::chrono::milliseconds(kWaitLimitMs)) {
+        xcb_generic_event_t* event = xcb_poll_for_event(x);
+        if (event == nullptr) {
+            pollfd wait{fd, POLLIN, 0};
+            poll(&wait, 1, 50);
+            continue;
+        }
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            const Clock::time_point mapped = Clock::now();
+            const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+            if (WindowTitle(x, window) == title && WindowWidth(x, window) >= minWidth) {
+                free(event);
+                return std::chrono::duration<double, std::milli>(mapped - start).count();
+            }
+        }
+        free(event);
+    }
+    return -1;
+}
+
+long RssKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+
+void Stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int runs = 7;
+    int idleSeconds = 10;
+    int arg = 1;
+    for (; arg + 1 < argc && argv[arg][0] == '-'; arg += 2) {
+        if (std::strcmp(argv[arg], "--runs") == 0)
+            runs = std::atoi(argv[arg + 1]);
+        else if (std::strcmp(argv[arg], "--idle") == 0)
+            idleSeconds = std::atoi(argv[arg + 1]);
+    }
+    if (argc - arg < 3) {
+        std::fprintf(stderr, "usage: tw_bench_ui_startup [--runs N] [--idle S] TITLE MIN_WIDTH PROGRAM [ARGS...]\n");
+        return 2;
+    }
+    const std::string title = argv[arg];
+    const int minWidth = std::atoi(argv[arg + 1]);
+    char** program = argv + arg + 2;
+
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(x)) {
+        std::fprintf(stderr, "tw_bench_ui_startup: no X display\n");
+        return 1;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(x);
+
+    std::vector<double> times;
+    long rss = -1;
+    for (int run = 0; run < runs; ++run) {
+        const Clock::time_point start = Clock::now();
+        pid_t pid = -1;
+        if (posix_spawn(&pid, program[0], nullptr, nullptr, program, environ) != 0) {
+            std::fprintf(stderr, "tw_bench_ui_startup: cannot start %s\n", program[0]);
+            return 1;
+        }
+        const double ms = WaitForWindow(x, title, minWidth, start);
+        if (ms < 0) {
+            std::fprintf(stderr, "tw_bench_ui_startup: no window \"%s\" within %d ms\n",
+                         title.c_str(), kWaitLimitMs);
+            Stop(pid);
+            return 1;
+        }
+        times.push_back(ms);
+        if (run == runs - 1) {
+            std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+            rss = RssKb(pid);
+        }
+        Stop(pid);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s: start median %.0f ms (best %.0f, worst %.0f, %d runs); idle RSS after %d s: %.1f MB\n",
+                program[0], times[times.size() / 2], times.front(), times.back(), runs, idleSeconds,
+                rss / 1024.0);
+    xcb_disconnect(x);
+    return 0;
+}

@@ -1,0 +1,24 @@
+// tarnwick: the desktop program.
+#include "ui/first_instance.h"
+#include "ui/tarnwick_app.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    CFirstInstance firstInstance;
+    if (firstInstance.Acquire() == CFirstInstance::Outcome::Running) {
+        // The running program shows its window; this one ends without a word (also when
+        // the running one is still starting and has no window yet).
+        firstInstance.ShowRunning();
+        return 0;
+    }
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "tarnwick: no display to show the program on (DISPLAY and "
+                             "WAYLAND_DISPLAY are unset)\n");
+        return 1;
+    }
+    CTarnwickApp app(argc, argv, firstInstance);
+    if (!app.InitInstance())
+        return 1;
+    return app.Run();
+}

@@ -1,0 +1,21 @@
+#include "ui/page_list.h"
+
+#ifdef TW_HAVE_PREFETCH_PAGE
+#include "prefetch/page/page_prefetch.h"
+#endif
+#ifdef TW_HAVE_PERFORMANCE_PAGE
+#include "ui/performance/page_performance.h"
+#endif
+
+std::vector<CPageEntry> PageList() {
+    std::vector<CPageEntry> pages;
+#ifdef TW_HAVE_PREFETCH_PAGE
+    pages.push_back({PageKind::Prefetch,
+                     [](QWidget* parent) -> CBasePage* { return new CPagePrefetch(parent); }});
+#endif
+#ifdef TW_HAVE_PERFORMANCE_PAGE
+    pages.push_back({PageKind::Performance,
+                     [](QWidget* parent) -> CBasePage* { return new CPagePerformance(parent); }});
+#endif
+    return pages;
+}

@@ -1,0 +1,157 @@
+#include "ui/tarnwick_app.h"
+
+#include "app/error_reporting.h"
+#include "app/options.h"
+#include "platform/window/qt_loop.h"
+#include "resources/string_table.h"
+#include "ui/browser_install.h"
+#include "ui/core/messages.h"
+#include "ui/first_instance.h"
+#include "ui/icons.h"
+#include "ui/splash_screen.h"
+#include "ui/tarnwick_dlg.h"
+
+#include <QIcon>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+std::string JoinArguments(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i)
+        line += std::string(argv[i]) + " ";
+    return line;
+}
+
+} // namespace
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
+CTarnwickApp::CTarnwickApp(int& argc, char** argv, CFirstInstance& firstInstance)
+    : QApplication(argc, argv), firstInstance_(firstInstance),
+      commandLine_(JoinArguments(argc, argv)) {
+    setApplicationName(QString::fromStdString(resources::LoadString(102)));
+    setWindowIcon(ProductIcon()); // every window of the program shows it
+    // The program lives in the notification area: hiding the last window does not end it.
+    setQuitOnLastWindowClosed(false);
+    desktop_.SetIcon(CTarnwickDlg::kNormalIcon, ProductIcon());
+    desktop_.SetIcon(CTarnwickDlg::kPausedIcon, PausedIcon());
+    platform::Desktop::Install(&desktop_);
+}
+
+CTarnwickApp::~CTarnwickApp() {
+    ExitInstance();
+    platform::Desktop::Install(nullptr);
+}
+
+bool CTarnwickApp::LoadOptions() {
+    COptions& options = TheOptions();
+    options.SetLocation(platform::HKEY_CURRENT_USER, std::string(kSettingsRoot) + "Main");
+    options.SetDefaults();
+    std::string reason;
+    if (!options.Load()) {
+        reason = options.GetError();
+        // Whatever was read before the failure goes: the program runs on the defaults.
+        options.SetDefaults();
+    } else if (!options.GetUnreadableValues().empty()) {
+        // Values of a foreign type kept their defaults; they stay stored as they are.
+        std::string names;
+        for (const std::string& name : options.GetUnreadableValues())
+            names += (names.empty() ? "\"" : ", \"") + name + "\"";
+        reason = "these values are of the wrong type and keep their defaults: " + names;
+    } else {
+        return true;
+    }
+    ShowMessage(resources::LoadString(221) + ": " + reason, platform::MB_ICONERROR);
+    return false;
+}
+
+bool CTarnwickApp::InitInstance() {
+    platform::AttachMessageQueueToQt();
+    optionsLoaded_ = LoadOptions();
+    bool hide = TheOptions().hideOnStartup != 0;
+    if (hide && !platform::Desktop::Current().HasTray())
+        hide = false; // without a notification area a hidden program could not be reached
+    CSplashScreen* splash = nullptr;
+    if (!hide) {
+        splash = new CSplashScreen;
+        splash->ShowCentred();
+        processEvents();
+    }
+    InstallBrowserHelpers();
+
+    dialog_ = std::make_unique<CTarnwickDlg>();
+    desktop_.SetAnchor(dialog_.get());
+    desktop_.SetModalObserver([this](bool open) {
+        if (dialog_)
+            dialog_->SetModal(open);
+    });
+    CTarnwickDlg::Startup startup;
+    startup.firstInstance = &firstInstance_;
+    startup.splash = splash;
+    startup.commandLine = commandLine_;
+    startup.hideOnStartup = hide;
+    startup.optionsLoaded = optionsLoaded_;
+    if (!dialog_->Initialize(startup))
+        return false;
+    if (!hide)
+        dialog_->ShowMain(true);
+    WatchTerminationSignals();
+    return true;
+}
+
+void CTarnwickApp::WatchTerminationSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        [[maybe_unused]] ssize_t got = ::read(g_signalPipe[0], &byte, 1);
+        if (dialog_)
+            dialog_->OnCommand(cmd::Close);
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+int CTarnwickApp::Run() {
+    const int code = exec();
+    ExitInstance();
+    return code;
+}
+
+void CTarnwickApp::ExitInstance() {
+    if (exited_)
+        return;
+    exited_ = true;
+    if (dialog_) {
+        dialog_->Shutdown();
+        desktop_.SetModalObserver(nullptr);
+        dialog_.reset();
+    }
+    platform::DetachMessageQueueFromQt();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/desktop/qt_desktop.h"
+
+#include <QApplication>
+
+#include <memory>
+#include <string>
+
+class CFirstInstance;
+class CTarnwickDlg;
+
+/// The program: loads the settings, shows the splash, installs the browser helpers, creates
+/// the main dialog and runs until the Close command; then tears everything down in order.
+/// The first-instance test has been passed before it exists (see main).
+class CTarnwickApp : public QApplication {
+    Q_OBJECT
+
+  public:
+    CTarnwickApp(int& argc, char** argv, CFirstInstance& firstInstance);
+    ~CTarnwickApp() override;
+
+    /// The start-up; false when the program cannot run (the reason has been shown).
+    bool InitInstance();
+    /// Runs the event loop until the Close command; the exit status.
+    int Run();
+    /// The shutdown: the main dialog saves and ends; safe to call twice.
+    void ExitInstance();
+
+    CTarnwickDlg* MainDlg() const { return dialog_.get(); }
+    bool OptionsLoaded() const { return optionsLoaded_; }
+    platform::QtDesktop& Desktop() { return desktop_; }
+
+    /// The program's settings: defaults, then what is stored; false (after the error box)
+    /// when the stored settings could not be read.
+    static bool LoadOptions();
+
+  private:
+    void WatchTerminationSignals();
+
+    CFirstInstance& firstInstance_;
+    platform::QtDesktop desktop_;
+    std::unique_ptr<CTarnwickDlg> dialog_;
+    std::string commandLine_;
+    bool optionsLoaded_ = true;
+    bool exited_ = false;
+};
+
+/// Whether a desktop session is there to show windows on (a display, or a Qt platform
+/// chosen explicitly); the program says so and ends when there is none.
+bool HasDisplay();

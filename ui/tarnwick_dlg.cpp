@@ -1,0 +1,300 @@
+#include "ui/tarnwick_dlg.h"
+
+#include "app/error_reporting.h"
+#include "app/options.h"
+#include "app/ui_msg.h"
+#include "browser/prefetcher_ie.h"
+#include "prefetch/filter.h"
+#include "resources/string_table.h"
+#include "ui/core/base_page.h"
+#include "ui/core/browser_presence.h"
+#include "ui/core/messages.h"
+#include "ui/first_instance.h"
+#include "ui/splash_screen.h"
+#include "ui/toolbar_wnd.h"
+#include "ui/tray_menu.h"
+#include "ui/tw_tab_ctrl.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMoveEndMs = 500;
+
+void DeleteDroppedLink(platform::LPARAM record) {
+    delete reinterpret_cast<CDroppedLink*>(record);
+}
+
+void DeleteUiMsg(platform::LPARAM record) {
+    delete reinterpret_cast<CUiMsg*>(record);
+}
+
+} // namespace
+
+CTarnwickDlg::CTarnwickDlg(std::vector<CPageEntry> pages)
+    : pageEntries_(std::move(pages)),
+      timerPass_({[this] { OnRound(); }, [this] { OnSecond(); }, [this] { OnMinute(); }}) {
+    setWindowTitle(QString::fromStdString(resources::LoadString(102)));
+    setMinimumSize(kMinWidth, kMinHeight);
+    resize(kDefaultWidth, kDefaultHeight);
+    moveEnd_.setSingleShot(true);
+    moveEnd_.setInterval(kMoveEndMs);
+    connect(&moveEnd_, &QTimer::timeout, this, [this] { OnMoveOrResizeEnd(); });
+    // Records of this process: never taken from another one.
+    platform::RegisterPointerMessage(WM_TW_DROPPED_LINK, DeleteDroppedLink);
+    platform::RegisterPointerMessage(kReleaseUiMsg, DeleteUiMsg);
+    platform::RegisterPointerMessage(WM_TW_UI_NOTIFY, DeleteUiMsg);
+}
+
+CTarnwickDlg::~CTarnwickDlg() {
+    Shutdown();
+    if (MainDialog() == this)
+        SetMainDialog(nullptr);
+    Destroy();
+}
+
+bool CTarnwickDlg::Initialize(const Startup& startup) {
+    SetMainDialog(this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!Create(resources::LoadString(102))) {
+        QApplication::restoreOverrideCursor();
+        return SetError("Could not create the main window");
+    }
+    mayWriteOptions_ = startup.optionsLoaded;
+    if (startup.firstInstance != nullptr)
+        startup.firstInstance->SetWindow(Handle());
+
+    toolbar_ = new CToolBarWnd(nullptr);
+    if (!toolbar_->Create(Handle(), false)) {
+        delete toolbar_;
+        toolbar_ = nullptr;
+    }
+    if (!CreatePages()) {
+        QApplication::restoreOverrideCursor();
+        ShowMessageId(225, platform::MB_OK, platform::MB_ICONERROR);
+        OnCommand(cmd::Close);
+        return SetError(resources::LoadString(225));
+    }
+    for (CBasePage* page : pages_)
+        page->LoadData();
+
+    CreateEngine();
+    StartTray();
+    hidden_ = startup.hideOnStartup;
+    trayMenu_ = std::make_unique<CTrayMenu>([this](platform::UINT id) { OnCommand(id); });
+    UpdateTrayTexts();
+    ApplySettings();
+    if (TheOptions().useHostsOptimizer)
+        StartHostsThread();
+    for (CBasePage* page : pages_)
+        page->SetRunning(!paused_);
+    StartTimer();
+    QApplication::restoreOverrideCursor();
+    delete startup.splash;
+    if (!RestoreWindowPlacement()) {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { OnDisplayChange(); });
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        connect(screen, &QScreen::geometryChanged, this, [this] { OnDisplayChange(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveOptions(); });
+    initialized_ = true;
+    // The toolbar comes up right after the main window, which the user waits for.
+    QTimer::singleShot(0, this, [this] {
+        if (toolbar_ != nullptr)
+            toolbar_->setVisible(TheOptions().showToolBar != 0);
+        UpdateTrayTexts();
+    });
+    RunStartCommands(startup.commandLine);
+    return true;
+}
+
+bool CTarnwickDlg::CreatePages() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    tabs_ = new CTwTabCtrl(this);
+    layout->addWidget(tabs_);
+    for (const CPageEntry& entry : pageEntries_) {
+        CBasePage* page = nullptr;
+        try {
+            page = entry.create(tabs_);
+        } catch (...) {
+            page = nullptr;
+        }
+        if (page == nullptr)
+            return false;
+        tabs_->AddPage(page);
+        pages_.push_back(page);
+        pageKinds_.push_back(entry.kind);
+    }
+    if (!pages_.empty()) {
+        tabs_->setCurrentIndex(0);
+        pages_.front()->setFocus();
+    }
+    return true;
+}
+
+CBasePage* CTarnwickDlg::PageOf(PageKind kind) const {
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        if (pageKinds_[i] == kind)
+            return pages_[i];
+    }
+    return nullptr;
+}
+
+void CTarnwickDlg::CreateEngine() {
+    iePresent_ = IsIePresent();
+    nsPresent_ = IsNsPresent();
+    if (iePresent_)
+        prefetcherIe_ = std::make_unique<CPrefetcherIe>();
+    // The Netscape prefetcher joins here with the Netscape tracker; until then a registered
+    // Navigator gets no prefetcher of its own.
+    filter_ = std::make_unique<CFilter>();
+    SetTheFilter(filter_.get());
+    StartDownloadManager();
+    StartConnectionMonitor();
+    for (CPrefetcher* prefetcher : {prefetcherIe_.get(), prefetcherNs_.get()}) {
+        if (prefetcher != nullptr && !prefetcher->Start(Handle()))
+            ShowTimedMessage(prefetcher->GetError(), platform::MB_OK, platform::MB_ICONERROR);
+    }
+}
+
+void CTarnwickDlg::StartTray() {
+    taskBar_.AddLook(kTrayLook, kNormalIcon, 102);
+    taskBar_.AddLook(kPausedLook, kPausedIcon, 104);
+    taskBar_.Attach(Handle(), WM_TW_TRAY);
+    taskBar_.ShowLook(kTrayLook);
+}
+
+void CTarnwickDlg::ApplySettings() {
+    const bool onTop = TheOptions().alwaysOnTop != 0;
+    if (onTop != bool(windowFlags() & Qt::WindowStaysOnTopHint)) {
+        const bool visible = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (visible)
+            show();
+    }
+    if (toolbar_ != nullptr && initialized_) // at start it shows after the main window
+        toolbar_->setVisible(TheOptions().showToolBar != 0);
+    ApplyPrefetcherState();
+    UpdateTrayTexts();
+}
+
+void CTarnwickDlg::ApplyPrefetcherState() {
+    const COptions& options = TheOptions();
+    if (prefetcherIe_) {
+        if (paused_ || options.disableIePrefetching)
+            prefetcherIe_->Pause();
+        else
+            prefetcherIe_->Resume();
+    }
+    if (prefetcherNs_) {
+        if (paused_ || options.disableNsPrefetching)
+            prefetcherNs_->Pause();
+        else
+            prefetcherNs_->Resume();
+    }
+}
+
+void CTarnwickDlg::ForEachPrefetcher(const std::function<void(CPrefetcher&)>& work) {
+    for (CPrefetcher* prefetcher : {prefetcherIe_.get(), prefetcherNs_.get()}) {
+        if (prefetcher != nullptr)
+            work(*prefetcher);
+    }
+}
+
+void CTarnwickDlg::StartTimer() {
+    timerPass_.Reset();
+    timerSet_ = platform::SetTimer(Handle(), kTimerId, CTimerPass::kRoundMs);
+    if (!timerSet_)
+        platform::PostMessage(Handle(), platform::WM_TIMER, kTimerId, 0);
+}
+
+void CTarnwickDlg::OnRound() {
+    ForEachPrefetcher([](CPrefetcher& prefetcher) { prefetcher.OnTick(); });
+    ScheduleDownloads();
+    for (CBasePage* page : pages_)
+        page->OnTick();
+}
+
+void CTarnwickDlg::OnSecond() {
+    ForEachPrefetcher([](CPrefetcher& prefetcher) { prefetcher.OnSecondTick(); });
+    TickConnectionMonitor();
+    for (CBasePage* page : pages_)
+        page->OnSecond();
+}
+
+void CTarnwickDlg::OnMinute() {
+    ForEachPrefetcher([](CPrefetcher& prefetcher) { prefetcher.OnMinuteTick(); });
+    for (CBasePage* page : pages_)
+        page->OnMinute();
+}
+
+void CTarnwickDlg::SaveOptions() {
+    if (!mayWriteOptions_)
+        return; // the stored settings could not be read: keep them until the user saves
+    SaveDownloadState();
+    if (!TheOptions().Save())
+        ShowTimedMessage(TheOptions().GetError(), platform::MB_OK, platform::MB_ICONERROR);
+}
+
+void CTarnwickDlg::Shutdown() {
+    if (shutDown_ || Handle() == 0)
+        return;
+    shutDown_ = true;
+    try {
+        for (CBasePage* page : pages_) {
+            page->SaveData();
+            page->SaveSettings();
+        }
+        if (initialized_)
+            SaveWindowPlacement();
+        if (toolbar_ != nullptr)
+            toolbar_->SavePosition();
+        timerPass_.SetEnabled(false);
+        platform::KillTimer(Handle(), kTimerId);
+        SaveOptions();
+        prefetcherIe_.reset();
+        prefetcherNs_.reset();
+        SetTheFilter(nullptr);
+        filter_.reset();
+        delete toolbar_;
+        toolbar_ = nullptr;
+    } catch (...) {
+        // The rest of the shutdown must run whatever a page or the engine did.
+    }
+    taskBar_.Detach();
+}
+
+// The subsystems below join the program through these functions.
+
+void CTarnwickDlg::StartDownloadManager() {
+    // The download manager is created here, initialised with this window and the key
+    // "<root>Download Manager", and enabled.
+}
+
+void CTarnwickDlg::ScheduleDownloads() {
+    // The download manager's scheduling pass runs here every round.
+}
+
+void CTarnwickDlg::SaveDownloadState() {
+    // The download manager stores its last task number here (with the options); at
+    // shutdown it is shut down and deleted after this.
+}
+
+void CTarnwickDlg::StartConnectionMonitor() {
+    // The connection monitor starts here with this window; it posts message 3031.
+}
+
+void CTarnwickDlg::TickConnectionMonitor() {
+    // The connection monitor and then the disconnect stopper run their second tick here.
+}
+
+void CTarnwickDlg::StartHostsThread() {
+    // The hosts-file worker starts here when "Use Hosts Optimizer" is on.
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <QMenu>
+
+#include <functional>
+#include <map>
+
+/// The tray menu: every command of the program. Its state texts follow the program's state
+/// (UpdateTexts); choosing an item calls the command function with the item's id.
+class CTrayMenu : public QMenu {
+    Q_OBJECT
+
+  public:
+    explicit CTrayMenu(std::function<void(platform::UINT)> command, QWidget* parent = nullptr);
+
+    /// "&Pause" or "&Resume", "&Hide Main Dialog" or "&Show Main Dialog", "Hide &Toolbar" or
+    /// "Show &Toolbar"; the toolbar item is disabled when there is no toolbar window.
+    void UpdateTexts(bool paused, bool mainHidden, bool toolbarShown, bool toolbarExists);
+    QAction* Item(platform::UINT id) const;
+
+  private:
+    void AddItem(platform::UINT id, const QString& text);
+
+    std::function<void(platform::UINT)> command_;
+    std::map<platform::UINT, QAction*> items_;
+};

@@ -37,7 +37,8 @@ class CPrefetchUrlMap {
     size_t FindSlot(std::string_view url, uint32_t hash) const;
     void Rehash(size_t capacity);
 
-    std::vector<std::unique_ptr<CPrefetchUrl>> slots; ///< a power of two, at most 3/4 used
+    // Not named "slots": Qt code that includes this header defines that word away.
+    std::vector<std::unique_ptr<CPrefetchUrl>> entries; ///< a power of two, at most 3/4 used
     std::vector<uint32_t> hashes; ///< of the URL in the same slot: probes rarely touch a URL
     size_t count = 0;
 };

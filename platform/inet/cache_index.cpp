@@ -1,13 +1,8 @@
 #include "platform/inet/cache_index.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -15,7 +10,7 @@ namespace {
 // "TWINDEX 1 <state> <bytes> <entries>\n", numbers padded to a fixed width so that every
 // write covers the whole file; state 'c' is a saved total, 'b' a change under way.
 constexpr const char* kFormat = "TWINDEX 1 %c %020" PRIu64 " %020" PRIu64 "\n";
-constexpr size_t kRecordSize = 8 + 2 + 2 + 21 + 21;
+constexpr size_t kRecordSize = CacheIndexFile::kRecordSize;
 
 bool Parse(const char* text, size_t size, char& state, CacheIndex::Totals& totals) {
     if (size != kRecordSize || text[size - 1] != '\n')
@@ -30,46 +25,19 @@ bool Parse(const char* text, size_t size, char& state, CacheIndex::Totals& total
     return record == check;
 }
 
-// The index file, opened without following a link; something else planted under its name
-// is removed once and the file created anew.
-int OpenIndex(const std::string& path) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        struct stat info {};
-        if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-            return fd;
-        if (fd >= 0)
-            close(fd);
-        if (unlink(path.c_str()) != 0 && rmdir(path.c_str()) != 0)
-            return -1;
-    }
-    return -1;
-}
-
 } // namespace
 
-CacheIndex::CacheIndex(const std::string& directory) {
-    fd_ = OpenIndex(directory + "/" + kName);
-    if (fd_ < 0)
+CacheIndex::CacheIndex(CacheIndexFile& file) : file_(file), guard_(file.mutex_) {
+    locked_ = file_.Lock();
+    if (!locked_)
         return;
-    int locked = 0;
-    do
-        locked = flock(fd_, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        close(fd_);
-        fd_ = -1;
-        return;
-    }
-    char text[kRecordSize + 1];
-    ssize_t got = pread(fd_, text, sizeof text, 0);
     char state = 0;
-    valid_ = got > 0 && Parse(text, static_cast<size_t>(got), state, totals_) && state == 'c';
+    valid_ = Parse(file_.Record(), kRecordSize, state, totals_) && state == 'c';
 }
 
 CacheIndex::~CacheIndex() {
-    if (fd_ >= 0)
-        close(fd_); // releases the lock
+    if (locked_)
+        file_.Unlock();
 }
 
 void CacheIndex::Begin() {
@@ -84,11 +52,12 @@ void CacheIndex::Save(const Totals& totals) {
 }
 
 bool CacheIndex::Write(char state, const Totals& totals) {
-    if (fd_ < 0)
+    if (!locked_)
         return false;
     char text[kRecordSize + 1];
     std::snprintf(text, sizeof text, kFormat, state, totals.bytes, totals.entries);
-    return pwrite(fd_, text, kRecordSize, 0) == static_cast<ssize_t>(kRecordSize);
+    std::memcpy(file_.Record(), text, kRecordSize);
+    return true;
 }
 
 } // namespace platform

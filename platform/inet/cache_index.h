@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/inet/cache_index_file.h"
+
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace platform {
@@ -20,13 +23,13 @@ class CacheIndex {
         uint64_t entries = 0;
     };
 
-    /// Locks the index of `directory`, waiting while another holder has it.
-    explicit CacheIndex(const std::string& directory);
+    /// Locks the index, waiting while another thread or process holds it.
+    explicit CacheIndex(CacheIndexFile& file);
     ~CacheIndex();
     CacheIndex(const CacheIndex&) = delete;
     CacheIndex& operator=(const CacheIndex&) = delete;
 
-    bool Locked() const { return fd_ >= 0; }
+    bool Locked() const { return locked_; }
     bool Valid() const { return valid_; }
     /// The totals as read (only meaningful when Valid).
     const Totals& Read() const { return totals_; }
@@ -40,7 +43,9 @@ class CacheIndex {
   private:
     bool Write(char state, const Totals& totals);
 
-    int fd_ = -1;
+    CacheIndexFile& file_;
+    std::unique_lock<std::mutex> guard_;
+    bool locked_ = false;
     bool valid_ = false;
     Totals totals_;
 };

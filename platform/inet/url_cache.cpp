@@ -129,9 +129,14 @@ bool PutInPlace(const std::string& from, const std::string& path,
 UrlCache::UrlCache() : UrlCache(HomeSubdir("cache"), DefaultLimit()) {}
 
 UrlCache::UrlCache(std::string directory, uint64_t limit)
-    : directory_(std::move(directory)), limit_(limit) {
+    : directory_(std::move(directory)), limit_(limit),
+      index_(std::make_unique<CacheIndexFile>(directory_ + "/" + CacheIndex::kName)) {
     usable_ = PrepareDirectory();
 }
+
+UrlCache::~UrlCache() = default;
+UrlCache::UrlCache(UrlCache&&) noexcept = default;
+UrlCache& UrlCache::operator=(UrlCache&&) noexcept = default;
 
 std::shared_ptr<const UrlCache> UrlCache::Shared() {
     static std::mutex lock;
@@ -287,7 +292,7 @@ bool UrlCache::Commit(CacheFile& file, const std::string& url) const {
 }
 
 bool UrlCache::Install(CacheFile& file, const std::string& path) const {
-    CacheIndex index(directory_);
+    CacheIndex index(*index_);
     if (!index.Locked())
         return false;
     CacheIndex::Totals totals = index.Valid() ? index.Read() : CacheScan::Of(directory_).totals;
@@ -315,7 +320,7 @@ bool UrlCache::Remove(const std::string& url) const {
         if (!file.OpenEntry(path) || !ReadEntry(file, false, entry) || entry.url != CacheKey(url))
             return Fail(ERROR_FILE_NOT_FOUND);
     }
-    CacheIndex index(directory_);
+    CacheIndex index(*index_);
     if (!index.Locked())
         return Fail(ERROR_ACCESS_DENIED);
     CacheIndex::Totals totals = index.Valid() ? index.Read() : CacheScan::Of(directory_).totals;
@@ -347,7 +352,7 @@ std::vector<UrlCacheEntry> UrlCache::Enumerate() const {
 }
 
 uint64_t UrlCache::TotalSize() const {
-    CacheIndex index(directory_);
+    CacheIndex index(*index_);
     if (index.Valid())
         return index.Read().bytes;
     CacheIndex::Totals totals = CacheScan::Of(directory_).totals;
@@ -356,7 +361,7 @@ uint64_t UrlCache::TotalSize() const {
 }
 
 void UrlCache::Trim() const {
-    CacheIndex index(directory_);
+    CacheIndex index(*index_);
     if (index.Locked())
         TrimLocked(index);
 }

@@ -11,6 +11,7 @@ namespace platform {
 
 class CacheFile;
 class CacheIndex;
+class CacheIndexFile;
 
 /// One stored response.
 struct UrlCacheEntry {
@@ -39,6 +40,9 @@ class UrlCache {
     /// The cache in `directory`, created when missing; an existing one of this user is
     /// given mode 0700. A directory of another user is not used: every store fails.
     UrlCache(std::string directory, uint64_t limit);
+    ~UrlCache();
+    UrlCache(UrlCache&&) noexcept;
+    UrlCache& operator=(UrlCache&&) noexcept;
 
     /// The cache of the current TARNWICK_HOME with the default limit, made once and shared:
     /// what the transfer service stores into.
@@ -97,6 +101,7 @@ class UrlCache {
 
     std::string directory_;
     uint64_t limit_;
+    std::unique_ptr<CacheIndexFile> index_; // kept open: see CacheIndexFile
     bool usable_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/base/home.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -21,7 +22,16 @@ constexpr size_t kTagSize = 16;
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
+// The cipher is OpenSSL's built-in AES-GCM, which needs nothing from the system's OpenSSL
+// configuration file; reading that file and the modules it names is most of what the first
+// use would cost the program's start-up, where the stored passwords are opened.
+void InitCrypto() {
+    static const bool done = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
+    (void)done;
+}
+
 CipherContext NewContext() {
+    InitCrypto();
     return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
 }
 
@@ -146,6 +156,7 @@ bool CPasswordProtector::CreateKey(std::string& key) {
 }
 
 bool CPasswordProtector::LoadKey(KeyCreation creation, std::string& key) {
+    InitCrypto();
     if (keyPath.empty())
         keyPath = platform::HomeDir() + "/key";
     struct stat info {};

@@ -68,11 +68,6 @@ bool CTarnwickDlg::Initialize(const Startup& startup) {
     if (startup.firstInstance != nullptr)
         startup.firstInstance->SetWindow(Handle());
 
-    toolbar_ = new CToolBarWnd(nullptr);
-    if (!toolbar_->Create(Handle(), false)) {
-        delete toolbar_;
-        toolbar_ = nullptr;
-    }
     if (!CreatePages()) {
         QApplication::restoreOverrideCursor();
         ShowMessageId(225, platform::MB_OK, platform::MB_ICONERROR);
@@ -104,14 +99,25 @@ bool CTarnwickDlg::Initialize(const Startup& startup) {
         connect(screen, &QScreen::geometryChanged, this, [this] { OnDisplayChange(); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveOptions(); });
     initialized_ = true;
-    // The toolbar comes up right after the main window, which the user waits for.
+    // The toolbar is made and comes up right after the main window, which the user waits for.
     QTimer::singleShot(0, this, [this] {
-        if (toolbar_ != nullptr)
-            toolbar_->setVisible(TheOptions().showToolBar != 0);
+        CreateToolbar();
         UpdateTrayTexts();
     });
     RunStartCommands(startup.commandLine);
     return true;
+}
+
+void CTarnwickDlg::CreateToolbar() {
+    toolbar_ = new CToolBarWnd(nullptr);
+    if (!toolbar_->Create(Handle(), false)) {
+        delete toolbar_;
+        toolbar_ = nullptr;
+        return;
+    }
+    toolbar_->RestorePosition();
+    toolbar_->setEnabled(modalDepth_ == 0);
+    toolbar_->setVisible(TheOptions().showToolBar != 0);
 }
 
 bool CTarnwickDlg::CreatePages() {

@@ -119,6 +119,7 @@ class CTarnwickDlg : public QWidget,
 
   private:
     bool CreatePages();
+    void CreateToolbar();
     void CreateEngine();
     void StartTray();
     void ApplySettings();

@@ -19,8 +19,16 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Where the system allows it (root, or CAP_SYS_NICE), the display server, the programs and the
+# timer run at a real-time priority, so that other work on the machine cannot skew the figures.
+priority=()
+if chrt -f 20 true 2>/dev/null; then
+    priority=(chrt -f 20)
+    echo "real-time priority: on"
+fi
+
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+"${priority[@]}" Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 read -r display <"$work/display"
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
@@ -35,5 +43,8 @@ mkdir -p "$TARNWICK_HOME"
     echo "note: twreg not built; tarnwick starts with its default settings" >&2
 
 bench="$build/bench/ui/tw_bench_ui_startup"
-"$bench" --runs "$runs" Floor 400 "$build/bench/ui/tw_bench_ui_floor"
-"$bench" --runs "$runs" Tarnwick 400 "$build/ui/tarnwick"
+# The two take turns, round after round, so that a change in the machine hits both alike.
+for round in 1 2 3; do
+    "${priority[@]}" "$bench" --runs "$runs" Floor 400 "$build/bench/ui/tw_bench_ui_floor"
+    "${priority[@]}" "$bench" --runs "$runs" Tarnwick 400 "$build/ui/tarnwick"
+done

@@ -35,8 +35,9 @@ export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 # Xvfb has no session bus: without this, every Qt program would try to start one (dbus-launch)
 # at its first D-Bus use, which is the machine's cost, not the program's.
 export DBUS_SESSION_BUS_ADDRESS=disabled:
-export TARNWICK_HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+export TARNWICK_HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$TARNWICK_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # The program starts with its window shown, as a user who turned "Hide on startup" off sees it.
 "$build/tools/twreg" set 'HKCU\Software\Halvane\Tarnwick\3.0\Main' "Hide on startup" sz no >/dev/null ||

@@ -1,5 +1,7 @@
 #include "ui/options/base_options_page.h"
 
+#include <QBoxLayout>
+
 #include "app/error_reporting.h"
 #include "app/options.h"
 #include "prefetch/page/spin_edit.h"
@@ -76,4 +78,28 @@ bool CBaseOptionsPage::Refuse(QWidget* focus, const std::string& text) {
             edit->selectAll();
     }
     return false;
+}
+
+QBoxLayout* CBaseOptionsPage::AddFlowingRow() {
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
+    flowingRows_.push_back(row);
+    return row;
+}
+
+void CBaseOptionsPage::FitWidth(int width) {
+    if (flowingRows_.empty())
+        return;
+    if (wideWidth_ == 0) // measured once, with every row side by side
+        wideWidth_ = minimumSizeHint().width();
+    const auto direction = width < wideWidth_ ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    bool changed = false;
+    for (QBoxLayout* row : flowingRows_) {
+        if (row->direction() != direction) {
+            row->setDirection(direction);
+            changed = true;
+        }
+    }
+    // The page's own layout keeps the measures of the old direction until told.
+    if (changed && layout() != nullptr)
+        layout()->invalidate();
 }

@@ -9,6 +9,7 @@
 
 class COptions;
 class CSpinEdit;
+class QBoxLayout;
 class QAbstractButton;
 class QCheckBox;
 
@@ -36,6 +37,10 @@ class CBaseOptionsPage : public QWidget {
     virtual bool Validate();
     /// Copies exactly the settings this page edits from one options object to another.
     virtual void CopyEdited(const COptions& from, COptions& to) const;
+    /// Lays the page out for `width` pixels: the rows added with AddFlowingRow stand side
+    /// by side where they fit and one above the other where they do not, so that a narrow
+    /// dialog scrolls down, never sideways.
+    void FitWidth(int width);
 
   protected:
     COptions* Options() const { return options_; }
@@ -46,8 +51,13 @@ class CBaseOptionsPage : public QWidget {
     CSpinEdit* AddSpin(int low, int high, int32_t COptions::*setting, const QString& name);
     /// Shows an error box and puts the focus into `focus`; false.
     bool Refuse(QWidget* focus, const std::string& text);
+    /// A row whose parts may stack when the page is narrow (see FitWidth).
+    QBoxLayout* AddFlowingRow();
 
   private:
+    std::vector<QBoxLayout*> flowingRows_;
+    int wideWidth_ = 0; ///< the least width at which the rows stand side by side
+
     struct FlagBinding {
         QAbstractButton* button;
         uint8_t COptions::*setting;

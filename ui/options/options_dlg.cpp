@@ -17,9 +17,20 @@ namespace {
 constexpr unsigned kCaption = 181;       // "Options"
 constexpr unsigned kDefaultButton = 182; // "De&fault"
 
+/// The scroll area of a page: it tells the page the width it has, so the page can stack
+/// what does not fit side by side.
+class CPageScrollArea : public QScrollArea {
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        if (auto* page = dynamic_cast<CBaseOptionsPage*>(widget()))
+            page->FitWidth(viewport()->width());
+        QScrollArea::resizeEvent(event);
+    }
+};
+
 /// A page in a scroll area, so that it stays usable in a small window.
-QScrollArea* Scrolled(QWidget* page) {
-    auto* area = new QScrollArea;
+QScrollArea* Scrolled(CBaseOptionsPage* page) {
+    auto* area = new CPageScrollArea;
     area->setWidget(page);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);

@@ -71,12 +71,12 @@ COptionsPage2::COptionsPage2(QWidget* parent)
     checks->addWidget(BuildBrowserGroup());
     checks->addStretch(1);
 
-    auto* top = new QHBoxLayout;
+    QBoxLayout* top = AddFlowingRow();
     top->addLayout(numbers);
     top->addSpacing(12);
     top->addLayout(checks, 1);
 
-    auto* lists = new QHBoxLayout;
+    QBoxLayout* lists = AddFlowingRow();
     lists->addWidget(BuildListColumn(tr("Extensions to prefetch"), extensions_,
                                      &COptionsPage2::AddExtension,
                                      &COptionsPage2::DeleteExtensions));

@@ -446,6 +446,21 @@ TEST_F(OptionsDlgTest, Opens_the_remembered_page_and_reports_the_active_one) {
     EXPECT_EQ(dialog.DefaultButton()->text(), "De&fault");
 }
 
+TEST_F(OptionsDlgTest, A_narrow_page_stacks_its_rows_so_it_scrolls_down_never_sideways) {
+    COptionsDlg dialog(base, 1);
+    dialog.show(); // hidden layouts keep their old measures
+    QCoreApplication::processEvents();
+    CBaseOptionsPage* page = dialog.Page(1); // the widest page: numbers beside checks
+    const int wide = page->minimumSizeHint().width();
+    page->FitWidth(380); // what the 400 x 320 dialog leaves it
+    QCoreApplication::processEvents();
+    EXPECT_LE(page->minimumSizeHint().width(), 380);
+    EXPECT_GT(wide, 380);
+    page->FitWidth(wide);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->minimumSizeHint().width(), wide);
+}
+
 TEST_F(OptionsDlgTest, A_missing_directory_is_created_only_when_the_user_agrees) {
     const std::string missing = Home() + "/new/data";
     COptions options;

@@ -266,6 +266,8 @@ bool CDmTask::ParseUrl(const std::string& value) {
     objectPath = parts.urlPath.empty() ? "/" : parts.urlPath;
     if (parts.scheme != platform::INTERNET_SCHEME_FTP)
         objectPath += parts.extraInfo.substr(0, parts.extraInfo.find('#'));
+    else
+        objectPath.erase(0, 1); // an FTP URL's path is relative to the login directory
     isFtp = parts.scheme == platform::INTERNET_SCHEME_FTP;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "download/ftp_reply_reader.h"
 
+#include <cctype>
 #include <cstdlib>
 
 void CFtpReplyReader::Reset() {
@@ -7,10 +8,12 @@ void CFtpReplyReader::Reset() {
 }
 
 void CFtpReplyReader::EndLine() {
-    // A code line without text ("226" and the line end) ends the reply as well.
-    if (column == 3 && (line == 0 || lineCode == code)) {
-        if (line == 0)
-            code = lineCode;
+    // A first line that ends before its text ("226", or a broken "2") is the whole reply:
+    // waiting for more would wait for ever on a server that sent nothing else.
+    if (line == 0 && column <= 3) {
+        code = lineCode;
+        lastLine = true;
+    } else if (column == 3 && lineCode == code) {
         lastLine = true;
     }
     ++line;
@@ -47,7 +50,11 @@ bool CFtpReplyReader::Feed(char byte) {
         const bool ends = c == ' ' || c == '\r';
         if (line == 0) {
             code = lineCode;
-            lastLine = ends;
+            // A first line without a three-digit code is no reply a server means to continue.
+            const bool digits = std::isdigit(static_cast<unsigned char>(code[0])) &&
+                                std::isdigit(static_cast<unsigned char>(code[1])) &&
+                                std::isdigit(static_cast<unsigned char>(code[2]));
+            lastLine = ends || !digits;
         } else if (ends && lineCode == code) {
             lastLine = true;
         }

@@ -20,7 +20,10 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 
-constexpr platform::DWORD kRoundMs = 300;
+/// The scheduling and drawing round; the loop looks more often whether the work is done,
+/// so that a finished download does not wait out a round.
+constexpr uint32_t kRoundMs = 300;
+constexpr platform::DWORD kPollMs = 20;
 /// Without a terminal, a progress line is written this often.
 constexpr uint32_t kPlainProgressMs = 5000;
 
@@ -186,7 +189,10 @@ int CTwdlCommands::RunQueue() {
                 out << line << "\n";
         }
         out.flush();
-        platform::Sleep(kRoundMs);
+        const uint32_t roundStart = platform::TickCount();
+        while (!stopRequested && platform::TickCount() - roundStart < kRoundMs &&
+               manager.HasPendingWork())
+            platform::Sleep(kPollMs);
     }
     manager.Shutdown();
     manager.SaveLastId();

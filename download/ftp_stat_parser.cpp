@@ -1,5 +1,7 @@
 #include "download/ftp_stat_parser.h"
 
+#include "app/url_helpers.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <strings.h>
@@ -127,14 +129,7 @@ Result ParseListing(const std::string& line, int currentYear, int64_t& size, std
     if (digits.size() > 18)
         return kUnreadable;
     size = std::strtoll(digits.c_str(), nullptr, 10);
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_isdst = -1;
-    time = std::mktime(&local);
+    time = MakeTime(year, month, day, hour, minute, 0);
     if (time < 0)
         time = 0;
     return kFound;

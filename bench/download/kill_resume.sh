@@ -101,8 +101,10 @@ run_protocol() {
         # A random moment between 0.2 and 1.2 seconds into the run.
         sleep "$(awk -v r="$RANDOM" 'BEGIN { printf "%.3f", 0.2 + r / 32767 }')"
         if ! kill -0 "$runner_pid" 2>/dev/null; then
-            wait "$runner_pid" || true
+            local code=0
+            wait "$runner_pid" || code=$?
             runner_pid=""
+            [ "$code" = 0 ] || { echo "$protocol: twdl run failed ($code):"; cat "$work/run.log"; return 1; }
             finished=1
             break
         fi
@@ -114,7 +116,7 @@ run_protocol() {
     [ "$finished" = 1 ] || "$twdl" run > "$work/run.log" 2>&1 || { cat "$work/run.log"; return 1; }
     stop_server
     local actual tasks
-    actual="$(sha256sum < "$out/file.bin" | cut -d' ' -f1)"
+    actual="$(sha256sum < "$out/file.bin" 2>/dev/null | cut -d' ' -f1)" || true
     tasks="$("$twdl" list | wc -l)"
     local status="ok"
     [ "$actual" = "$expected" ] || status="MISMATCH"

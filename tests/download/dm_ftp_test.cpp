@@ -58,27 +58,13 @@ struct FtpScript {
     }
 };
 
-class DmFtp : public DmTest {
+class DmFtp : public DmRunTest {
   protected:
     void SetUp() override {
-        DmTest::SetUp();
-        TheOptions().dmRetryCount = 1;
+        DmRunTest::SetUp();
         files = tw::test::MakeTempDir("ftp-files");
-        ASSERT_TRUE(manager.Init(0, kManagerKey));
     }
-    void TearDown() override { manager.Shutdown(); }
 
-    std::string Log(CDmTask& task) { return ReadFile(task.GetDataPath("log")); }
-    bool LogHas(CDmTask& task, const std::string& text) {
-        return Log(task).find(text) != std::string::npos;
-    }
-    std::shared_ptr<CDmTask> AddWithPartial(const std::string& url, const std::string& partial) {
-        DmTaskInfo info = MakeNewTaskInfo();
-        info.URL = url;
-        auto task = manager.FindTask(manager.AddTask(info));
-        WriteFile(task->GetDataPath("dat"), partial);
-        return task;
-    }
     std::shared_ptr<CDmTask> RunScript(const FtpScript& script, const std::string& partial = {}) {
         EXPECT_TRUE(scripted.StartFtpScript(script.Write(tw::test::MakeTempDir("ftp-script"))));
         auto task = AddWithPartial(scripted.BaseUrl() + "/f.bin", partial);
@@ -103,7 +89,6 @@ class DmFtp : public DmTest {
     }
 
     std::string files;
-    CDownloadMgr manager;
     FixtureServer scripted;
 };
 

@@ -13,33 +13,27 @@ using tw::test::RealServer;
 
 namespace {
 
-class DmHttp : public DmTest {
+class DmHttp : public DmRunTest {
   protected:
     void SetUp() override {
-        DmTest::SetUp();
-        TheOptions().dmRetryCount = 1;
+        DmRunTest::SetUp();
         files = tw::test::MakeTempDir("files");
         scripts = tw::test::MakeTempDir("scripts");
-        ASSERT_TRUE(manager.Init(0, kManagerKey));
     }
-    void TearDown() override { manager.Shutdown(); }
 
-    std::string Log(CDmTask& task) { return ReadFile(task.GetDataPath("log")); }
-    bool LogHas(CDmTask& task, const std::string& text) {
-        return Log(task).find(text) != std::string::npos;
-    }
-    /// A task whose data file already holds `partial`, as a killed run leaves it.
-    std::shared_ptr<CDmTask> AddWithPartial(const std::string& url, const std::string& partial) {
+    /// Starts a task and waits until its data file holds `bytes` (or the run ends).
+    std::shared_ptr<CDmTask> StartUntil(const std::string& url, int64_t bytes) {
         DmTaskInfo info = MakeNewTaskInfo();
         info.URL = url;
         const int32_t id = manager.AddTask(info);
         auto task = manager.FindTask(id);
-        WriteFile(task->GetDataPath("dat"), partial);
+        manager.RunTask(id, true);
+        while (task->GetLocalSize() < bytes && task->GetStatus() == dm::kRunning)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return task;
     }
 
     std::string files, scripts;
-    CDownloadMgr manager;
 };
 
 } // namespace
@@ -172,14 +166,8 @@ TEST_F(DmHttp, ChangedRemoteFileIsFetchedAgainFromTheStart) {
     WriteFile(files + "/v.bin", first);
     RealServer nginx;
     ASSERT_TRUE(nginx.StartNginx(files, 100000)) << nginx.ErrorLog();
-    DmTaskInfo info = MakeNewTaskInfo();
-    info.URL = nginx.BaseUrl() + "/v.bin";
-    const int32_t id = manager.AddTask(info);
-    auto task = manager.FindTask(id);
-    manager.RunTask(id, true);
-    while (task->GetLocalSize() < 50000 && task->GetStatus() == dm::kRunning)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    manager.StopTask(id);
+    auto task = StartUntil(nginx.BaseUrl() + "/v.bin", 50000);
+    manager.StopTask(task->GetId());
     ASSERT_TRUE(WaitForRun(*task));
     ASSERT_EQ(task->GetStatus(), dm::kStopped);
     ASSERT_GT(task->GetLocalSize(), 0);
@@ -207,13 +195,7 @@ TEST_F(DmHttp, ResumesAfterTheServerRestarts) {
     RealServer nginx;
     ASSERT_TRUE(nginx.StartNginx(files, 200000)) << nginx.ErrorLog();
     const int port = nginx.Port();
-    DmTaskInfo info = MakeNewTaskInfo();
-    info.URL = nginx.BaseUrl() + "/r.bin";
-    const int32_t id = manager.AddTask(info);
-    auto task = manager.FindTask(id);
-    manager.RunTask(id, true);
-    while (task->GetLocalSize() < 100000 && task->GetStatus() == dm::kRunning)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto task = StartUntil(nginx.BaseUrl() + "/r.bin", 100000);
     nginx.Stop();
     ASSERT_TRUE(WaitForRun(*task));
     EXPECT_EQ(task->GetStatus(), dm::kWaiting) << Log(*task);

@@ -61,6 +61,32 @@ inline std::string Pattern(size_t size, unsigned seed = 1) {
     return data;
 }
 
+/// A manager of its own, one retry allowed, and the task's log at hand.
+class DmRunTest : public DmTest {
+  protected:
+    void SetUp() override {
+        DmTest::SetUp();
+        TheOptions().dmRetryCount = 1;
+        ASSERT_TRUE(manager.Init(0, kManagerKey));
+    }
+    void TearDown() override { manager.Shutdown(); }
+
+    std::string Log(CDmTask& task) { return ReadFile(task.GetDataPath("log")); }
+    bool LogHas(CDmTask& task, const std::string& text) {
+        return Log(task).find(text) != std::string::npos;
+    }
+    /// A task whose data file already holds `partial`, as a killed run leaves it.
+    std::shared_ptr<CDmTask> AddWithPartial(const std::string& url, const std::string& partial) {
+        DmTaskInfo info = MakeNewTaskInfo();
+        info.URL = url;
+        auto task = manager.FindTask(manager.AddTask(info));
+        WriteFile(task->GetDataPath("dat"), partial);
+        return task;
+    }
+
+    CDownloadMgr manager;
+};
+
 /// Waits for the task's run to end (a worker thread, not a time-out under test).
 inline bool WaitForRun(CDmTask& task, int seconds = 30) {
     for (int i = 0; i < seconds * 100; ++i) {

@@ -1,3 +1,4 @@
+#include "app/url_helpers.h"
 #include "download/ftp_passive_reply.h"
 #include "download/ftp_reply_reader.h"
 #include "download/ftp_stat_parser.h"
@@ -17,14 +18,7 @@ std::string Feed(CFtpReplyReader& reader, const std::string& text) {
 }
 
 std::time_t Local(int year, int month, int day, int hour, int minute) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
+    return MakeTime(year, month, day, hour, minute, 0);
 }
 
 } // namespace

@@ -269,6 +269,7 @@ bool CDmTask::ParseUrl(const std::string& value) {
     else
         objectPath.erase(0, 1); // an FTP URL's path is relative to the login directory
     isFtp = parts.scheme == platform::INTERNET_SCHEME_FTP;
+    isHttps = parts.scheme == platform::INTERNET_SCHEME_HTTPS;
     return true;
 }
 

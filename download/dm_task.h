@@ -169,6 +169,7 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     CDmLog log;
     std::atomic<int32_t> stopRequest{0};
     bool isFtp = false;
+    bool isHttps = false;
     std::string lastErrorText;
     int32_t lastErrorCode = 0;
     std::time_t lastFailureTime = 0;

@@ -58,9 +58,14 @@ int32_t CDmTask::Run() {
     int32_t result = run.Execute();
     if (IsStopRequested())
         result = dm::kStoppedRun;
+    int32_t runGoal;
+    {
+        platform::Lock guard(lock);
+        runGoal = goal;
+    }
     switch (result) {
     case dm::kGoalReached:
-        if (goal == dm::kLoadZipHeader) {
+        if (runGoal == dm::kLoadZipHeader) {
             LogInfo(dm_log::kZipHeaderLoaded);
             SetGoal(dm::kLoadZipFiles);
             SetStatus(dm::kZipHeaderLoaded);
@@ -101,8 +106,13 @@ int32_t CDmTask::Run() {
     Save();
     PostSnapshot();
     const int32_t now = status;
+    bool inform;
+    {
+        platform::Lock guard(lock);
+        inform = informUser;
+    }
     if (now == dm::kZipHeaderLoaded ||
-        (informUser && (now == dm::kCompleted || now == dm::kError || now == dm::kStopped)))
+        (inform && (now == dm::kCompleted || now == dm::kError || now == dm::kStopped)))
         PostNotify(dm_notify::kFinished, id);
     lastRunResult = result;
     return result;
@@ -119,13 +129,13 @@ int32_t CDmTaskRun::Execute() {
             task.chooseBestSite = false; // FIXME: the best-site test joins with the mirrors
     }
     std::shared_ptr<CDmLoader> loader;
-    if (task.isFtp)
-        loader = std::make_shared<CDmFtpLoader>();
-    else
-        loader = std::make_shared<CDmHttpLoader>();
-    loader->SetTask(&task);
     {
         platform::Lock guard(task.lock);
+        if (task.isFtp)
+            loader = std::make_shared<CDmFtpLoader>();
+        else
+            loader = std::make_shared<CDmHttpLoader>(task.isHttps);
+        loader->SetTask(&task);
         task.loader = loader;
     }
     // A stop that came before the loader was published finds it here.
@@ -166,7 +176,12 @@ int32_t CDmTaskRun::Connect(CDmLoader& loader) {
     task.LogInfo(dm_log::kConnectionOpened);
     if (Stopping())
         return dm::kStoppedRun;
-    if (task.goal == dm::kLoadZipHeader || task.goal == dm::kLoadZipFiles) {
+    int32_t goal;
+    {
+        platform::Lock guard(task.lock);
+        goal = task.goal;
+    }
+    if (goal == dm::kLoadZipHeader || goal == dm::kLoadZipFiles) {
         task.LogError(dm_log::kZipNotSupported);
         return dm::kCriticalFailure;
     }

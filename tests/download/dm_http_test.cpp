@@ -245,3 +245,17 @@ TEST_F(DmHttp, Koi8TextIsStoredAsWindows1251) {
     ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
     EXPECT_EQ(ReadFile(task->GetResultPath()), "\xE0\xB3z");
 }
+
+TEST_F(DmHttp, HttpsOnAnyPortSpeaksTlsAndChecksTheCertificate) {
+    const std::string dir = tw::test::MakeTempDir("tls");
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 "
+                                "-days 2 -keyout " +
+                                dir + "/key.pem -out " + dir + "/cert.pem 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "openssl cannot make a test certificate";
+    FixtureServer server;
+    ASSERT_TRUE(server.StartHttps(dir + "/cert.pem", dir + "/key.pem"));
+    auto task = RunOnce(manager, server.BaseUrl() + "/page.html");
+    EXPECT_EQ(task->GetStatus(), dm::kWaiting);
+    EXPECT_TRUE(LogHas(*task, "certificate")) << Log(*task);
+}

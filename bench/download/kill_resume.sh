@@ -19,8 +19,7 @@ kills="${TW_KILLS:-50}"
 size_mb="${TW_SIZE_MB:-50}"
 size=$((size_mb * 1024 * 1024))
 rate="${TW_RATE:-$((size * 10 / 16 / kills))}"
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
+. "$(dirname "$0")/ports.sh"
 
 work="$(mktemp -d /tmp/tw-kill-resume-XXXXXX)"
 server_pid=""
@@ -35,15 +34,6 @@ mkdir -p "$work/www"
 head -c "$size" /dev/urandom > "$work/www/file.bin"
 expected="$(sha256sum < "$work/www/file.bin" | cut -d' ' -f1)"
 
-free_port() { "$python" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-
-wait_port() {
-    for _ in $(seq 200); do
-        "$python" -c "import socket; socket.create_connection(('127.0.0.1', $1), 1)" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
-}
 
 start_server() { # protocol -> sets server_pid and url
     local port; port="$(free_port)"

@@ -18,8 +18,7 @@ for program in "$twdl" "$twreg"; do
     [ -x "$program" ] || { echo "build $program first (cmake -DCMAKE_BUILD_TYPE=Release)" >&2; exit 1; }
 done
 command -v curl >/dev/null || { echo "curl is missing (scripts/deps)" >&2; exit 1; }
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
+. "$(dirname "$0")/ports.sh"
 
 work="$(mktemp -d /tmp/tw-bench-dl-XXXXXX)"
 pids=()
@@ -33,14 +32,6 @@ head -c $((size_mb * 1024 * 1024)) /dev/urandom > "$work/www/large.bin"
 chmod 755 "$work" "$work/www" && chmod 644 "$work/www/large.bin"
 bytes=$(stat -c %s "$work/www/large.bin")
 
-free_port() { "$python" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-wait_port() {
-    for _ in $(seq 200); do
-        "$python" -c "import socket; socket.create_connection(('127.0.0.1', $1), 1)" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
-}
 
 http_port="$(free_port)"
 cat > "$work/nginx/nginx.conf" <<CONF

@@ -114,6 +114,16 @@ int CTwdlCommands::Add(const std::vector<std::string>& args) {
     }
     DmTaskInfo info = MakeNewTaskInfo();
     info.URL = url;
+    if (!parts.userName.empty()) {
+        // A login in the URL goes to the task's login fields, where the password is kept
+        // protected, and not into the stored URL.
+        info.User = parts.userName;
+        info.Password = parts.password;
+        info.Anonymous = false;
+        parts.userName.clear();
+        parts.password.clear();
+        platform::CreateUrl(parts, info.URL);
+    }
     info.LocalDir = dir;
     info.LocalFile = MakeSafeFileName(FileNameOfUrl(url), "download.dat");
     const int32_t id = manager.AddTask(info);
@@ -121,7 +131,8 @@ int CTwdlCommands::Add(const std::vector<std::string>& args) {
         err << "twdl: the task cannot be stored: " << manager.GetError() << "\n";
         return 2;
     }
-    out << "Task " << id << " added: " << url << " -> " << dir << "/" << info.LocalFile << "\n";
+    out << "Task " << id << " added: " << info.URL << " -> " << dir << "/" << info.LocalFile
+        << "\n";
     return 0;
 }
 

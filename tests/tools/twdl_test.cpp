@@ -136,6 +136,18 @@ TEST(Twdl, DamagedRecordIsReportedAndTheOthersListed) {
                          std::string(kSettingsRoot) + "Download Manager\\Tasks\\00000001", false,
                          false));
     ASSERT_TRUE(key.DeleteValue("URL"));
+    // A login given in the URL is not kept in the clear.
+    ASSERT_EQ(Twdl({"add", "ftp://alice:s3cret@127.0.0.1:9/c.bin"}).exit, 0);
+    CLibRegistry third;
+    ASSERT_TRUE(third.OpenRead(platform::HKEY_CURRENT_USER,
+                               std::string(kSettingsRoot) + "Download Manager\\Tasks\\00000005"));
+    std::string stored;
+    ASSERT_TRUE(third.ReadText("URL", stored));
+    EXPECT_EQ(stored.find("s3cret"), std::string::npos) << stored;
+    ASSERT_TRUE(third.ReadText("User", stored));
+    EXPECT_EQ(stored, "alice");
+    ASSERT_TRUE(third.ReadText("Password", stored));
+    EXPECT_EQ(stored.find("s3cret"), std::string::npos);
     Outcome list = Twdl({"list"});
     EXPECT_EQ(list.exit, 0);
     EXPECT_NE(list.err.find("skipped a damaged task record: Task 00000001"), std::string::npos)

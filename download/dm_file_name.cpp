@@ -17,7 +17,9 @@ int HexValue(char c) {
     return -1;
 }
 
-std::string Unescape(const std::string& text) {
+} // namespace
+
+std::string DecodeUrlEscapes(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
@@ -30,6 +32,8 @@ std::string Unescape(const std::string& text) {
     }
     return out;
 }
+
+namespace {
 
 bool IsUnsafe(unsigned char c) {
     return c < 0x20 || c == 0x7f || c == '/' || c == '\\';
@@ -65,7 +69,7 @@ std::string FileNameOfUrl(const std::string& url) {
     const size_t slash = rest.rfind('/');
     if (slash != std::string::npos)
         rest.erase(0, slash + 1);
-    return Unescape(rest);
+    return DecodeUrlEscapes(rest);
 }
 
 std::string MakeSafeFileName(const std::string& name, const std::string& fallback) {

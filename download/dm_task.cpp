@@ -253,6 +253,8 @@ bool CDmTask::ParseUrl(const std::string& value) {
     {
         platform::Lock guard(lock);
         url = value;
+        serverName.clear();
+        objectPath.clear();
     }
     if (!platform::CrackUrl(value, parts))
         return StoreError("Invalid URL");
@@ -260,10 +262,18 @@ bool CDmTask::ParseUrl(const std::string& value) {
         parts.scheme != platform::INTERNET_SCHEME_HTTPS &&
         parts.scheme != platform::INTERNET_SCHEME_FTP)
         return StoreError("Service specified in URL not currently supported");
+    std::string path = parts.urlPath.empty() ? "/" : parts.urlPath;
+    if (parts.scheme == platform::INTERNET_SCHEME_FTP) {
+        // The FTP path goes into commands as it is: a line end or a zero byte in it would
+        // let the URL add commands of its own.
+        path = DecodeUrlEscapes(path);
+        if (path.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+            return StoreError("Invalid URL");
+    }
     platform::Lock guard(lock);
     serverName = parts.hostName;
     serverPort = static_cast<uint16_t>(parts.port);
-    objectPath = parts.urlPath.empty() ? "/" : parts.urlPath;
+    objectPath = path;
     if (parts.scheme != platform::INTERNET_SCHEME_FTP)
         objectPath += parts.extraInfo.substr(0, parts.extraInfo.find('#'));
     else

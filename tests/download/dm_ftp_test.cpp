@@ -217,3 +217,19 @@ TEST_F(DmFtp, BrokenServersEndTheRunWithTheirTextAndKeepThePartialFile) {
         scripted.Stop();
     }
 }
+
+TEST_F(DmFtp, EscapedPathIsDecodedAndALineEndInItRefused) {
+    FtpScript script;
+    ASSERT_TRUE(scripted.StartFtpScript(script.Write(tw::test::MakeTempDir("ftp-escape"))));
+    auto task = RunOnce(manager, scripted.BaseUrl() + "/dir/my%20file.bin");
+    ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
+    EXPECT_NE(scripted.RequestLog().find("RETR dir/my file.bin\r\n"), std::string::npos)
+        << scripted.RequestLog();
+    auto injected = std::make_shared<CDmTask>();
+    injected->Init(99, 0, kTasksKey);
+    EXPECT_FALSE(injected->ParseUrl(scripted.BaseUrl() + "/a%0D%0ADELE%20b"));
+    EXPECT_EQ(injected->GetLastErrorText(), "Invalid URL");
+    auto run = RunOnce(manager, scripted.BaseUrl() + "/x%0ADELE%20y");
+    EXPECT_EQ(run->GetStatus(), dm::kWaiting);
+    EXPECT_EQ(scripted.RequestLog().find("DELE"), std::string::npos);
+}

@@ -59,6 +59,9 @@ CDmFtpLoader::~CDmFtpLoader() {
 bool CDmFtpLoader::SendCommand(const std::string& text, bool log) {
     // Lines end in CR LF, as servers require; a bare line feed is not taken by all of them.
     std::string line = text.substr(0, 4094);
+    // A line end inside an argument (a user name, a path) would start a command of its own.
+    if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+        return false;
     if (log)
         LogTraffic(kSent, line);
     line += "\r\n";
@@ -117,12 +120,14 @@ bool CDmFtpLoader::OpenConnection(const std::string& server, uint16_t port, cons
     if (replyClass != 2)
         return SetError(kStepFailed);
     const bool anonymousLogin = user.empty();
-    SendCommand("USER " + (anonymousLogin ? std::string("anonymous") : user));
+    // A login that cannot be sent gets no reply to wait for.
+    if (!SendCommand("USER " + (anonymousLogin ? std::string("anonymous") : user)))
+        return SetError(kAccessDenied);
     ReadReply();
     if (replyClass == 3) {
-        SendCommand("PASS " +
-                        (anonymousLogin ? std::string(COptions::kDefaultDmPassword) : password),
-                    false);
+        const std::string secret = anonymousLogin ? COptions::kDefaultDmPassword : password;
+        if (!SendCommand("PASS " + secret, false))
+            return SetError(kAccessDenied);
         ReadReply();
     }
     if (replyClass == 2)

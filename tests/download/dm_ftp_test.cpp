@@ -231,5 +231,12 @@ TEST_F(DmFtp, EscapedPathIsDecodedAndALineEndInItRefused) {
     EXPECT_EQ(injected->GetLastErrorText(), "Invalid URL");
     auto run = RunOnce(manager, scripted.BaseUrl() + "/x%0ADELE%20y");
     EXPECT_EQ(run->GetStatus(), dm::kWaiting);
+    DmTaskInfo info = MakeNewTaskInfo();
+    info.URL = scripted.BaseUrl() + "/f.bin";
+    info.User = "eve\r\nDELE z";
+    info.Anonymous = false;
+    auto login = manager.FindTask(manager.AddTask(info));
+    RunAgain(manager, *login);
+    EXPECT_EQ(login->GetStatus(), dm::kWaiting);
     EXPECT_EQ(scripted.RequestLog().find("DELE"), std::string::npos);
 }

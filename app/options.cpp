@@ -70,6 +70,7 @@ template <class Visitor> void VisitSettings(COptions& o, Visitor& v) {
     v.Number("DM max tasks per server", o.dmMaxTasksPerServer);
     v.Number("DM retry count", o.dmRetryCount);
     v.Number("DM recovery time", o.dmRecoveryTime);
+    v.Flag("Passive FTP", o.dmPassiveFtp);
 }
 
 /// Reads every setting; a value that is missing or cannot be read keeps the current one. A
@@ -292,6 +293,7 @@ void COptions::SetDefaults() {
     dmMaxTasksPerServer = 4;
     dmRetryCount = 3;
     dmRecoveryTime = 60;
+    dmPassiveFtp = 1;
 }
 
 bool COptions::Load() {

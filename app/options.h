@@ -86,6 +86,9 @@ class COptions : public CErrorHandler {
     int32_t dmMaxTasksPerServer = 4;          // "DM max tasks per server"
     int32_t dmRetryCount = 3;                 // "DM retry count"
     int32_t dmRecoveryTime = 60;              // "DM recovery time"
+    /// Data connections opened by the client (EPSV, then PASV), which works behind address
+    /// translation; off: the server connects back to a port of ours (PORT).
+    uint8_t dmPassiveFtp = 1;                 // "Passive FTP"
 
   private:
     /// True when the Run key starts this very program.

@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "browser/prefetcher_ie.h"
+#include "download/download_mgr.h"
 #include "prefetch/filter.h"
 #include "resources/string_table.h"
 #include "ui/core/base_page.h"
@@ -48,6 +49,9 @@ CTarnwickDlg::CTarnwickDlg(std::vector<CPageEntry> pages)
     platform::RegisterPointerMessage(WM_TW_DROPPED_LINK, DeleteDroppedLink);
     platform::RegisterPointerMessage(kReleaseUiMsg, DeleteUiMsg);
     platform::RegisterPointerMessage(WM_TW_UI_NOTIFY, DeleteUiMsg);
+    // Its task snapshots are records of this process too; the other values carry numbers,
+    // so a dropped message is not freed by type.
+    platform::RegisterPointerMessage(WM_TW_DOWNLOAD);
 }
 
 CTarnwickDlg::~CTarnwickDlg() {
@@ -265,6 +269,9 @@ void CTarnwickDlg::Shutdown() {
         timerPass_.SetEnabled(false);
         platform::KillTimer(Handle(), kTimerId);
         SaveOptions();
+        if (downloadMgr_)
+            downloadMgr_->Shutdown();
+        downloadMgr_.reset();
         prefetcherIe_.reset();
         prefetcherNs_.reset();
         SetTheFilter(nullptr);
@@ -280,17 +287,26 @@ void CTarnwickDlg::Shutdown() {
 // The subsystems below join the program through these functions.
 
 void CTarnwickDlg::StartDownloadManager() {
-    // The download manager is created here, initialised with this window and the key
-    // "<root>Download Manager", and enabled.
+    downloadMgr_ = std::make_unique<CDownloadMgr>();
+    if (!downloadMgr_->Init(Handle(), std::string(kSettingsRoot) + "Download Manager"))
+        ShowTimedMessage(downloadMgr_->GetError(), platform::MB_OK, platform::MB_ICONERROR);
+    std::string problems;
+    for (const std::string& problem : downloadMgr_->GetLoadProblems())
+        problems += problem + "\n";
+    if (!problems.empty())
+        ShowTimedMessage("Some download tasks could not be loaded:\n" + problems, platform::MB_OK,
+                         platform::MB_ICONWARNING);
+    downloadMgr_->Enable();
 }
 
 void CTarnwickDlg::ScheduleDownloads() {
-    // The download manager's scheduling pass runs here every round.
+    if (downloadMgr_)
+        downloadMgr_->Schedule();
 }
 
 void CTarnwickDlg::SaveDownloadState() {
-    // The download manager stores its last task number here (with the options); at
-    // shutdown it is shut down and deleted after this.
+    if (downloadMgr_ && !downloadMgr_->SaveLastId())
+        ShowTimedMessage(downloadMgr_->GetError(), platform::MB_OK, platform::MB_ICONERROR);
 }
 
 void CTarnwickDlg::StartConnectionMonitor() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CBasePage;
+class CDownloadMgr;
 class CFilter;
 class CFirstInstance;
 class CPrefetcher;
@@ -73,6 +74,7 @@ class CTarnwickDlg : public QWidget,
     CPrefetcher* PrefetcherIe() override { return prefetcherIe_.get(); }
     CPrefetcher* PrefetcherNs() override { return prefetcherNs_.get(); }
     CFilter* Filter() override { return filter_.get(); }
+    CDownloadMgr* DownloadManager() { return downloadMgr_.get(); }
     bool IsPaused() const override { return paused_; }
     void SetPaused(bool paused) override;
     platform::HWND MainWindowHandle() const override { return Handle(); }
@@ -172,6 +174,7 @@ class CTarnwickDlg : public QWidget,
     std::unique_ptr<CPrefetcher> prefetcherIe_;
     std::unique_ptr<CPrefetcher> prefetcherNs_;
     std::unique_ptr<CFilter> filter_;
+    std::unique_ptr<CDownloadMgr> downloadMgr_;
     CTimerPass timerPass_;
     bool timerSet_ = false;
     bool closing_ = false;

@@ -3,6 +3,8 @@
 
 #include "app/options.h"
 #include "app/ui_msg.h"
+#include "download/dm_task.h"
+#include "download/download_mgr.h"
 #include "platform/desktop/desktop.h"
 #include "ui/core/base_page.h"
 #include "ui/core/messages.h"
@@ -44,6 +46,11 @@ platform::LRESULT CTarnwickDlg::WindowProc(platform::UINT message, platform::WPA
         OnDroppedLink(wParam, lParam);
         return 0;
     case WM_TW_DOWNLOAD:
+        // Without a download page to take it, a task snapshot is freed here.
+        if (!ForwardToPage(PageKind::Download, message, wParam, lParam) &&
+            wParam == dm_notify::kSnapshot)
+            delete reinterpret_cast<DmTaskInfo*>(lParam);
+        return 0;
     case WM_TW_ZIP_MEMBERS:
         ForwardToPage(PageKind::Download, message, wParam, lParam);
         return 0;
@@ -117,11 +124,13 @@ void CTarnwickDlg::OnConnection(platform::WPARAM event, platform::LPARAM up) {
     if (up == 0) {
         pausedBeforeDisconnect_ = paused_;
         SetPaused(true);
-        // The download manager is disabled here while the line is down.
+        if (downloadMgr_)
+            downloadMgr_->Disable();
     } else {
         if (!pausedBeforeDisconnect_)
             SetPaused(false);
-        // The download manager is enabled again here.
+        if (downloadMgr_)
+            downloadMgr_->Enable();
     }
 }
 

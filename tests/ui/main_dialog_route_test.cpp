@@ -3,6 +3,8 @@
 
 #include "app/options.h"
 #include "app/ui_msg.h"
+#include "download/dm_task.h"
+#include "download/download_mgr.h"
 #include "resources/string_table.h"
 #include "ui/core/messages.h"
 #include "ui/tray_menu.h"
@@ -53,6 +55,9 @@ TEST_F(MainDialogRoute, WithoutAPageToTakeThemRecordsAreFreedNotLost) {
     }
     PostMessage(Main(), WM_TW_UI_NOTIFY, 0, 0); // no record at all: ignored
     PostMessage(Main(), WM_TW_DOWNLOAD, 1, 0);
+    PostMessage(Main(), WM_TW_DOWNLOAD, dm_notify::kSnapshot,
+                reinterpret_cast<platform::LPARAM>(new DmTaskInfo));
+    PostMessage(Main(), WM_TW_DOWNLOAD, dm_notify::kFinished, 7); // a task number, no record
     PostMessage(Main(), WM_TW_ZIP_MEMBERS, 1, 0);
     Pump();
     EXPECT_TRUE(Page(PageKind::Performance)->messages.empty());
@@ -171,6 +176,20 @@ TEST_F(MainDialogRoute, CloseCommandEndsTheLoopAndTheTimer) {
     Pump();
     EXPECT_TRUE(dialog->IsClosing());
     EXPECT_FALSE(dialog->TimerPass().IsEnabled());
+}
+
+TEST_F(MainDialogRoute, DownloadManagerRunsWithTheDialogAndFollowsTheLine) {
+    TheOptions().modemCheckingEnabled = 1;
+    Start();
+    CDownloadMgr* manager = dialog->DownloadManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->IsEnabled());
+    PostMessage(Main(), WM_TW_CONNECTION, 61, 0);
+    Pump();
+    EXPECT_FALSE(manager->IsEnabled());
+    PostMessage(Main(), WM_TW_CONNECTION, 62, 1);
+    Pump();
+    EXPECT_TRUE(manager->IsEnabled());
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+/// The writer of a task's data files: opened for appending, so that a download resumes at
+/// the file's current length. Keeps the system's error text when anything fails.
+class CDmLocalFile {
+  public:
+    explicit CDmLocalFile(bool flushEachWrite = false) : flushEachWrite(flushEachWrite) {}
+    ~CDmLocalFile();
+    CDmLocalFile(const CDmLocalFile&) = delete;
+    CDmLocalFile& operator=(const CDmLocalFile&) = delete;
+
+    /// Opens for writing (created with mode 0600 when missing; a symbolic link is refused),
+    /// emptied when `truncate` is set; `length` is the file's length, where writing goes on.
+    bool Open(const std::string& path, bool truncate, uint64_t& length);
+    /// Closes and reopens the same path empty.
+    bool Recreate();
+    /// Writes at the end. A failure (a full disk) keeps what was written before intact.
+    bool Append(const void* data, size_t size);
+    /// Cuts the file to `size` bytes (never longer than it is).
+    bool Truncate(uint64_t size);
+    uint64_t Length() const { return length; }
+    void Close();
+    bool IsOpen() const { return fd >= 0; }
+    /// Sets the access and modification time of the open file.
+    bool SetTimes(std::time_t time);
+    const std::string& GetPath() const { return path; }
+    const std::string& GetErrorText() const { return errorText; }
+    int GetErrorCode() const { return errorCode; }
+
+  private:
+    bool Fail(int error);
+
+    bool flushEachWrite;
+    std::string path;
+    std::string errorText;
+    int errorCode = 0;
+    int fd = -1;
+    uint64_t length = 0;
+};
+
+/// Empties an existing file without deleting it; false when it does not exist.
+bool TruncateFile(const std::string& path);

@@ -1,0 +1,325 @@
+#include "download/dm_task_run.h"
+
+#include "app/options.h"
+#include "download/dm_ftp_loader.h"
+#include "download/dm_http_loader.h"
+#include "download/dm_local_file.h"
+#include "download/dm_task.h"
+#include "download/dm_texts.h"
+#include "platform/base/clock.h"
+#include "platform/base/error.h"
+#include "platform/kernel/file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+/// Bytes asked for per read: large enough that a fast line is not held up by the calls.
+constexpr size_t kReadSize = 64 * 1024;
+/// Progress snapshots during a transfer are posted at most this often.
+constexpr uint32_t kSnapshotPeriodMs = 250;
+
+} // namespace
+
+bool CDmTask::Start(bool reset) {
+    ParseUrl(GetUrl()); // a bad URL fails the run at the connection, and is retried
+    if (reset)
+        stopRequest = dm::kNoStop;
+    SetStatus(dm::kRunning);
+    auto thread = std::make_shared<platform::Thread>();
+    std::weak_ptr<CDmTask> weak = weak_from_this();
+    thread->SetCancelHook([weak] {
+        if (auto self = weak.lock())
+            self->Stop(true);
+    });
+    {
+        platform::Lock guard(lock);
+        worker = thread;
+    }
+    std::shared_ptr<CDmTask> self = shared_from_this();
+    if (!thread->Create([self] { return static_cast<platform::DWORD>(self->Run()); })) {
+        SetStatus(dm::kWaiting);
+        return false;
+    }
+    return true;
+}
+
+int32_t CDmTask::Run() {
+    {
+        platform::Lock guard(lock);
+        runStartTime = platform::Now();
+        runWatch.Reset();
+        receivedThisRun = 0;
+    }
+    CDmTaskRun run(*this);
+    int32_t result = run.Execute();
+    if (IsStopRequested())
+        result = dm::kStoppedRun;
+    int32_t runGoal;
+    {
+        platform::Lock guard(lock);
+        runGoal = goal;
+    }
+    switch (result) {
+    case dm::kGoalReached:
+        if (runGoal == dm::kLoadZipHeader) {
+            LogInfo(dm_log::kZipHeaderLoaded);
+            SetGoal(dm::kLoadZipFiles);
+            SetStatus(dm::kZipHeaderLoaded);
+        } else {
+            LogInfo(dm_log::kComplete);
+            SetStatus(dm::kCompleted);
+            run.DeliverResult();
+        }
+        break;
+    case dm::kFailed:
+        LogInfo(dm_log::kErrorOccured);
+        SetStatus(RegisterFailure() ? dm::kWaiting : dm::kError);
+        break;
+    case dm::kContinueLater:
+        LogInfo(dm_log::kContinued);
+        SetStatus(dm::kWaiting);
+        break;
+    case dm::kCriticalFailure:
+        LogInfo(dm_log::kCritical);
+        SetStatus(dm::kError);
+        break;
+    default:
+        if (stopRequest == dm::kStopByUser)
+            LogInfo(dm_log::kStoppedByUser);
+        SetStatus(statusAfterStop);
+        break;
+    }
+    LogNote(" ");
+    UpdateSpeed();
+    std::shared_ptr<CDmLoader> finished;
+    {
+        platform::Lock guard(lock);
+        finished = std::move(loader);
+    }
+    if (finished)
+        finished->Close();
+    finished.reset();
+    Save();
+    PostSnapshot();
+    const int32_t now = status;
+    bool inform;
+    {
+        platform::Lock guard(lock);
+        inform = informUser;
+    }
+    if (now == dm::kZipHeaderLoaded ||
+        (inform && (now == dm::kCompleted || now == dm::kError || now == dm::kStopped)))
+        PostNotify(dm_notify::kFinished, id);
+    lastRunResult = result;
+    return result;
+}
+
+bool CDmTaskRun::Stopping() const {
+    return task.IsStopRequested();
+}
+
+int32_t CDmTaskRun::Execute() {
+    {
+        platform::Lock guard(task.lock);
+        if (task.chooseBestSite)
+            task.chooseBestSite = false; // FIXME: the best-site test joins with the mirrors
+    }
+    std::shared_ptr<CDmLoader> loader;
+    {
+        platform::Lock guard(task.lock);
+        if (task.isFtp)
+            loader = std::make_shared<CDmFtpLoader>();
+        else
+            loader = std::make_shared<CDmHttpLoader>(task.isHttps);
+        loader->SetTask(&task);
+        task.loader = loader;
+    }
+    // A stop that came before the loader was published finds it here.
+    if (Stopping())
+        return dm::kStoppedRun;
+    return Connect(*loader);
+}
+
+int32_t CDmTaskRun::Connect(CDmLoader& loader) {
+    task.LogInfo(dm_log::kOpeningSession);
+    if (!loader.OpenSession()) {
+        if (Stopping())
+            return dm::kStoppedRun;
+        task.LogError(dm_log::kOpeningSession, loader.GetErrorText());
+        return dm::kFailed;
+    }
+    task.LogInfo(dm_log::kSessionOpened);
+    if (Stopping())
+        return dm::kStoppedRun;
+    task.LogInfo(dm_log::kOpeningConnection);
+    std::string server, user, password;
+    uint16_t port;
+    bool anonymous;
+    {
+        platform::Lock guard(task.lock);
+        server = task.serverName;
+        port = task.serverPort;
+        user = task.user;
+        password = task.password;
+        anonymous = task.anonymous;
+    }
+    if (!loader.OpenConnection(server, port, user, password, anonymous)) {
+        if (Stopping())
+            return dm::kStoppedRun;
+        task.LogError(dm_log::kOpeningConnection, loader.GetErrorText());
+        return dm::kFailed;
+    }
+    task.LogInfo(dm_log::kConnectionOpened);
+    if (Stopping())
+        return dm::kStoppedRun;
+    int32_t goal;
+    {
+        platform::Lock guard(task.lock);
+        goal = task.goal;
+    }
+    if (goal == dm::kLoadZipHeader || goal == dm::kLoadZipFiles) {
+        task.LogError(dm_log::kZipNotSupported);
+        return dm::kCriticalFailure;
+    }
+    return LoadFile(loader);
+}
+
+int32_t CDmTaskRun::LoadFile(CDmLoader& loader) {
+    task.LogInfo(dm_log::kOpeningLocalFile);
+    const std::string path = task.GetDataPath("dat");
+    platform::CreateDirectories(TheOptions().dmDataDirectory);
+    CDmLocalFile file;
+    uint64_t length = 0;
+    if (!file.Open(path, false, length)) {
+        task.LogError(dm_log::kOpeningLocalFile, file.GetErrorText(), " " + path);
+        return dm::kFailed;
+    }
+    bool resume = false;
+    const int32_t opened = OpenRemote(loader, file, resume);
+    if (opened != dm::kGoalReached)
+        return opened;
+    {
+        platform::Lock guard(task.lock);
+        task.remoteSize = task.targetSize = loader.GetRemoteSize();
+        task.remoteFileTime = loader.GetRemoteTime();
+    }
+    if (!resume) {
+        task.LogInfo(dm_log::kNoSeek);
+        if (!file.Truncate(0)) {
+            task.LogError(dm_log::kWritingLocalFile, file.GetErrorText(), " " + path);
+            return dm::kFailed;
+        }
+    }
+    {
+        platform::Lock guard(task.lock);
+        task.localSize = static_cast<int64_t>(file.Length());
+    }
+    if (file.Length() != 0)
+        task.LogInfo(dm_log::kLocalFileExists, std::to_string(file.Length()));
+    if (Stopping())
+        return dm::kStoppedRun;
+    return Transfer(loader, file);
+}
+
+int32_t CDmTaskRun::OpenRemote(CDmLoader& loader, CDmLocalFile& file, bool& resume) {
+    const auto offset = static_cast<int64_t>(file.Length());
+    int64_t knownSize;
+    std::time_t knownTime;
+    std::string path;
+    {
+        platform::Lock guard(task.lock);
+        knownSize = task.remoteSize;
+        knownTime = task.remoteFileTime;
+        path = task.objectPath;
+    }
+    task.LogInfo(dm_log::kReadingRemoteFile);
+    bool ok = loader.OpenAt(path, offset, resume);
+    // The partial data belongs to the file as it was: a different size or time means the
+    // server now has another file, and the data must start again at byte 0.
+    const bool sizeChanged = knownSize > 0 && static_cast<uint32_t>(loader.GetRemoteSize()) !=
+                                                  static_cast<uint32_t>(knownSize);
+    const bool timeChanged = knownTime != 0 && loader.GetKnownRemoteTime() != 0 &&
+                             loader.GetKnownRemoteTime() != knownTime;
+    if (ok && offset > 0 && resume && (sizeChanged || timeChanged)) {
+        task.LogInfo(dm_log::kRemoteChanged);
+        ok = loader.Reopen(path, 0, resume);
+        resume = false;
+    }
+    if (ok)
+        return dm::kGoalReached;
+    if (Stopping())
+        return dm::kStoppedRun;
+    task.LogError(dm_log::kReadingRemoteFile, loader.GetErrorText());
+    return dm::kFailed;
+}
+
+int32_t CDmTaskRun::Transfer(CDmLoader& loader, CDmLocalFile& file) {
+    std::vector<char> buffer(kReadSize);
+    const int64_t expected = loader.GetRemoteSize();
+    uint32_t lastPost = platform::TickCount();
+    for (;;) {
+        const long count = loader.Read(buffer.data(), buffer.size());
+        if (Stopping())
+            return dm::kStoppedRun;
+        if (count < 0) {
+            task.LogError(dm_log::kReadingRemoteFile, loader.GetErrorText());
+            return dm::kFailed;
+        }
+        if (count == 0)
+            break;
+        size_t keep = static_cast<size_t>(count);
+        const bool excess = expected > 0 && static_cast<int64_t>(file.Length()) + count > expected;
+        if (excess)
+            keep = static_cast<size_t>(expected - static_cast<int64_t>(file.Length()));
+        const bool written = file.Append(buffer.data(), keep);
+        {
+            platform::Lock guard(task.lock);
+            task.receivedThisRun += keep;
+            task.localSize = static_cast<int64_t>(file.Length());
+        }
+        if (!written) {
+            task.LogError(dm_log::kWritingLocalFile, file.GetErrorText(), " " + file.GetPath());
+            return dm::kFailed;
+        }
+        if (excess) {
+            task.LogError(dm_log::kReadingRemoteFile, "The server sent more data than announced");
+            return dm::kFailed;
+        }
+        if (platform::TickCount() - lastPost >= kSnapshotPeriodMs) {
+            lastPost = platform::TickCount();
+            task.UpdateSpeed();
+            task.PostSnapshot();
+        }
+    }
+    task.UpdateSpeed();
+    if (expected == 0 || static_cast<int64_t>(file.Length()) >= expected)
+        return dm::kGoalReached;
+    task.LogError(dm_log::kReadingRemoteFile, "Unknown error");
+    return dm::kFailed;
+}
+
+void CDmTaskRun::DeliverResult() {
+    const std::string from = task.GetDataPath("dat");
+    const std::string to = task.GetResultPath();
+    platform::CreateDirectories(task.GetLocalDir());
+    // The data file is moved when it can be: a copy of a large file would take as long as a
+    // fast download and need the space twice.
+    bool ok = std::rename(from.c_str(), to.c_str()) == 0;
+    if (!ok && errno == EXDEV)
+        ok = platform::CopyFile(from, to, false);
+    else if (!ok)
+        platform::SetLastError(platform::ErrorFromErrno(errno));
+    if (!ok) {
+        task.LogError(dm_log::kCopying, platform::ErrorText(platform::GetLastError()), " " + to);
+        return;
+    }
+    CDmLocalFile result;
+    uint64_t length = 0;
+    if (result.Open(to, false, length))
+        result.SetTimes(task.GetRemoteFileTime());
+    task.LogInfo(dm_log::kCopying, to);
+}

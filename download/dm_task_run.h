@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CDmTask;
+class CDmLoader;
+class CDmLocalFile;
+
+/// One run of a task, executed by its worker thread: session, connection, the goal, and
+/// the "Load file" transfer into the task's data file.
+class CDmTaskRun {
+  public:
+    explicit CDmTaskRun(CDmTask& task) : task(task) {}
+
+    /// Steps from the loader's creation to the goal's result (a dm::RunResult).
+    int32_t Execute();
+    /// Moves (or copies) the finished data file to the result path and stamps its time.
+    void DeliverResult();
+
+  private:
+    int32_t Connect(CDmLoader& loader);
+    int32_t LoadFile(CDmLoader& loader);
+    int32_t OpenRemote(CDmLoader& loader, CDmLocalFile& file, bool& resume);
+    int32_t Transfer(CDmLoader& loader, CDmLocalFile& file);
+    bool Stopping() const;
+
+    CDmTask& task;
+};

@@ -1,0 +1,178 @@
+#include "platform/net/socket.h"
+
+#include "platform/net/net_error.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+bool FailFromErrno() {
+    return SetSocketError(SocketErrorFromErrno(errno));
+}
+
+sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = address;
+    sa.sin_port = htons(port);
+    return sa;
+}
+
+DWORD ResolverError(int code) {
+    switch (code) {
+    case EAI_AGAIN:
+        return WSATRY_AGAIN;
+    case EAI_FAIL:
+        return WSANO_RECOVERY;
+    case EAI_NODATA:
+        return WSANO_DATA;
+    default:
+        return WSAHOST_NOT_FOUND;
+    }
+}
+
+template <typename Call> bool AddressOf(SOCKET s, Call call, uint32_t& address, uint16_t& port) {
+    sockaddr_in sa{};
+    socklen_t length = sizeof sa;
+    if (call(s, reinterpret_cast<sockaddr*>(&sa), &length) != 0)
+        return FailFromErrno();
+    address = sa.sin_addr.s_addr;
+    port = ntohs(sa.sin_port);
+    return true;
+}
+
+} // namespace
+
+bool ResolveIPv4(const std::string& name, uint32_t& address) {
+    in_addr parsed{};
+    if (inet_pton(AF_INET, name.c_str(), &parsed) == 1) {
+        address = parsed.s_addr;
+        return true;
+    }
+    if (name.empty())
+        return SetSocketError(WSAHOST_NOT_FOUND);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int code = getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (code != 0 || found == nullptr)
+        return SetSocketError(ResolverError(code));
+    address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+std::string FormatIPv4(uint32_t address) {
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr in{};
+    in.s_addr = address;
+    inet_ntop(AF_INET, &in, text, sizeof text);
+    return text;
+}
+
+SOCKET SocketCreate() {
+    const SOCKET s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        FailFromErrno();
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+bool SocketConnect(SOCKET s, uint32_t address, uint16_t port) {
+    const sockaddr_in sa = MakeAddress(address, port);
+    int result;
+    do {
+        result = connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return FailFromErrno();
+    const int on = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return true;
+}
+
+bool SocketListen(SOCKET s, uint32_t address, uint16_t port, int backlog) {
+    const sockaddr_in sa = MakeAddress(address, port);
+    if (bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)
+        return FailFromErrno();
+    if (listen(s, backlog) != 0)
+        return FailFromErrno();
+    return true;
+}
+
+SOCKET SocketAccept(SOCKET s, uint32_t& peerAddress, uint16_t& peerPort) {
+    sockaddr_in sa{};
+    socklen_t length = sizeof sa;
+    SOCKET accepted;
+    do {
+        accepted = accept4(s, reinterpret_cast<sockaddr*>(&sa), &length, SOCK_CLOEXEC);
+    } while (accepted < 0 && errno == EINTR);
+    if (accepted < 0) {
+        FailFromErrno();
+        return INVALID_SOCKET;
+    }
+    peerAddress = sa.sin_addr.s_addr;
+    peerPort = ntohs(sa.sin_port);
+    return accepted;
+}
+
+bool SocketLocalAddress(SOCKET s, uint32_t& address, uint16_t& port) {
+    return AddressOf(s, getsockname, address, port);
+}
+
+bool SocketPeerAddress(SOCKET s, uint32_t& address, uint16_t& port) {
+    return AddressOf(s, getpeername, address, port);
+}
+
+long SocketReceive(SOCKET s, void* buffer, size_t size) {
+    ssize_t count;
+    do {
+        count = recv(s, buffer, size, 0);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        FailFromErrno();
+        return -1;
+    }
+    return static_cast<long>(count);
+}
+
+long SocketSend(SOCKET s, const void* data, size_t length) {
+    const char* bytes = static_cast<const char*>(data);
+    size_t sent = 0;
+    while (sent < length) {
+        const ssize_t count = send(s, bytes + sent, length - sent, MSG_NOSIGNAL);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            FailFromErrno();
+            return -1;
+        }
+        sent += static_cast<size_t>(count);
+    }
+    return static_cast<long>(sent);
+}
+
+void SocketShutdown(SOCKET s) {
+    if (s != INVALID_SOCKET)
+        shutdown(s, SHUT_RDWR);
+}
+
+bool SocketClose(SOCKET s) {
+    if (s == INVALID_SOCKET)
+        return SetSocketError(WSAENOTSOCK);
+    if (close(s) != 0)
+        return FailFromErrno();
+    return true;
+}
+
+} // namespace platform

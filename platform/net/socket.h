@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Blocking IPv4 stream sockets. Every call that fails leaves a socket error number
+// (net_error.h) as the thread's last error. Addresses are in network byte order, ports in
+// host byte order.
+namespace platform {
+
+using SOCKET = int;
+constexpr SOCKET INVALID_SOCKET = -1;
+constexpr uint32_t kAnyAddress = 0;
+
+/// The first IPv4 address of a dotted address or a host name. A name that does not resolve
+/// fails with 11001 (WSAHOST_NOT_FOUND).
+bool ResolveIPv4(const std::string& name, uint32_t& address);
+/// The dotted form of an address ("127.0.0.1").
+std::string FormatIPv4(uint32_t address);
+
+/// A new stream socket of the Internet family (closed on exec).
+SOCKET SocketCreate();
+bool SocketConnect(SOCKET s, uint32_t address, uint16_t port);
+/// Binds to the address and port (0: one chosen by the system) and listens.
+bool SocketListen(SOCKET s, uint32_t address, uint16_t port, int backlog);
+/// Waits for a connection; the peer's address and port come back with it.
+SOCKET SocketAccept(SOCKET s, uint32_t& peerAddress, uint16_t& peerPort);
+bool SocketLocalAddress(SOCKET s, uint32_t& address, uint16_t& port);
+bool SocketPeerAddress(SOCKET s, uint32_t& address, uint16_t& port);
+/// Bytes received (0 when the peer closed), or -1.
+long SocketReceive(SOCKET s, void* buffer, size_t size);
+/// Sends everything unless the connection fails: the bytes sent, or -1.
+long SocketSend(SOCKET s, const void* data, size_t length);
+/// Ends both directions, waking a thread blocked on the socket; the handle stays valid.
+void SocketShutdown(SOCKET s);
+bool SocketClose(SOCKET s);
+
+} // namespace platform

@@ -1,11 +1,18 @@
 # Helpers shared by every folder's CMakeLists.txt.
 include(GoogleTest)
 
-# tw_library(NAME SOURCES ... [LIBS ...]): a folder's library; its headers are included
-# from the source root, e.g. #include "platform/base/clock.h".
+# tw_library(NAME [SHARED] SOURCES ... [LIBS ...]): a folder's library; its headers are
+# included from the source root, e.g. #include "platform/base/clock.h". SHARED is for the
+# operating-system services that the helper libraries loaded into a browser use as well:
+# one copy of their state per process, whoever calls them.
 function(tw_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    cmake_parse_arguments(ARG "SHARED" "" "SOURCES;LIBS" ${ARGN})
+    if(ARG_SHARED)
+        add_library(${name} SHARED ${ARG_SOURCES})
+        set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+    else()
+        add_library(${name} STATIC ${ARG_SOURCES})
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     tw_link(${name} PUBLIC ${ARG_LIBS})
 endfunction()
@@ -22,16 +29,21 @@ function(tw_link target scope)
     endforeach()
 endfunction()
 
-# tw_glob_library(NAME [LIBS ...]): a library of every .cpp in the folder except page_*
-# files and the page/ sub-folder, which hold Qt code.
+# tw_glob_library(NAME [SHARED] [LIBS ...]): a library of every .cpp in the folder except
+# page_* files and the page/ sub-folder, which hold Qt code.
 function(tw_glob_library name)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SHARED" "" "LIBS" ${ARGN})
+    if(ARG_SHARED)
+        set(ARG_SHARED SHARED)
+    else()
+        set(ARG_SHARED "")
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     list(FILTER sources EXCLUDE REGEX "/page_[^/]*$")
     if(NOT sources)
         return()
     endif()
-    tw_library(${name} SOURCES ${sources} LIBS ${ARG_LIBS})
+    tw_library(${name} ${ARG_SHARED} SOURCES ${sources} LIBS ${ARG_LIBS})
 endfunction()
 
 # tw_glob_test(NAME [LIBS ...]): a test program of every *_test.cpp in the folder.

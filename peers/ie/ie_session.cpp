@@ -142,7 +142,8 @@ bool CIeSession::Click(int n) {
     const CPageRefs& refs = CurrentRefs();
     if (n < 1 || static_cast<size_t>(n) > refs.links.size())
         return false;
-    return Navigate(refs.links[static_cast<size_t>(n) - 1]);
+    std::string target = refs.links[static_cast<size_t>(n) - 1]; // the page's links go
+    return Navigate(target);
 }
 
 void CIeSession::Wait(uint32_t ms) {

@@ -39,8 +39,8 @@ CIeBrowserObject::~CIeBrowserObject() {
     Close();
 }
 
-bool CIeBrowserObject::Open() {
-    return frame.Create("about:blank - Microsoft Internet Explorer", 0, true);
+bool CIeBrowserObject::Open(HWND parent) {
+    return frame.Create("about:blank - Microsoft Internet Explorer", parent, parent == 0);
 }
 
 void CIeBrowserObject::Close() {

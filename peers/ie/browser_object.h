@@ -18,8 +18,9 @@ class CIeBrowserObject final : public platform::IDispatch,
     CIeBrowserObject();
     ~CIeBrowserObject();
 
-    /// Opens the frame window; false when it cannot be made.
-    bool Open();
+    /// Opens the frame window (a child of `parent` for a viewer hosted in another
+    /// application); false when it cannot be made.
+    bool Open(platform::HWND parent = 0);
     /// Fires the quit events, lets go of every sink and helper and closes the frame.
     void Close();
 

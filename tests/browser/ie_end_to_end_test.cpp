@@ -6,6 +6,7 @@
 #include "browser/prefetcher_ie.h"
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
+#include "platform/com/running_object_table.h"
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
 #include "prefetch/filter.h"
@@ -39,8 +40,14 @@ class IeEndToEndTest : public ::testing::Test {
         std::string site = tw::test::MakeTempDir("site");
         ASSERT_TRUE(tw::test::WriteSmallSite(site));
         ASSERT_TRUE(server.StartHttp(scripts, site));
-        // An installed browser, then the program's start-up registration of its helper.
-        ASSERT_EQ(tw::test::RunIexplore({"--register"}), 0);
+    }
+
+    /// An installed browser, then the program's start-up: the registration of the helper
+    /// that fits it, and the tracker.
+    void Install(const std::vector<std::string>& mode) {
+        std::vector<std::string> arguments = mode;
+        arguments.push_back("--register");
+        ASSERT_EQ(tw::test::RunIexplore(arguments), 0);
         CHelperInstallResult installed = InstallIeHelpers(TW_HELPER_DIR);
         ASSERT_EQ(installed.message, 0u) << installed.file;
         ASSERT_TRUE(tracker.Start(0)) << tracker.GetError();
@@ -82,6 +89,7 @@ class IeEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(IeEndToEndTest, TheNextClickComesFromTheCacheThePrefetcherFilled) {
+    Install({});
     ASSERT_TRUE(browser.Start({}));
     ASSERT_TRUE(browser.Send("open"));
     ASSERT_TRUE(browser.Send("navigate " + Url("/index.html")));
@@ -118,6 +126,7 @@ TEST_F(IeEndToEndTest, TheNextClickComesFromTheCacheThePrefetcherFilled) {
 }
 
 TEST_F(IeEndToEndTest, ABrowserKilledInTheMiddleOfAPageIsDropped) {
+    Install({});
     ASSERT_TRUE(browser.Start({}));
     ASSERT_TRUE(browser.Send("open"));
     ASSERT_TRUE(browser.Send("navigate " + Url("/slow.html")));
@@ -132,6 +141,47 @@ TEST_F(IeEndToEndTest, ABrowserKilledInTheMiddleOfAPageIsDropped) {
     ASSERT_TRUE(next.Send("navigate " + Url("/index.html")));
     ASSERT_TRUE(WaitForEvents(kIeDocumentComplete, 1));
     EXPECT_EQ(tracker.GetRoots().GetCount(), 1u);
+}
+
+size_t RunningObjects() {
+    ComPtr<IRunningObjectTable> table;
+    ComPtr<IEnumMoniker> names;
+    if (FAILED(GetRunningObjectTable(0, table.Receive())) ||
+        FAILED(table->EnumRunning(names.Receive())))
+        return 0;
+    size_t count = 0;
+    for (ComPtr<IMoniker> name; names->Next(1, name.Receive(), nullptr) == S_OK;)
+        ++count;
+    return count;
+}
+
+TEST_F(IeEndToEndTest, AnInternetExplorer3BrowserIsFollowedThroughTheRunningObjectTable) {
+    Install({"--ie3"});
+    ASSERT_TRUE(browser.Start({"--ie3"}));
+    ASSERT_TRUE(browser.Send("navigate " + Url("/index.html")));
+    std::string report;
+    ASSERT_TRUE(browser.WaitForLine("page ", report)) << report;
+    // Showing the page created the wrapper, which announced the browser; the tracker claimed
+    // it, revoked its registration and connected its sink.
+    ASSERT_TRUE(PumpUntil([&] { return tracker.AutomationBrowserCount() == 1; }, 20000));
+    EXPECT_FALSE(tracker.IsBrowserBusy());
+
+    // The next page announces the same browser again: it stays one browser.
+    ASSERT_TRUE(browser.Send("navigate " + Url("/b.html")));
+    ASSERT_TRUE(browser.WaitForLine("page ", report));
+    ASSERT_TRUE(PumpUntil([&] { return tracker.GetPagesLoadedByUser() == 1; }, 20000));
+    EXPECT_NE(tracker.GetUrlMap().Lookup(Url("/b.html")), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return RunningObjects() == 0; }, 20000));
+    EXPECT_EQ(tracker.AutomationBrowserCount(), 1u);
+
+    // Killed, the browser fails its next Busy call and is dropped at the check after.
+    ASSERT_TRUE(browser.Send("navigate " + Url("/a.html")));
+    ASSERT_TRUE(browser.WaitForLine("page ", report));
+    browser.Kill();
+    EXPECT_FALSE(tracker.IsBrowserBusy());
+    EXPECT_FALSE(tracker.IsBrowserBusy());
+    EXPECT_EQ(tracker.AutomationBrowserCount(), 0u);
+    EXPECT_EQ(RunningObjects(), 0u);
 }
 
 } // namespace

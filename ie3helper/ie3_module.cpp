@@ -1,0 +1,143 @@
+// The entry points of tw3ie3: the wrapper's class object, and registration, which installs
+// the wrapper as the HTML document class (class emulation) only for Internet Explorer 3.
+#include "browser/exchange/ie_exchange.h"
+#include "ie3helper/ie3_helper.h"
+#include "platform/base/error.h"
+#include "platform/com/class_registry.h"
+#include "platform/com/web_browser.h"
+#include "platform/registry/registry.h"
+
+#include <dlfcn.h>
+
+#include <climits>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kDescription = "IE3 Helper for Tarnwick 3.0";
+constexpr const char* kProgId = "QuorvelSoft.tw3ie3.1";
+constexpr const char* kVersionIndependentProgId = "QuorvelSoft.tw3ie3";
+
+class CFactory final : public IClassFactory {
+  public:
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IClassFactory)
+            return E_NOINTERFACE;
+        *object = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return count.Up(); }
+    ULONG Release() override {
+        ULONG left = count.Down();
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        auto* wrapper = new (std::nothrow) CIE3Hlpr;
+        if (!wrapper)
+            return E_OUTOFMEMORY;
+        if (!wrapper->CreateInner()) {
+            wrapper->Release();
+            return E_FAIL;
+        }
+        HRESULT hr = wrapper->QueryInterface(iid, object);
+        wrapper->Release();
+        return hr;
+    }
+    HRESULT LockServer(BOOL lock) override {
+        lock ? ++g_ie3Locks : --g_ie3Locks;
+        return S_OK;
+    }
+
+  private:
+    CRefCount count{1};
+};
+
+std::string ModulePath() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&ModulePath), &info) || !info.dli_fname)
+        return {};
+    char resolved[PATH_MAX];
+    return realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+}
+
+RegBatchValue Text(const std::string& name, const std::string& value) {
+    return {name, REG_SZ, value};
+}
+
+void Unregister() {
+    CoTreatAsClass(CLSID_HTMLDocument, GUID_NULL);
+    CoTreatAsClass(CLSID_IE3Helper, GUID_NULL);
+    for (std::string key : {"CLSID\\" + FormatGuid(CLSID_IE3Helper),
+                            std::string(kVersionIndependentProgId), std::string(kProgId)})
+        RegDeleteTree(HKEY_CLASSES_ROOT, key);
+}
+
+} // namespace
+
+extern "C" {
+
+HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (clsid != CLSID_IE3Helper)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    auto* factory = new (std::nothrow) CFactory;
+    if (!factory)
+        return E_OUTOFMEMORY;
+    HRESULT hr = factory->QueryInterface(iid, object);
+    factory->Release();
+    return hr;
+}
+
+HRESULT DllCanUnloadNow() {
+    return g_ie3Objects == 0 && g_ie3Locks == 0 ? S_OK : S_FALSE;
+}
+
+HRESULT DllRegisterServer() {
+    Unregister();
+    if (IeMajorVersion() != 3)
+        return S_OK;
+    std::string clsid = FormatGuid(CLSID_IE3Helper);
+    std::string classKey = "CLSID\\" + clsid;
+    const HKEY root = HKEY_CLASSES_ROOT;
+    std::vector<RegBatchKey> keys = {
+        {root, classKey, {Text("", kDescription)}},
+        {root,
+         classKey + "\\InprocServer32",
+         {Text("", ModulePath()), Text("ThreadingModel", "Apartment")}},
+        {root, classKey + "\\ProgID", {Text("", kProgId)}},
+        {root, classKey + "\\VersionIndependentProgID", {Text("", kVersionIndependentProgId)}},
+        {root, kVersionIndependentProgId, {Text("", kDescription)}},
+        {root, std::string(kVersionIndependentProgId) + "\\CLSID", {Text("", clsid)}},
+        {root, std::string(kVersionIndependentProgId) + "\\CurVer", {Text("", kProgId)}},
+        {root, kProgId, {Text("", kDescription)}},
+        {root, std::string(kProgId) + "\\CLSID", {Text("", clsid)}},
+    };
+    RegWriteBatch(keys);
+    bool document = SUCCEEDED(CoTreatAsClass(CLSID_HTMLDocument, CLSID_IE3Helper));
+    bool wrapper = SUCCEEDED(CoTreatAsClass(CLSID_IE3Helper, CLSID_HTMLDocument));
+    return document && wrapper ? S_OK : E_FAIL;
+}
+
+HRESULT DllUnregisterServer() {
+    Unregister();
+    return S_OK;
+}
+
+} // extern "C"

@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "browser/helper_install.h"
 #include "browser/prefetcher_ie.h"
+#include "peers/ie/iexplore_process.h"
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/com/running_object_table.h"
@@ -11,7 +12,6 @@
 #include "platform/window/window.h"
 #include "prefetch/filter.h"
 #include "prefetch/prefetch_url.h"
-#include "tests/browser/iexplore_process.h"
 #include "tests/browser/test_site.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
@@ -47,7 +47,7 @@ class IeEndToEndTest : public ::testing::Test {
     void Install(const std::vector<std::string>& mode) {
         std::vector<std::string> arguments = mode;
         arguments.push_back("--register");
-        ASSERT_EQ(tw::test::RunIexplore(arguments), 0);
+        ASSERT_EQ(RunIexplore(TW_IEXPLORE, arguments), 0);
         CHelperInstallResult installed = InstallIeHelpers(TW_HELPER_DIR);
         ASSERT_EQ(installed.message, 0u) << installed.file;
         ASSERT_TRUE(tracker.Start(0)) << tracker.GetError();
@@ -85,12 +85,12 @@ class IeEndToEndTest : public ::testing::Test {
     ScopedManualClock clock;
     tw::test::FixtureServer server;
     CPrefetcherIe tracker;
-    tw::test::IexploreProcess browser;
+    CIexploreProcess browser;
 };
 
 TEST_F(IeEndToEndTest, TheNextClickComesFromTheCacheThePrefetcherFilled) {
     Install({});
-    ASSERT_TRUE(browser.Start({}));
+    ASSERT_TRUE(browser.Start(TW_IEXPLORE, {}));
     ASSERT_TRUE(browser.Send("open"));
     ASSERT_TRUE(browser.Send("navigate " + Url("/index.html")));
     std::string report;
@@ -127,7 +127,7 @@ TEST_F(IeEndToEndTest, TheNextClickComesFromTheCacheThePrefetcherFilled) {
 
 TEST_F(IeEndToEndTest, ABrowserKilledInTheMiddleOfAPageIsDropped) {
     Install({});
-    ASSERT_TRUE(browser.Start({}));
+    ASSERT_TRUE(browser.Start(TW_IEXPLORE, {}));
     ASSERT_TRUE(browser.Send("open"));
     ASSERT_TRUE(browser.Send("navigate " + Url("/slow.html")));
     ASSERT_TRUE(WaitForEvents(kIeBeforeNavigate, 1));
@@ -136,8 +136,8 @@ TEST_F(IeEndToEndTest, ABrowserKilledInTheMiddleOfAPageIsDropped) {
     EXPECT_FALSE(tracker.IsBrowserBusy());
     EXPECT_TRUE(tracker.EventBrowsers().empty());
     // The program goes on: a new browser is heard as before.
-    tw::test::IexploreProcess next;
-    ASSERT_TRUE(next.Start({}));
+    CIexploreProcess next;
+    ASSERT_TRUE(next.Start(TW_IEXPLORE, {}));
     ASSERT_TRUE(next.Send("navigate " + Url("/index.html")));
     ASSERT_TRUE(WaitForEvents(kIeDocumentComplete, 1));
     EXPECT_EQ(tracker.GetRoots().GetCount(), 1u);
@@ -157,7 +157,7 @@ size_t RunningObjects() {
 
 TEST_F(IeEndToEndTest, AnInternetExplorer3BrowserIsFollowedThroughTheRunningObjectTable) {
     Install({"--ie3"});
-    ASSERT_TRUE(browser.Start({"--ie3"}));
+    ASSERT_TRUE(browser.Start(TW_IEXPLORE, {"--ie3"}));
     ASSERT_TRUE(browser.Send("navigate " + Url("/index.html")));
     std::string report;
     ASSERT_TRUE(browser.WaitForLine("page ", report)) << report;

@@ -1,4 +1,4 @@
-#include "tests/browser/iexplore_process.h"
+#include "peers/ie/iexplore_process.h"
 
 #include "platform/window/window.h"
 
@@ -13,12 +13,11 @@
 
 extern char** environ;
 
-namespace tw::test {
-
 namespace {
 
-bool Spawn(const std::vector<std::string>& arguments, int stdinFd, int stdoutFd, pid_t& pid) {
-    std::vector<std::string> all = {TW_IEXPLORE};
+bool Spawn(const std::string& program, const std::vector<std::string>& arguments, int stdinFd,
+           int stdoutFd, pid_t& pid) {
+    std::vector<std::string> all = {program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& arg : all)
@@ -37,11 +36,12 @@ bool Spawn(const std::vector<std::string>& arguments, int stdinFd, int stdoutFd,
 
 } // namespace
 
-IexploreProcess::~IexploreProcess() {
+CIexploreProcess::~CIexploreProcess() {
     Kill();
 }
 
-bool IexploreProcess::Start(const std::vector<std::string>& arguments) {
+bool CIexploreProcess::Start(const std::string& program,
+                             const std::vector<std::string>& arguments) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0)
         return false;
@@ -50,7 +50,7 @@ bool IexploreProcess::Start(const std::vector<std::string>& arguments) {
         close(in[1]);
         return false;
     }
-    bool started = Spawn(arguments, in[0], out[1], pid);
+    bool started = Spawn(program, arguments, in[0], out[1], pid);
     close(in[0]);
     close(out[1]);
     input = in[1];
@@ -59,13 +59,13 @@ bool IexploreProcess::Start(const std::vector<std::string>& arguments) {
     return started;
 }
 
-bool IexploreProcess::Send(const std::string& line) {
+bool CIexploreProcess::Send(const std::string& line) {
     std::string text = line + "\n";
     return input >= 0 &&
            write(input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
-bool IexploreProcess::WaitForLine(const std::string& prefix, std::string& line, unsigned realMs) {
+bool CIexploreProcess::WaitForLine(const std::string& prefix, std::string& line, unsigned realMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
     while (std::chrono::steady_clock::now() < deadline) {
         for (size_t newline; (newline = pending.find('\n')) != std::string::npos;) {
@@ -87,7 +87,7 @@ bool IexploreProcess::WaitForLine(const std::string& prefix, std::string& line, 
     return false;
 }
 
-void IexploreProcess::Kill() {
+void CIexploreProcess::Kill() {
     if (pid > 0) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
@@ -100,7 +100,7 @@ void IexploreProcess::Kill() {
     }
 }
 
-int IexploreProcess::Finish() {
+int CIexploreProcess::Finish() {
     if (input >= 0)
         close(input);
     input = -1;
@@ -115,12 +115,10 @@ int IexploreProcess::Finish() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int RunIexplore(const std::vector<std::string>& arguments) {
+int RunIexplore(const std::string& program, const std::vector<std::string>& arguments) {
     pid_t pid = -1;
     int status = -1;
-    if (!Spawn(arguments, -1, -1, pid) || waitpid(pid, &status, 0) != pid)
+    if (!Spawn(program, arguments, -1, -1, pid) || waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-} // namespace tw::test

@@ -449,7 +449,7 @@ HRESULT ExportForSelf(IUnknown* object, ObjectRef& ref) {
 }
 
 void ReleaseExport(uint32_t id, const ProcessKey& holder, uint32_t count) {
-    ComPtr<IUnknown> released;
+    ComPtr<IUnknown> released; // let go after the lock: the object may call back into the table
     std::lock_guard lock(R().mutex);
     auto it = R().exports.find(id);
     if (it == R().exports.end())
@@ -465,9 +465,6 @@ void ReleaseExport(uint32_t id, const ProcessKey& holder, uint32_t count) {
     R().byIdentity.erase(Identity(it->second.object.Get()));
     released = std::move(it->second.object);
     R().exports.erase(it);
-    R().mutex.unlock();
-    released.Reset(); // outside the lock: the object may call back into the table
-    R().mutex.lock();
 }
 
 IUnknown* LocalObject(uint32_t id) {
@@ -481,7 +478,7 @@ IUnknown* LocalObject(uint32_t id) {
 }
 
 void SweepDeadHolders() {
-    std::vector<ComPtr<IUnknown>> released;
+    std::vector<ComPtr<IUnknown>> released; // let go after the lock, as above
     std::map<ProcessKey, bool> alive;
     std::lock_guard lock(R().mutex);
     for (auto it = R().exports.begin(); it != R().exports.end();) {
@@ -502,9 +499,6 @@ void SweepDeadHolders() {
         released.push_back(std::move(it->second.object));
         it = R().exports.erase(it);
     }
-    R().mutex.unlock();
-    released.clear();
-    R().mutex.lock();
 }
 
 void WriteHeader(CWireWriter& out, Op op, uint32_t objectId) {

@@ -43,14 +43,15 @@ class IeEndToEndTest : public ::testing::Test {
     }
 
     /// An installed browser, then the program's start-up: the registration of the helper
-    /// that fits it, and the tracker.
-    void Install(const std::vector<std::string>& mode) {
+    /// that fits it, and (unless told otherwise) the tracker.
+    void Install(const std::vector<std::string>& mode, bool startTracker = true) {
         std::vector<std::string> arguments = mode;
         arguments.push_back("--register");
         ASSERT_EQ(RunIexplore(TW_IEXPLORE, arguments), 0);
         CHelperInstallResult installed = InstallIeHelpers(TW_HELPER_DIR);
         ASSERT_EQ(installed.message, 0u) << installed.file;
-        ASSERT_TRUE(tracker.Start(0)) << tracker.GetError();
+        if (startTracker)
+            ASSERT_TRUE(tracker.Start(0)) << tracker.GetError();
     }
 
     std::string Url(const std::string& path) const { return server.BaseUrl() + path; }
@@ -123,6 +124,21 @@ TEST_F(IeEndToEndTest, TheNextClickComesFromTheCacheThePrefetcherFilled) {
     EXPECT_EQ(browser.Finish(), 0);
     ASSERT_TRUE(WaitForEvents(kIeQuit, 1));
     EXPECT_TRUE(tracker.EventBrowsers().empty());
+}
+
+TEST_F(IeEndToEndTest, WithoutTheProgramTheBrowserBrowsesAndLeavesNoEvents) {
+    Install({}, false);
+    ASSERT_TRUE(browser.Start(TW_IEXPLORE, {}));
+    ASSERT_TRUE(browser.Send("navigate " + Url("/index.html")));
+    ASSERT_TRUE(browser.Send("click 2"));
+    std::string report;
+    ASSERT_TRUE(browser.WaitForLine("page ", report));
+    ASSERT_TRUE(browser.WaitForLine("page " + Url("/b.html") + " network", report)) << report;
+    ASSERT_TRUE(browser.Send("quit"));
+    EXPECT_EQ(browser.Finish(), 0);
+    HKEY key = 0;
+    EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, kIeEventsBranch, RegAccess::Read, &key),
+              ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(IeEndToEndTest, ABrowserKilledInTheMiddleOfAPageIsDropped) {

@@ -7,21 +7,8 @@
 using namespace platform;
 
 HRESULT CEventSink::QueryInterface(REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != DIID_DWebBrowserEvents)
-        return E_NOINTERFACE;
-    *object = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG CEventSink::Release() {
-    ULONG left = count.Down();
-    if (left == 0)
-        delete this;
-    return left;
+    return QueryInterfaceTable(iid, object,
+                               {{IID_IUnknown, this}, {IID_IDispatch, this}, {DIID_DWebBrowserEvents, this}});
 }
 
 HRESULT CEventSink::GetTypeInfoCount(uint32_t* typeInfos) {

@@ -10,7 +10,7 @@ using namespace platform;
 std::atomic<long> g_ie3Objects{0};
 std::atomic<long> g_ie3Locks{0};
 
-CIE3Hlpr::CIE3Hlpr() {
+CIE3Hlpr::CIE3Hlpr() : CComObject(1) {
     ++g_ie3Objects;
 }
 
@@ -35,13 +35,6 @@ HRESULT CIE3Hlpr::QueryInterface(REFIID iid, void** object) {
     }
     // Every other interface is the real document's own.
     return inner ? inner->QueryInterface(iid, object) : E_NOINTERFACE;
-}
-
-ULONG CIE3Hlpr::Release() {
-    ULONG left = count.Down();
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 HRESULT CIE3Hlpr::SetClientSite(IOleClientSite* site) {

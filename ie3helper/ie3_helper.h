@@ -12,9 +12,9 @@ extern std::atomic<long> g_ie3Locks;
 /// (the inner object) and passes every call to it. When it is given the browser as its
 /// client site, it announces the browser to the program through the running object table
 /// and message 3026.
-class CIE3Hlpr final : public platform::IOleObject {
+class CIE3Hlpr final : public platform::CComObject<platform::IOleObject> {
   public:
-    CIE3Hlpr();
+    CIE3Hlpr(); ///< with one reference, the creator's
     ~CIE3Hlpr();
     CIE3Hlpr(const CIE3Hlpr&) = delete;
     CIE3Hlpr& operator=(const CIE3Hlpr&) = delete;
@@ -23,8 +23,6 @@ class CIE3Hlpr final : public platform::IOleObject {
     bool CreateInner();
 
     platform::HRESULT QueryInterface(platform::REFIID iid, void** object) override;
-    platform::ULONG AddRef() override { return count.Up(); }
-    platform::ULONG Release() override;
     platform::HRESULT SetClientSite(platform::IOleClientSite* site) override;
     platform::HRESULT GetClientSite(platform::IOleClientSite** site) override;
     platform::HRESULT SetHostNames(const char16_t* app, const char16_t* object) override;
@@ -35,7 +33,6 @@ class CIE3Hlpr final : public platform::IOleObject {
     platform::HWND BrowserWindow() const { return browserWindow; }
 
   private:
-    platform::CRefCount count{1};
     platform::ComPtr<platform::IOleObject> inner;
     platform::HWND browserWindow = 0;
 };

@@ -22,24 +22,11 @@ constexpr const char* kDescription = "IE3 Helper for Tarnwick 3.0";
 constexpr const char* kProgId = "QuorvelSoft.tw3ie3.1";
 constexpr const char* kVersionIndependentProgId = "QuorvelSoft.tw3ie3";
 
-class CFactory final : public IClassFactory {
+class CFactory final : public CComObject<IClassFactory> {
   public:
+    CFactory() : CComObject(1) {}
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IClassFactory)
-            return E_NOINTERFACE;
-        *object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return count.Up(); }
-    ULONG Release() override {
-        ULONG left = count.Down();
-        if (left == 0)
-            delete this;
-        return left;
+        return QueryInterfaceTable(iid, object, {{IID_IUnknown, this}, {IID_IClassFactory, this}});
     }
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
         if (!object)
@@ -62,9 +49,6 @@ class CFactory final : public IClassFactory {
         lock ? ++g_ie3Locks : --g_ie3Locks;
         return S_OK;
     }
-
-  private:
-    CRefCount count{1};
 };
 
 std::string ModulePath() {

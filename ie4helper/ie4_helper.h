@@ -19,14 +19,13 @@ extern std::atomic<long> g_ie4Locks;
 /// One per browser window: connects to the window's DWebBrowserEvents2 and turns
 /// BeforeNavigate2, NavigateComplete2, DocumentComplete and OnQuit into event keys and
 /// message 3027 for the program. Whatever happens, the browser sees success.
-class Ie4Helper final : public platform::IDispatch, public platform::IObjectWithSite {
+class Ie4Helper final
+    : public platform::CComObject<platform::IDispatch, platform::IObjectWithSite> {
   public:
     Ie4Helper();
-    ~Ie4Helper();
+    ~Ie4Helper() override;
 
     platform::HRESULT QueryInterface(platform::REFIID iid, void** object) override;
-    platform::ULONG AddRef() override { return count.Up(); }
-    platform::ULONG Release() override;
 
     platform::HRESULT SetSite(platform::IUnknown* site) override;
     platform::HRESULT GetSite(platform::REFIID iid, void** site) override;
@@ -53,7 +52,6 @@ class Ie4Helper final : public platform::IDispatch, public platform::IObjectWith
     platform::HRESULT EventPoint(platform::ComPtr<platform::IConnectionPoint>& point);
     void Disconnect();
 
-    platform::CRefCount count;
     platform::ComPtr<platform::IDispatch> site;
     platform::HWND browserWindow = 0;
     platform::DWORD cookie = 0;

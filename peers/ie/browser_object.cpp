@@ -99,29 +99,16 @@ void CIeBrowserObject::FireDocumentComplete(const std::string& url) {
 }
 
 HRESULT CIeBrowserObject::QueryInterface(REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IWebBrowserApp ||
-        iid == IID_IWebBrowser2)
-        *object = static_cast<IDispatch*>(this);
-    else if (iid == IID_IConnectionPointContainer)
-        *object = static_cast<IConnectionPointContainer*>(this);
-    else if (iid == IID_IServiceProvider)
-        *object = static_cast<IServiceProvider*>(this);
-    else if (iid == IID_IOleClientSite)
-        *object = static_cast<IOleClientSite*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-ULONG CIeBrowserObject::Release() {
-    ULONG left = count.Down();
-    if (left == 0)
-        delete this;
-    return left;
+    IDispatch* automation = this;
+    return QueryInterfaceTable(
+        iid, object,
+        {{IID_IUnknown, automation},
+         {IID_IDispatch, automation},
+         {IID_IWebBrowserApp, automation},
+         {IID_IWebBrowser2, automation},
+         {IID_IConnectionPointContainer, static_cast<IConnectionPointContainer*>(this)},
+         {IID_IServiceProvider, static_cast<IServiceProvider*>(this)},
+         {IID_IOleClientSite, static_cast<IOleClientSite*>(this)}});
 }
 
 HRESULT CIeBrowserObject::GetTypeInfoCount(uint32_t* typeInfos) {

@@ -10,13 +10,12 @@
 /// One browser window of the stand-in: its frame (a visible top-level window), its
 /// automation object (Busy, HWND, Application, LocationURL), the two event interfaces it
 /// fires, and the services it offers to a document it hosts.
-class CIeBrowserObject final : public platform::IDispatch,
-                               public platform::IConnectionPointContainer,
-                               public platform::IServiceProvider,
-                               public platform::IOleClientSite {
+class CIeBrowserObject final
+    : public platform::CComObject<platform::IDispatch, platform::IConnectionPointContainer,
+                                  platform::IServiceProvider, platform::IOleClientSite> {
   public:
     CIeBrowserObject();
-    ~CIeBrowserObject();
+    ~CIeBrowserObject() override;
 
     /// Opens the frame window (a child of `parent` for a viewer hosted in another
     /// application); false when it cannot be made.
@@ -38,8 +37,6 @@ class CIeBrowserObject final : public platform::IDispatch,
     void Hold(platform::IUnknown* helper);
 
     platform::HRESULT QueryInterface(platform::REFIID iid, void** object) override;
-    platform::ULONG AddRef() override { return count.Up(); }
-    platform::ULONG Release() override;
     platform::HRESULT GetTypeInfoCount(uint32_t* count) override;
     platform::HRESULT GetIDsOfNames(const char16_t* name, platform::DISPID* id) override;
     platform::HRESULT Invoke(platform::DISPID member, platform::REFIID iid, platform::LCID locale,
@@ -56,7 +53,6 @@ class CIeBrowserObject final : public platform::IDispatch,
     size_t SinkCount() const { return events2.SinkCount() + events.SinkCount(); }
 
   private:
-    platform::CRefCount count;
     platform::Window frame;
     bool busy = false;
     std::string location;

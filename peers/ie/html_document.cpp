@@ -7,24 +7,10 @@ using namespace platform;
 
 namespace {
 
-class CHtmlDocumentFactory final : public IClassFactory {
+class CHtmlDocumentFactory final : public CComObject<IClassFactory> {
   public:
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IClassFactory)
-            return E_NOINTERFACE;
-        *object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return count.Up(); }
-    ULONG Release() override {
-        ULONG left = count.Down();
-        if (left == 0)
-            delete this;
-        return left;
+        return QueryInterfaceTable(iid, object, {{IID_IUnknown, this}, {IID_IClassFactory, this}});
     }
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
         if (outer)
@@ -33,29 +19,12 @@ class CHtmlDocumentFactory final : public IClassFactory {
         return document->QueryInterface(iid, object);
     }
     HRESULT LockServer(BOOL) override { return S_OK; }
-
-  private:
-    CRefCount count;
 };
 
 } // namespace
 
 HRESULT CHtmlDocument::QueryInterface(REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IOleObject)
-        return E_NOINTERFACE;
-    *object = static_cast<IOleObject*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG CHtmlDocument::Release() {
-    ULONG left = count.Down();
-    if (left == 0)
-        delete this;
-    return left;
+    return QueryInterfaceTable(iid, object, {{IID_IUnknown, this}, {IID_IOleObject, this}});
 }
 
 HRESULT CHtmlDocument::SetClientSite(IOleClientSite* newSite) {

@@ -5,11 +5,9 @@
 /// The stand-in's own HTML document class, offered to the process under the system's
 /// HTML document class identifier. Whatever is registered to be treated as that class is
 /// created instead, and creates this one in turn.
-class CHtmlDocument final : public platform::IOleObject {
+class CHtmlDocument final : public platform::CComObject<platform::IOleObject> {
   public:
     platform::HRESULT QueryInterface(platform::REFIID iid, void** object) override;
-    platform::ULONG AddRef() override { return count.Up(); }
-    platform::ULONG Release() override;
     platform::HRESULT SetClientSite(platform::IOleClientSite* site) override;
     platform::HRESULT GetClientSite(platform::IOleClientSite** site) override;
     platform::HRESULT SetHostNames(const char16_t*, const char16_t*) override {
@@ -20,7 +18,6 @@ class CHtmlDocument final : public platform::IOleObject {
     platform::HRESULT GetUserClassID(platform::CLSID* clsid) override;
 
   private:
-    platform::CRefCount count;
     platform::ComPtr<platform::IOleClientSite> site;
 };
 

@@ -2,19 +2,26 @@
 
 namespace platform {
 
+HRESULT QueryInterfaceTable(REFIID iid, void** object, std::initializer_list<CInterfaceEntry> entries) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    for (const CInterfaceEntry& entry : entries) {
+        if (entry.iid == iid) {
+            *object = entry.pointer;
+            entry.pointer->AddRef();
+            return S_OK;
+        }
+    }
+    return E_NOINTERFACE;
+}
+
 CConnectionPoint::~CConnectionPoint() {
     UnadviseAll();
 }
 
 HRESULT CConnectionPoint::QueryInterface(REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IConnectionPoint)
-        return E_NOINTERFACE;
-    *object = static_cast<IConnectionPoint*>(this);
-    AddRef();
-    return S_OK;
+    return QueryInterfaceTable(iid, object, {{IID_IUnknown, this}, {IID_IConnectionPoint, this}});
 }
 
 HRESULT CConnectionPoint::GetConnectionInterface(IID* iid) {

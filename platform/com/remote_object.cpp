@@ -145,26 +145,12 @@ class CRemoteObject final : public IDispatch, public IConnectionPointContainer {
     std::map<std::string, HRESULT> answers_;
 };
 
-class CRemoteConnectionPoint final : public IConnectionPoint {
+class CRemoteConnectionPoint final : public CComObject<IConnectionPoint> {
   public:
     CRemoteConnectionPoint(CRemoteObject* object, const IID& iid) : object_(object), iid_(iid) {}
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IConnectionPoint)
-            return E_NOINTERFACE;
-        *object = static_cast<IConnectionPoint*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return count_.Up(); }
-    ULONG Release() override {
-        ULONG left = count_.Down();
-        if (left == 0)
-            delete this;
-        return left;
+        return QueryInterfaceTable(iid, object, {{IID_IUnknown, this}, {IID_IConnectionPoint, this}});
     }
     HRESULT GetConnectionInterface(IID* iid) override {
         if (!iid)
@@ -209,7 +195,6 @@ class CRemoteConnectionPoint final : public IConnectionPoint {
   private:
     ComPtr<CRemoteObject> object_;
     IID iid_;
-    CRefCount count_{0};
 };
 
 HRESULT CRemoteObject::Invoke(DISPID member, REFIID, LCID, uint16_t flags, DISPPARAMS* params,

@@ -19,25 +19,11 @@ namespace platform {
 
 namespace {
 
-class CItemMoniker final : public IMoniker {
+class CItemMoniker final : public CComObject<IMoniker> {
   public:
     explicit CItemMoniker(std::string name) : name_(std::move(name)) {}
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IMoniker)
-            return E_NOINTERFACE;
-        *object = static_cast<IMoniker*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return count_.Up(); }
-    ULONG Release() override {
-        ULONG left = count_.Down();
-        if (left == 0)
-            delete this;
-        return left;
+        return QueryInterfaceTable(iid, object, {{IID_IUnknown, this}, {IID_IMoniker, this}});
     }
     HRESULT GetDisplayName(BSTR* name) override {
         if (!name)
@@ -48,7 +34,6 @@ class CItemMoniker final : public IMoniker {
 
   private:
     std::string name_;
-    CRefCount count_{0};
 };
 
 /// One registration, a file run/rot/<cookie> of the home:
@@ -132,25 +117,11 @@ bool WriteEntry(const Entry& entry, DWORD& cookie) {
 
 class CRunningObjectTable;
 
-class CMonikerEnum final : public IEnumMoniker {
+class CMonikerEnum final : public CComObject<IEnumMoniker> {
   public:
     explicit CMonikerEnum(std::vector<std::string> names) : names_(std::move(names)) {}
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown)
-            return E_NOINTERFACE;
-        *object = static_cast<IEnumMoniker*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return count_.Up(); }
-    ULONG Release() override {
-        ULONG left = count_.Down();
-        if (left == 0)
-            delete this;
-        return left;
+        return QueryInterfaceTable(iid, object, {{IID_IUnknown, this}});
     }
     HRESULT Next(ULONG count, IMoniker** monikers, ULONG* fetched) override {
         if (!monikers)
@@ -172,7 +143,6 @@ class CMonikerEnum final : public IEnumMoniker {
   private:
     std::vector<std::string> names_;
     size_t next_ = 0;
-    CRefCount count_{0};
 };
 
 class CRunningObjectTable final : public IRunningObjectTable {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 // The core of the component object model: result codes, identifiers, IUnknown with its
@@ -98,6 +99,36 @@ class CRefCount {
   private:
     std::atomic<ULONG> count_;
 };
+
+/// The reference count of a heap object implemented here, shared by all its interfaces: the
+/// object deletes itself when the count drops to zero.
+template <class... Interfaces>
+class CComObject : public Interfaces... {
+  public:
+    ULONG AddRef() override { return count_.Up(); }
+    ULONG Release() override {
+        ULONG left = count_.Down();
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+  protected:
+    explicit CComObject(ULONG initial = 0) : count_(initial) {}
+    virtual ~CComObject() = default;
+
+  private:
+    CRefCount count_;
+};
+
+/// One interface an object offers: its id and the object seen as that interface.
+struct CInterfaceEntry {
+    const IID& iid;
+    IUnknown* pointer;
+};
+/// QueryInterface over the interfaces an object offers: the entry with the id asked for,
+/// with a reference added; E_NOINTERFACE (and null) for any other.
+HRESULT QueryInterfaceTable(REFIID iid, void** object, std::initializer_list<CInterfaceEntry> entries);
 
 /// A counted interface pointer: adds a reference when it copies one, releases its own.
 template <class T> class ComPtr {

@@ -1,5 +1,6 @@
 // The entry points of tw3ie3: the wrapper's class object, and registration, which installs
 // the wrapper as the HTML document class (class emulation) only for Internet Explorer 3.
+#include "browser/exchange/helper_registration.h"
 #include "browser/exchange/ie_exchange.h"
 #include "ie3helper/ie3_helper.h"
 #include "platform/base/error.h"
@@ -7,10 +8,6 @@
 #include "platform/com/web_browser.h"
 #include "platform/registry/registry.h"
 
-#include <dlfcn.h>
-
-#include <climits>
-#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -51,18 +48,6 @@ class CFactory final : public CComObject<IClassFactory> {
     }
 };
 
-std::string ModulePath() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&ModulePath), &info) || !info.dli_fname)
-        return {};
-    char resolved[PATH_MAX];
-    return realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-}
-
-RegBatchValue Text(const std::string& name, const std::string& value) {
-    return {name, REG_SZ, value};
-}
-
 void Unregister() {
     CoTreatAsClass(CLSID_HTMLDocument, GUID_NULL);
     CoTreatAsClass(CLSID_IE3Helper, GUID_NULL);
@@ -101,17 +86,17 @@ HRESULT DllRegisterServer() {
     std::string classKey = "CLSID\\" + clsid;
     const HKEY root = HKEY_CLASSES_ROOT;
     std::vector<RegBatchKey> keys = {
-        {root, classKey, {Text("", kDescription)}},
+        {root, classKey, {RegText("", kDescription)}},
         {root,
          classKey + "\\InprocServer32",
-         {Text("", ModulePath()), Text("ThreadingModel", "Apartment")}},
-        {root, classKey + "\\ProgID", {Text("", kProgId)}},
-        {root, classKey + "\\VersionIndependentProgID", {Text("", kVersionIndependentProgId)}},
-        {root, kVersionIndependentProgId, {Text("", kDescription)}},
-        {root, std::string(kVersionIndependentProgId) + "\\CLSID", {Text("", clsid)}},
-        {root, std::string(kVersionIndependentProgId) + "\\CurVer", {Text("", kProgId)}},
-        {root, kProgId, {Text("", kDescription)}},
-        {root, std::string(kProgId) + "\\CLSID", {Text("", clsid)}},
+         {RegText("", HelperModulePath()), RegText("ThreadingModel", "Apartment")}},
+        {root, classKey + "\\ProgID", {RegText("", kProgId)}},
+        {root, classKey + "\\VersionIndependentProgID", {RegText("", kVersionIndependentProgId)}},
+        {root, kVersionIndependentProgId, {RegText("", kDescription)}},
+        {root, std::string(kVersionIndependentProgId) + "\\CLSID", {RegText("", clsid)}},
+        {root, std::string(kVersionIndependentProgId) + "\\CurVer", {RegText("", kProgId)}},
+        {root, kProgId, {RegText("", kDescription)}},
+        {root, std::string(kProgId) + "\\CLSID", {RegText("", clsid)}},
     };
     RegWriteBatch(keys);
     bool document = SUCCEEDED(CoTreatAsClass(CLSID_HTMLDocument, CLSID_IE3Helper));

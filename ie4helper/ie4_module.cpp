@@ -1,14 +1,11 @@
 // The entry points of tw3ie4: the class object of Ie4Helper, self-registration (class keys
 // under HKEY_CLASSES_ROOT and the Browser Helper Objects key) and the unload check.
+#include "browser/exchange/helper_registration.h"
 #include "browser/exchange/ie_exchange.h"
 #include "ie4helper/ie4_helper.h"
 #include "platform/base/error.h"
 #include "platform/registry/registry.h"
 
-#include <dlfcn.h>
-
-#include <climits>
-#include <cstdlib>
 #include <string>
 
 using namespace platform;
@@ -56,18 +53,6 @@ class CIe4HelperFactory final : public IClassFactory {
 };
 
 /// The full path of this library, as the class's InprocServer32 names it.
-std::string ModulePath() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&ModulePath), &info) || !info.dli_fname)
-        return {};
-    char resolved[PATH_MAX];
-    return realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-}
-
-RegBatchValue Text(const std::string& name, const std::string& value) {
-    return {name, REG_SZ, value};
-}
-
 HRESULT Unregister() {
     std::string clsid = FormatGuid(CLSID_Ie4Helper);
     DWORD first = ERROR_SUCCESS;
@@ -115,22 +100,22 @@ HRESULT DllRegisterServer() {
         return HRESULT_FROM_WIN32(error);
     const HKEY root = HKEY_CLASSES_ROOT;
     std::vector<RegBatchKey> script = {
-        {root, kProgId, {Text("", kDescription)}},
-        {root, std::string(kProgId) + "\\CLSID", {Text("", clsid)}},
-        {root, kVersionIndependentProgId, {Text("", kDescription)}},
-        {root, std::string(kVersionIndependentProgId) + "\\CLSID", {Text("", clsid)}},
-        {root, std::string(kVersionIndependentProgId) + "\\CurVer", {Text("", kProgId)}},
-        {root, classKey, {Text("", kDescription)}},
-        {root, classKey + "\\ProgID", {Text("", kProgId)}},
-        {root, classKey + "\\VersionIndependentProgID", {Text("", kVersionIndependentProgId)}},
+        {root, kProgId, {RegText("", kDescription)}},
+        {root, std::string(kProgId) + "\\CLSID", {RegText("", clsid)}},
+        {root, kVersionIndependentProgId, {RegText("", kDescription)}},
+        {root, std::string(kVersionIndependentProgId) + "\\CLSID", {RegText("", clsid)}},
+        {root, std::string(kVersionIndependentProgId) + "\\CurVer", {RegText("", kProgId)}},
+        {root, classKey, {RegText("", kDescription)}},
+        {root, classKey + "\\ProgID", {RegText("", kProgId)}},
+        {root, classKey + "\\VersionIndependentProgID", {RegText("", kVersionIndependentProgId)}},
         {root, classKey + "\\Programmable", {}},
         {root,
          classKey + "\\InprocServer32",
-         {Text("", ModulePath()), Text("ThreadingModel", "Apartment")}},
-        {root, classKey + "\\TypeLib", {Text("", FormatGuid(LIBID_TW3IE4Lib))}},
+         {RegText("", HelperModulePath()), RegText("ThreadingModel", "Apartment")}},
+        {root, classKey + "\\TypeLib", {RegText("", FormatGuid(LIBID_TW3IE4Lib))}},
         {root,
          "TypeLib\\" + FormatGuid(LIBID_TW3IE4Lib) + "\\1.0",
-         {Text("", "tw3ie4 1.0 Type Library")}},
+         {RegText("", "tw3ie4 1.0 Type Library")}},
     };
     error = RegWriteBatch(script);
     if (error != ERROR_SUCCESS)

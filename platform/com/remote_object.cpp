@@ -42,8 +42,15 @@ bool IsLocalOnly(REFIID iid) {
     return false;
 }
 
-HRESULT ReplyResult(const std::string& reply, CWireReader& in) {
-    HRESULT hr = in.I32();
+/// One call to the process that owns `target`: the callee's result code (or why the call
+/// failed), with `in` reading what follows it in the answer held by `reply`.
+HRESULT Ask(const ObjectRef& target, const CWireWriter& request, std::string& reply,
+            CWireReader& in) {
+    HRESULT hr = comrt::Call(comrt::OwnerOf(target), request.Data(), reply);
+    if (FAILED(hr))
+        return hr;
+    in = CWireReader(reply);
+    hr = in.I32();
     return in.Ok() ? hr : RPC_E_INVALID_DATA;
 }
 
@@ -101,9 +108,9 @@ class CRemoteObject final : public IDispatch, public IConnectionPointContainer {
                    void*, uint32_t*) override;
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
 
-    /// One call on the remote object; the reader over its answer, past the result code.
-    HRESULT Request(const CWireWriter& request, std::string& reply) {
-        return comrt::Call(comrt::OwnerOf(ref_), request.Data(), reply);
+    /// One call on the remote object (see Ask).
+    HRESULT Request(const CWireWriter& request, std::string& reply, CWireReader& in) {
+        return Ask(ref_, request, reply, in);
     }
 
   private:
@@ -118,11 +125,8 @@ class CRemoteObject final : public IDispatch, public IConnectionPointContainer {
         comrt::WriteHeader(out, comrt::kQueryInterface, ref_.id);
         out.Guid(iid);
         std::string reply;
-        HRESULT hr = Request(out, reply);
-        if (FAILED(hr))
-            return hr;
-        CWireReader in(reply);
-        hr = ReplyResult(reply, in);
+        CWireReader in({});
+        HRESULT hr = Request(out, reply, in);
         if (hr != RPC_E_DISCONNECTED && hr != RPC_E_INVALID_DATA) {
             std::lock_guard lock(mutex_);
             answers_[FormatGuid(iid)] = hr;
@@ -135,7 +139,8 @@ class CRemoteObject final : public IDispatch, public IConnectionPointContainer {
         comrt::WriteHeader(out, comrt::kRelease, ref_.id);
         out.U32(remoteRefs_);
         std::string reply;
-        Request(out, reply); // a process that is gone holds nothing any more
+        CWireReader in({});
+        Request(out, reply, in); // a process that is gone holds nothing any more
     }
 
     ObjectRef ref_;
@@ -150,7 +155,8 @@ class CRemoteConnectionPoint final : public CComObject<IConnectionPoint> {
     CRemoteConnectionPoint(CRemoteObject* object, const IID& iid) : object_(object), iid_(iid) {}
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        return QueryInterfaceTable(iid, object, {{IID_IUnknown, this}, {IID_IConnectionPoint, this}});
+        return QueryInterfaceTable(iid, object,
+                                   {{IID_IUnknown, this}, {IID_IConnectionPoint, this}});
     }
     HRESULT GetConnectionInterface(IID* iid) override {
         if (!iid)
@@ -171,11 +177,10 @@ class CRemoteConnectionPoint final : public CComObject<IConnectionPoint> {
         out.Guid(iid_);
         out.Ref(sinkRef);
         std::string reply;
-        hr = object_->Request(out, reply);
+        CWireReader in({});
+        hr = object_->Request(out, reply, in);
         if (FAILED(hr))
             return hr;
-        CWireReader in(reply);
-        hr = ReplyResult(reply, in);
         *cookie = in.U32();
         return in.AtEnd() ? hr : RPC_E_INVALID_DATA;
     }
@@ -185,11 +190,8 @@ class CRemoteConnectionPoint final : public CComObject<IConnectionPoint> {
         out.Guid(iid_);
         out.U32(cookie);
         std::string reply;
-        HRESULT hr = object_->Request(out, reply);
-        if (FAILED(hr))
-            return hr;
-        CWireReader in(reply);
-        return ReplyResult(reply, in);
+        CWireReader in({});
+        return object_->Request(out, reply, in);
     }
 
   private:
@@ -210,11 +212,10 @@ HRESULT CRemoteObject::Invoke(DISPID member, REFIID, LCID, uint16_t flags, DISPP
             return DISP_E_TYPEMISMATCH;
     }
     std::string reply;
-    HRESULT hr = Request(out, reply);
-    if (FAILED(hr))
-        return hr;
-    CWireReader in(reply);
-    hr = ReplyResult(reply, in);
+    CWireReader in({});
+    HRESULT hr = Request(out, reply, in);
+    if (reply.empty() || hr == RPC_E_INVALID_DATA)
+        return hr; // no answer to read results from
     std::deque<VARIANT> storage;
     VARIANT answer;
     if (!comrt::ReadVariant(in, answer, storage))
@@ -255,11 +256,8 @@ HRESULT CRemoteObject::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
     comrt::WriteHeader(out, comrt::kFindConnectionPoint, ref_.id);
     out.Guid(iid);
     std::string reply;
-    HRESULT hr = Request(out, reply);
-    if (FAILED(hr))
-        return hr;
-    CWireReader in(reply);
-    hr = ReplyResult(reply, in);
+    CWireReader in({});
+    HRESULT hr = Request(out, reply, in);
     if (FAILED(hr))
         return hr;
     *point = new CRemoteConnectionPoint(this, iid);
@@ -271,11 +269,8 @@ HRESULT AddRemoteReference(const ObjectRef& ref) {
     CWireWriter out;
     comrt::WriteHeader(out, comrt::kAddRef, ref.id);
     std::string reply;
-    HRESULT hr = comrt::Call(comrt::OwnerOf(ref), out.Data(), reply);
-    if (FAILED(hr))
-        return hr;
-    CWireReader in(reply);
-    return ReplyResult(reply, in);
+    CWireReader in({});
+    return Ask(ref, out, reply, in);
 }
 
 } // namespace

@@ -103,17 +103,23 @@ void CPrefetcherIe::OnIe3Browser(HWND window, DWORD cookie) {
 void CPrefetcherIe::OnIe4Event(HWND window, DWORD sequence) {
     DWORD code = 0;
     std::string url;
+    IeEventKey found = ReadIeEvent(window, sequence, code, url);
+    if (found == IeEventKey::Missing)
+        return;
     // The window's record is made only for an event that was really written, so messages
     // naming no key leave nothing behind.
-    if (!TakeIeEvent(window, sequence, code, url))
-        return;
-    CIeBrowser4* browser = FindEventBrowser(window);
-    if (!browser) {
-        eventBrowsers.push_back(std::make_unique<CIeBrowser4>());
-        browser = eventBrowsers.back().get();
-        browser->browserWindow = window;
+    if (found == IeEventKey::Read) {
+        CIeBrowser4* browser = FindEventBrowser(window);
+        if (!browser) {
+            eventBrowsers.push_back(std::make_unique<CIeBrowser4>());
+            browser = eventBrowsers.back().get();
+            browser->browserWindow = window;
+        }
+        ReactToEvent(*browser, code, url);
     }
-    ReactToEvent(*browser, code, url);
+    // After the reaction, so that the prefetcher hears of the navigation without waiting
+    // for the registry's write.
+    DeleteIeEvent(window, sequence);
 }
 
 namespace {

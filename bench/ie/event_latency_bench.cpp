@@ -2,7 +2,10 @@
 // process (a browser window with tw3ie4 loaded, as iexplore has it) fires BeforeNavigate2;
 // this process, the program, times the moment its prefetcher's OnNavigateBegin runs. Each
 // event carries the time it was fired (CLOCK_MONOTONIC, shared by the processes) in its URL.
-// Prints p50 and p99 over 1000 events, paced 2 ms apart so that each is timed alone.
+// Prints p50 and p99 over 1000 events, paced 2 ms apart so that each is timed alone. Both
+// processes run at real-time priority where that is allowed, so that other work on a shared
+// machine does not decide the tail (--normal-priority keeps the normal one); the output says
+// which it was.
 #include "browser/helper_install.h"
 #include "browser/prefetcher_ie.h"
 #include "peers/ie/browser_object.h"
@@ -12,6 +15,7 @@
 #include "platform/window/window.h"
 #include "prefetch/browser_event.h"
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,14 +41,23 @@ uint64_t NowNs() {
 
 class CTimedPrefetcher : public CPrefetcherIe {
   public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_TW_IE4_EVENT)
+            arrivedNs = NowNs();
+        return CPrefetcherIe::WindowProc(message, wParam, lParam);
+    }
     void OnNavigateBegin(const CBrowserEvent& record) override {
+        uint64_t now = NowNs();
         size_t at = record.url.rfind("t=");
-        if (at != std::string::npos)
-            latenciesNs.push_back(NowNs() -
-                                  std::strtoull(record.url.c_str() + at + 2, nullptr, 10));
+        if (at != std::string::npos) {
+            latenciesNs.push_back(now - std::strtoull(record.url.c_str() + at + 2, nullptr, 10));
+            takingNs.push_back(now - arrivedNs);
+        }
         CPrefetcherIe::OnNavigateBegin(record);
     }
     std::vector<uint64_t> latenciesNs;
+    std::vector<uint64_t> takingNs; ///< from the arrival of 3027 to OnNavigateBegin
+    uint64_t arrivedNs = 0;
 };
 
 double Percentile(std::vector<uint64_t> values, double p) {
@@ -87,7 +100,14 @@ int RunBrowser(int go) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    sched_param realTime{};
+    realTime.sched_priority = 50;
+    bool normal = argc > 1 && std::string(argv[1]) == "--normal-priority";
+    bool priority = !normal && sched_setscheduler(0, SCHED_FIFO, &realTime) == 0; // inherited
+
+    std::printf("Priority: %s\n", priority ? "real-time (SCHED_FIFO 50)" : "normal");
+    std::fflush(stdout);
     char home[] = "/tmp/tw-ie-bench-XXXXXX";
     if (!mkdtemp(home) || setenv("TARNWICK_HOME", home, 1) != 0)
         return 1;
@@ -123,5 +143,8 @@ int main() {
                 "  p50 %.3f ms   p99 %.3f ms   max %.3f ms\n",
                 kEvents, Percentile(tracker.latenciesNs, 0.50),
                 Percentile(tracker.latenciesNs, 0.99), Percentile(tracker.latenciesNs, 1.0));
+    std::printf("Reading the event key in the program:\n"
+                "  p50 %.3f ms   p99 %.3f ms\n",
+                Percentile(tracker.takingNs, 0.50), Percentile(tracker.takingNs, 0.99));
     return 0;
 }

@@ -50,23 +50,24 @@ bool PostIeEvent(HWND browser, DWORD& sequence, DWORD code, const std::string& u
     return PostMessage(program, WM_TW_IE4_EVENT, browser, static_cast<LPARAM>(sequence));
 }
 
-bool TakeIeEvent(HWND browser, DWORD sequence, DWORD& code, std::string& url) {
-    std::string path = IeEventKeyPath(browser, sequence);
+IeEventKey ReadIeEvent(HWND browser, DWORD sequence, DWORD& code, std::string& url) {
     HKEY key = 0;
     // Opened, never created: a message that names no key leaves nothing behind.
-    if (RegOpenKey(HKEY_CURRENT_USER, path, RegAccess::All, &key) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKey(HKEY_CURRENT_USER, IeEventKeyPath(browser, sequence), RegAccess::Read, &key) !=
+        ERROR_SUCCESS)
+        return IeEventKey::Missing;
     DWORD type = REG_NONE;
     DWORD size = sizeof code;
     bool commandRead = RegQueryValue(key, "Command", &type, &code, &size) == ERROR_SUCCESS &&
                        type == REG_DWORD && size == sizeof code;
-    // A "Url" of another type reads as empty.
     if (RegGetString(key, "Url", url) != ERROR_SUCCESS)
         url.clear();
-    bool urlFits = url.size() <= kMaxIeEventUrl;
     RegCloseKey(key);
-    RegDeleteKey(HKEY_CURRENT_USER, path);
-    return commandRead && urlFits;
+    return commandRead && url.size() <= kMaxIeEventUrl ? IeEventKey::Read : IeEventKey::Bad;
+}
+
+void DeleteIeEvent(HWND browser, DWORD sequence) {
+    RegDeleteKey(HKEY_CURRENT_USER, IeEventKeyPath(browser, sequence));
 }
 
 void PurgeIeEvents() {

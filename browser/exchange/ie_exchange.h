@@ -65,11 +65,18 @@ std::string IeEventKeyPath(platform::HWND browser, platform::DWORD sequence);
 bool PostIeEvent(platform::HWND browser, platform::DWORD& sequence, platform::DWORD code,
                  const std::string& url);
 
-/// The program's side, on 3027: reads the event key and deletes it. False for a key that is
-/// missing or whose "Command" is not a DWORD (such a key is deleted too), or whose URL is
-/// over kMaxIeEventUrl. A "Url" that is not a string reads as empty.
-bool TakeIeEvent(platform::HWND browser, platform::DWORD sequence, platform::DWORD& code,
-                 std::string& url);
+/// What the program found under the key a 3027 names.
+enum class IeEventKey {
+    Missing, ///< no such key: nothing to read or delete
+    Bad,     ///< no DWORD "Command", or a URL over kMaxIeEventUrl: to be deleted unread
+    Read,    ///< code and URL read (a "Url" that is not a string reads as empty)
+};
+
+/// The program's side, on 3027: reads the event key. The caller deletes it (DeleteIeEvent)
+/// unless it is missing, once it has handed the event on: deleting is the slow part.
+IeEventKey ReadIeEvent(platform::HWND browser, platform::DWORD sequence, platform::DWORD& code,
+                       std::string& url);
+void DeleteIeEvent(platform::HWND browser, platform::DWORD sequence);
 
 /// Deletes the Events branch with everything below it.
 void PurgeIeEvents();

@@ -53,7 +53,9 @@ void AddRef(std::vector<std::string>& list, const std::string& base, const std::
     size_t hash = absolute.find('#');
     if (hash != std::string::npos)
         absolute.erase(hash);
-    list.push_back(absolute);
+    // Only what the browser loads over the network: no javascript:, mailto: and the like.
+    if (StartsWithNoCase(absolute, "http://") || StartsWithNoCase(absolute, "https://"))
+        list.push_back(absolute);
 }
 
 } // namespace

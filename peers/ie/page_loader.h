@@ -30,7 +30,8 @@ class CPageLoader {
     void* session = nullptr; ///< the transfer session, kept for the whole run
 };
 
-/// The references of an HTML page, made absolute against its URL.
+/// The HTTP and HTTPS references of an HTML page, made absolute against its URL, without
+/// fragments.
 struct CPageRefs {
     std::vector<std::string> links;  ///< <a href>
     std::vector<std::string> images; ///< <img src>

@@ -59,9 +59,14 @@ std::string HelperLibraryDir() {
     ssize_t got = readlink("/proc/self/exe", self, sizeof self - 1);
     if (got <= 0)
         return ".";
-    std::string path(self, static_cast<size_t>(got));
-    path.erase(path.rfind('/'));
-    return path + "/../lib";
+    std::string dir(self, static_cast<size_t>(got));
+    dir.erase(dir.rfind('/'));
+    // In the build tree the libraries lie in lib beside the program's folder; installed, in
+    // the program's own folder of the library directory.
+    std::string built = dir + "/../lib";
+    if (access((built + "/" + kIe4File).c_str(), F_OK) == 0)
+        return built;
+    return dir + "/../" TW_INSTALL_LIBDIR;
 }
 
 CHelperInstallResult InstallIeHelpers(const std::string& directory) {

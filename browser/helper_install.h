@@ -16,5 +16,6 @@ struct CHelperInstallResult {
 CHelperInstallResult InstallIeHelpers(const std::string& directory);
 
 /// Where the helper libraries lie: $TARNWICK_HELPER_DIR, else the lib folder beside the
-/// program's own folder.
+/// program's own folder (the build tree), else the program's folder of the installed
+/// library directory.
 std::string HelperLibraryDir();

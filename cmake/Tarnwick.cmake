@@ -1,5 +1,10 @@
 # Helpers shared by every folder's CMakeLists.txt.
 include(GoogleTest)
+include(GNUInstallDirs)
+
+# Where the program's own shared libraries (the operating-system services and the browser
+# helpers) are installed; the program finds them there relative to itself.
+set(TW_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/tarnwick)
 
 # tw_library(NAME [SHARED] SOURCES ... [LIBS ...]): a folder's library; its headers are
 # included from the source root, e.g. #include "platform/base/clock.h". SHARED is for the
@@ -9,7 +14,9 @@ function(tw_library name)
     cmake_parse_arguments(ARG "SHARED" "" "SOURCES;LIBS" ${ARGN})
     if(ARG_SHARED)
         add_library(${name} SHARED ${ARG_SOURCES})
-        set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+        set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
+            INSTALL_RPATH "$ORIGIN")
+        install(TARGETS ${name} LIBRARY DESTINATION ${TW_INSTALL_LIBDIR})
     else()
         add_library(${name} STATIC ${ARG_SOURCES})
     endif()

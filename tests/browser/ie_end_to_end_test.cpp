@@ -50,8 +50,9 @@ class IeEndToEndTest : public ::testing::Test {
         ASSERT_EQ(RunIexplore(TW_IEXPLORE, arguments), 0);
         CHelperInstallResult installed = InstallIeHelpers(TW_HELPER_DIR);
         ASSERT_EQ(installed.message, 0u) << installed.file;
-        if (startTracker)
+        if (startTracker) {
             ASSERT_TRUE(tracker.Start(0)) << tracker.GetError();
+        }
     }
 
     std::string Url(const std::string& path) const { return server.BaseUrl() + path; }

@@ -150,8 +150,9 @@ TEST(Tw3ie4, EveryEventOfTheWindowBecomesAKeyAndA3027) {
         EXPECT_EQ(RegGetDword(key, "Command", command), ERROR_SUCCESS);
         EXPECT_EQ(command, e.command);
         EXPECT_EQ(RegGetString(key, "Url", url), e.url ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
-        if (e.url)
+        if (e.url) {
             EXPECT_EQ(url, e.url);
+        }
         RegCloseKey(key);
     }
     helper.Reset();

@@ -4,6 +4,7 @@
 #include "platform/com/connection_point.h"
 #include "platform/kernel/file.h"
 #include "platform/registry/registry.h"
+#include "tests/platform/com/recording_sink.h"
 #include "tests/platform/com/test_server.h"
 #include "tests/support/test_home.h"
 
@@ -37,31 +38,6 @@ TEST(Variant, CopyOwnsItsOwnString) {
     EXPECT_EQ(ArgumentText(byRef), "page.html");
     EXPECT_EQ(ArgumentText(CComVariant(7)), "");
 }
-
-/// A sink that records the events it receives.
-class CRecordingSink final : public IDispatch {
-  public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IDispatch)
-            return E_NOINTERFACE;
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return count.Up(); }
-    ULONG Release() override { return count.Down(); }
-    HRESULT GetTypeInfoCount(uint32_t*) override { return S_OK; }
-    HRESULT GetIDsOfNames(const char16_t*, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID member, REFIID, LCID, uint16_t, DISPPARAMS* params, VARIANT*, void*,
-                   uint32_t*) override {
-        events.push_back(std::to_string(member) + ":" +
-                         (params->cArgs ? ArgumentText(params->rgvarg[0]) : ""));
-        return S_OK;
-    }
-    CRefCount count;
-    std::vector<std::string> events;
-};
 
 class COwner final : public IUnknown {
   public:

@@ -7,6 +7,7 @@
 #include "platform/com/web_browser.h"
 #include "platform/ipc/ipc.h"
 #include "platform/window/window.h"
+#include "tests/platform/com/recording_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -69,29 +70,6 @@ class CServed final : public IDispatch, public IConnectionPointContainer {
     CRefCount count_;
     int calls_ = 0;
     CConnectionPoint events_{static_cast<IDispatch&>(*this), DIID_DWebBrowserEvents};
-};
-
-class CSink final : public IDispatch {
-  public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IDispatch)
-            return E_NOINTERFACE;
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return count.Up(); }
-    ULONG Release() override { return count.Down(); }
-    HRESULT GetTypeInfoCount(uint32_t*) override { return S_OK; }
-    HRESULT GetIDsOfNames(const char16_t*, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID member, REFIID, LCID, uint16_t, DISPPARAMS* params, VARIANT*, void*,
-                   uint32_t*) override {
-        events.push_back(std::to_string(member) + ":" + ArgumentText(params->rgvarg[0]));
-        return S_OK;
-    }
-    CRefCount count;
-    std::vector<std::string> events;
 };
 
 ComPtr<IMoniker> Name(const char16_t* item) {
@@ -172,7 +150,7 @@ TEST(RemoteObjects, CallsAndEventsCrossTheProcessesUntilTheServerDies) {
     EXPECT_EQ(container->FindConnectionPoint(DIID_DWebBrowserEvents2, point.Receive()),
               CONNECT_E_NOCONNECTION);
     ASSERT_EQ(container->FindConnectionPoint(DIID_DWebBrowserEvents, point.Receive()), S_OK);
-    CSink sink;
+    CRecordingSink sink;
     DWORD cookie = 0;
     ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
     CComVariant text(std::string("http://example.test/"));

@@ -7,22 +7,10 @@ using namespace platform;
 
 namespace {
 
-class CAnswer final : public IDispatch {
+class CAnswer final : public CComObject<IDispatch> {
   public:
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IDispatch)
-            return E_NOINTERFACE;
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return count_.Up(); }
-    ULONG Release() override {
-        ULONG left = count_.Down();
-        if (left == 0)
-            delete this;
-        return left;
+        return QueryInterfaceTable(iid, object, {{IID_IUnknown, this}, {IID_IDispatch, this}});
     }
     HRESULT GetTypeInfoCount(uint32_t* count) override {
         *count = 0;
@@ -37,9 +25,6 @@ class CAnswer final : public IDispatch {
         result->lVal = 42;
         return S_OK;
     }
-
-  private:
-    CRefCount count_;
 };
 
 class CFactory final : public IClassFactory {

@@ -98,3 +98,21 @@ function(tw_bench name)
     target_link_libraries(${name} PRIVATE benchmark::benchmark)
     tw_link(${name} PRIVATE ${ARG_LIBS})
 endfunction()
+
+# tw_helper_library(NAME SOURCES ...): a browser helper (lib<NAME>.so) loaded into the
+# browser. It lies beside the shared operating-system libraries, where the program looks for
+# it at start-up, and shows the browser its four entry points and nothing else.
+function(tw_helper_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    add_library(${name} SHARED ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE tw_ie_exchange tw_platform_com tw_platform_registry
+        tw_platform_kernel tw_platform_window tw_platform_base)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
+        INSTALL_RPATH "$ORIGIN")
+    target_link_options(${name} PRIVATE
+        -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/helper_exports.map)
+    install(TARGETS ${name} LIBRARY DESTINATION ${TW_INSTALL_LIBDIR})
+    if(TARGET tarnwick)
+        add_dependencies(tarnwick ${name})
+    endif()
+endfunction()

@@ -16,6 +16,7 @@
 #include "prefetch/browser_event.h"
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -98,42 +100,21 @@ int RunBrowser(int go) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    sched_param realTime{};
-    realTime.sched_priority = 50;
-    bool normal = argc > 1 && std::string(argv[1]) == "--normal-priority";
-    bool priority = !normal && sched_setscheduler(0, SCHED_FIFO, &realTime) == 0; // inherited
-
-    std::printf("Priority: %s\n", priority ? "real-time (SCHED_FIFO 50)" : "normal");
-    std::fflush(stdout);
-    char home[] = "/tmp/tw-ie-bench-XXXXXX";
-    if (!mkdtemp(home) || setenv("TARNWICK_HOME", home, 1) != 0)
-        return 1;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return 1;
-    pid_t child = fork(); // before this process starts any thread of its own
-    if (child == 0) {
-        close(pipeFds[1]);
-        _exit(RunBrowser(pipeFds[0]));
-    }
-    close(pipeFds[0]);
+/// The program: sets the browser going and times the events; the exit status.
+int RunProgram(pid_t child, int go) {
     RegisterStandIn("/usr/bin/iexplore", false);
     CHelperInstallResult installed = InstallIeHelpers(TW_HELPER_DIR);
     CTimedPrefetcher tracker;
     if (installed.message != 0 || !tracker.Start(0)) {
         std::fprintf(stderr, "cannot set up the helper (%u) or the tracker\n", installed.message);
+        kill(child, SIGKILL);
         return 1;
     }
-    (void)!write(pipeFds[1], "g", 1);
+    (void)!write(go, "g", 1);
     PumpUntil([&] { return tracker.latenciesNs.size() >= kEvents; }, 60000);
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0)
         PumpMessages();
-    std::string cleanup = std::string("rm -rf ") + home;
-    (void)!std::system(cleanup.c_str());
     if (tracker.latenciesNs.size() < kEvents) {
         std::fprintf(stderr, "only %zu of %d events arrived\n", tracker.latenciesNs.size(),
                      kEvents);
@@ -147,4 +128,29 @@ int main(int argc, char** argv) {
                 "  p50 %.3f ms   p99 %.3f ms\n",
                 Percentile(tracker.takingNs, 0.50), Percentile(tracker.takingNs, 0.99));
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    sched_param realTime{};
+    realTime.sched_priority = 50;
+    bool normal = argc > 1 && std::string(argv[1]) == "--normal-priority";
+    bool priority = !normal && sched_setscheduler(0, SCHED_FIFO, &realTime) == 0; // inherited
+    std::printf("Priority: %s\n", priority ? "real-time (SCHED_FIFO 50)" : "normal");
+    std::fflush(stdout);
+    char home[] = "/tmp/tw-ie-bench-XXXXXX";
+    int pipeFds[2];
+    if (!mkdtemp(home) || setenv("TARNWICK_HOME", home, 1) != 0 || pipe(pipeFds) != 0)
+        return 1;
+    pid_t child = fork(); // before this process starts any thread of its own
+    if (child == 0) {
+        close(pipeFds[1]);
+        _exit(RunBrowser(pipeFds[0]));
+    }
+    close(pipeFds[0]);
+    int status = RunProgram(child, pipeFds[1]);
+    std::error_code ignored; // the tracker is gone: nothing writes to the home any more
+    std::filesystem::remove_all(home, ignored);
+    return status;
 }

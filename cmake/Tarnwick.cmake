@@ -1,11 +1,25 @@
 # Helpers shared by every folder's CMakeLists.txt.
 include(GoogleTest)
+include(GNUInstallDirs)
 
-# tw_library(NAME SOURCES ... [LIBS ...]): a folder's library; its headers are included
-# from the source root, e.g. #include "platform/base/clock.h".
+# Where the program's own shared libraries (the operating-system services and the browser
+# helpers) are installed; the program finds them there relative to itself.
+set(TW_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/tarnwick)
+
+# tw_library(NAME [SHARED] SOURCES ... [LIBS ...]): a folder's library; its headers are
+# included from the source root, e.g. #include "platform/base/clock.h". SHARED is for the
+# operating-system services that the helper libraries loaded into a browser use as well:
+# one copy of their state per process, whoever calls them.
 function(tw_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    cmake_parse_arguments(ARG "SHARED" "" "SOURCES;LIBS" ${ARGN})
+    if(ARG_SHARED)
+        add_library(${name} SHARED ${ARG_SOURCES})
+        set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
+            INSTALL_RPATH "$ORIGIN")
+        install(TARGETS ${name} LIBRARY DESTINATION ${TW_INSTALL_LIBDIR})
+    else()
+        add_library(${name} STATIC ${ARG_SOURCES})
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     tw_link(${name} PUBLIC ${ARG_LIBS})
 endfunction()
@@ -22,16 +36,21 @@ function(tw_link target scope)
     endforeach()
 endfunction()
 
-# tw_glob_library(NAME [LIBS ...]): a library of every .cpp in the folder except page_*
-# files and the page/ sub-folder, which hold Qt code.
+# tw_glob_library(NAME [SHARED] [LIBS ...]): a library of every .cpp in the folder except
+# page_* files and the page/ sub-folder, which hold Qt code.
 function(tw_glob_library name)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SHARED" "" "LIBS" ${ARGN})
+    if(ARG_SHARED)
+        set(ARG_SHARED SHARED)
+    else()
+        set(ARG_SHARED "")
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     list(FILTER sources EXCLUDE REGEX "/page_[^/]*$")
     if(NOT sources)
         return()
     endif()
-    tw_library(${name} SOURCES ${sources} LIBS ${ARG_LIBS})
+    tw_library(${name} ${ARG_SHARED} SOURCES ${sources} LIBS ${ARG_LIBS})
 endfunction()
 
 # tw_glob_test(NAME [LIBS ...]): a test program of every *_test.cpp in the folder.
@@ -78,4 +97,22 @@ function(tw_bench name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE benchmark::benchmark)
     tw_link(${name} PRIVATE ${ARG_LIBS})
+endfunction()
+
+# tw_helper_library(NAME SOURCES ...): a browser helper (lib<NAME>.so) loaded into the
+# browser. It lies beside the shared operating-system libraries, where the program looks for
+# it at start-up, and shows the browser its four entry points and nothing else.
+function(tw_helper_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    add_library(${name} SHARED ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE tw_ie_exchange tw_platform_com tw_platform_registry
+        tw_platform_kernel tw_platform_window tw_platform_base)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
+        INSTALL_RPATH "$ORIGIN")
+    target_link_options(${name} PRIVATE
+        -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/helper_exports.map)
+    install(TARGETS ${name} LIBRARY DESTINATION ${TW_INSTALL_LIBDIR})
+    if(TARGET tarnwick)
+        add_dependencies(tarnwick ${name})
+    endif()
 endfunction()

@@ -107,6 +107,8 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     void RecordTimeSaved(int ms);
     /// The URL of this text, created (and counted in creation order) when new.
     CPrefetchUrl* FindOrAddUrl(const std::string& url, bool isPage);
+    /// Notifies the main dialog and waits until it has handled the notification.
+    void SendUi(uint32_t code, const void* object);
 
     std::string windowTitle;
     platform::HWND notifyWindow = 0;
@@ -142,7 +144,6 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
                  std::unordered_set<const CPrefetchUrl*>& known);
     void RequeueAborted();
     void PostUi(uint32_t code, const void* object, std::string text = {}, std::string text2 = {});
-    void SendUi(uint32_t code, const void* object);
 
     const IModemStatus* modem = nullptr;
 };

@@ -1,7 +1,18 @@
 #include "ui/browser_install.h"
 
+#include "app/error_reporting.h"
+#include "browser/helper_install.h"
+#include "resources/string_table.h"
+
+#include <string>
+
 void InstallBrowserHelpers() {
-    // The browser integration fills this step when its helper libraries (tw3ie4, tw3ie3)
-    // exist: it reads the Internet Explorer version and calls the matching library's
-    // registration entry. Until then there is nothing to install.
+    CHelperInstallResult result = InstallIeHelpers(HelperLibraryDir());
+    if (result.message == 0)
+        return;
+    std::string text = resources::LoadString(result.message);
+    size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, result.file);
+    ShowMessage(text, platform::MB_OK | platform::MB_ICONERROR);
 }

@@ -40,8 +40,13 @@ struct IpcServerStats {
     size_t heldBytes = 0;
 };
 
+/// A handler's answer that closes the connection its frame came on: the frame was well framed
+/// but made no sense to the service above. Other connections are not touched.
+const std::string& IpcCloseConnection();
+
 /// Accepts connections on an endpoint and hands each received frame to a handler on the
-/// server's own thread. The handler's return, when not empty, is sent back as a frame.
+/// server's own thread. The handler's return, when not empty, is sent back as a frame;
+/// IpcCloseConnection() closes the connection instead.
 class IpcServer {
   public:
     using Handler = std::function<std::string(const std::string& frame)>;

@@ -20,6 +20,12 @@ std::string SafeCall(const IpcConnection::Handler& handler, const std::string& f
 
 } // namespace
 
+const std::string& IpcCloseConnection() {
+    // Longer than any frame may be, so no real answer can look like it.
+    static const std::string* marker = new std::string(kIpcMaxFrame + 1, '\xff');
+    return *marker;
+}
+
 IpcConnection::IpcConnection(int fd, size_t maxBytes)
     : fd_(fd), maxBytes_(maxBytes), decoder_(kIpcMaxFrame) {}
 
@@ -50,6 +56,11 @@ void IpcConnection::ReadFrames(const Handler& handler, IpcDropCounters& dropped)
         std::string frame;
         while (decoder_.Next(frame)) {
             std::string reply = SafeCall(handler, frame);
+            if (reply == IpcCloseConnection()) {
+                ++dropped.frames;
+                Close();
+                return;
+            }
             if (reply.size() > kIpcMaxFrame)
                 return Drop(dropped); // no peer can take it
             Reply(reply);

@@ -12,6 +12,7 @@
 #include "prefetch/browser_event.h"
 #include "prefetch/filter.h"
 #include "prefetch/prefetch_url.h"
+#include "tests/browser/test_site.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
 
@@ -27,24 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// index -> a, b (and an image); a -> a1; b -> b1; a1 -> a2, one level too deep.
-void WriteSite(const std::string& dir) {
-    auto page = [&](const std::string& name, const std::string& title, const std::string& body) {
-        ASSERT_TRUE(platform::WriteWholeFile(dir + "/" + name, "<html><head><title>" + title +
-                                                                   "</title></head><body>" + body +
-                                                                   "</body></html>\n"));
-    };
-    page("index.html", "Home",
-         "<a href=\"a.html\">A</a> <a href=\"b.html\">B</a> <img src=\"logo.gif\">");
-    page("a.html", "Page A", "<a href=\"a1.html\">A1</a> <img src=\"a.gif\">");
-    page("b.html", "Page B", "<a href=\"/b1.html#top\">B1</a>");
-    page("a1.html", "Page A1", "<a href=\"a2.html\">A2</a>");
-    page("b1.html", "Page B1", "back to <a href=\"index.html\">home</a>");
-    page("a2.html", "Page A2", "too deep");
-    ASSERT_TRUE(platform::WriteWholeFile(dir + "/logo.gif", "GIF89a logo"));
-    ASSERT_TRUE(platform::WriteWholeFile(dir + "/a.gif", "GIF89a a"));
-}
-
 class PrefetcherIeTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -52,7 +35,7 @@ class PrefetcherIeTest : public ::testing::Test {
         SetTheFilter(nullptr);
         setenv("TMPDIR", tw::test::MakeTempDir("tmp").c_str(), 1);
         std::string site = tw::test::MakeTempDir("site");
-        WriteSite(site);
+        ASSERT_TRUE(tw::test::WriteSmallSite(site));
         ASSERT_TRUE(server.StartHttp(tw::test::MakeTempDir("no-scripts"), site));
         ASSERT_TRUE(prefetcher.Start(0)) << prefetcher.GetError();
     }

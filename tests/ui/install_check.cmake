@@ -9,7 +9,8 @@ if(NOT result EQUAL 0)
 endif()
 foreach(path bin/tarnwick share/tarnwick/help/tw3.1.html share/tarnwick/help/prefetch.html
              share/tarnwick/help/icons/tarnwick.svg
-             share/icons/hicolor/scalable/apps/tarnwick.svg share/applications/tarnwick.desktop)
+             share/icons/hicolor/scalable/apps/tarnwick.svg share/applications/tarnwick.desktop
+             ${LIBDIR}/libtw3ie4.so ${LIBDIR}/libtw3ie3.so ${LIBDIR}/libtw_platform_com.so)
     if(NOT EXISTS ${PREFIX}/${path})
         message(FATAL_ERROR "not installed: ${path}")
     endif()

@@ -1,10 +1,9 @@
-// twdemo: a self-contained browsing session. A local web site is served on 127.0.0.1, the
-// Internet Explorer prefetcher follows a user who opens its home page, prefetches the site
-// down to "Max level deep", and counts the hit when the user then clicks a prefetched page.
-#include "app/options.h"
-#include "browser/prefetcher_ie.h"
-#include "tools/demo/demo_report.h"
-#include "tools/demo/demo_session.h"
+// twdemo: the whole chain as separate processes. The demo site is served on 127.0.0.1
+// through a simulated dial-up line; iexplore plays a user who reads each page for a while and
+// then clicks a link. The same session runs twice, without the program and with its engine
+// (the Internet Explorer prefetcher), and the clicks are compared.
+#include "browser/helper_install.h"
+#include "tools/demo/demo_run.h"
 #include "tools/demo/site_server.h"
 
 #include <cstdio>
@@ -16,19 +15,26 @@
 
 namespace {
 
-constexpr unsigned kDefaultTimeLimitS = 60;
+/// A 56 kbit/s modem moves about 7000 bytes a second; each request waits for the round trip.
+constexpr unsigned kLineBytesPerSecond = 7000;
+constexpr unsigned kLatencyMs = 300;
+constexpr unsigned kReadingMs = 6000;
+constexpr double kGoal = 0.8;
 
 struct Arguments {
-    unsigned timeLimitS = kDefaultTimeLimitS;
+    unsigned speed = 1;
     std::string siteDir = TW_SOURCE_DIR "/tools/demo/site";
 };
 
 void Usage(std::FILE* out) {
-    std::fprintf(out, "usage: twdemo [--time-limit SECONDS] [--site DIRECTORY]\n"
-                      "  Serves the site (default: the demo site of the source tree) on\n"
-                      "  127.0.0.1, prefetches it after a navigation to its index.html and\n"
-                      "  prints the queue, the loaded pages, the cache and the hits.\n"
-                      "  TARNWICK_HOME is a fresh temporary directory unless it is set.\n");
+    std::fprintf(out,
+                 "usage: twdemo [--speed N] [--site DIRECTORY]\n"
+                 "  Runs a scripted browsing session twice against the site (default: the demo\n"
+                 "  site of the source tree) on a simulated 56 kbit/s line: once without the\n"
+                 "  program, once with its prefetcher, and compares the clicks.\n"
+                 "  --speed N   compresses time N-fold (1..50): the line is N times faster and\n"
+                 "              the user reads N times shorter; 5 keeps the run under a minute.\n"
+                 "  TARNWICK_HOME is a fresh temporary directory unless it is set.\n");
 }
 
 bool ParseArguments(int argc, char** argv, Arguments& args) {
@@ -40,12 +46,12 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
         }
         if (i + 1 >= argc)
             return false;
-        if (arg == "--time-limit") {
+        if (arg == "--speed") {
             char* end = nullptr;
             unsigned long value = std::strtoul(argv[++i], &end, 10);
-            if (!end || *end || value == 0 || value > 3600)
+            if (!end || *end || value == 0 || value > 50)
                 return false;
-            args.timeLimitS = static_cast<unsigned>(value);
+            args.speed = static_cast<unsigned>(value);
         } else if (arg == "--site") {
             args.siteDir = argv[++i];
         } else {
@@ -72,6 +78,11 @@ class DemoHome {
         owned = true;
         return setenv("TARNWICK_HOME", path.c_str(), 1) == 0;
     }
+    /// Empties the Internet cache, so that each run starts as a browser that never saw the site.
+    void ClearCache() const {
+        std::error_code ec;
+        std::filesystem::remove_all(path + "/cache", ec);
+    }
     ~DemoHome() {
         if (!owned)
             return;
@@ -87,25 +98,18 @@ int Fail(const std::string& text) {
     return 1;
 }
 
-int RunDemo(const Arguments& args, const std::string& baseUrl) {
-    std::printf("\"Max level deep\" is %d, \"Max concurrent threads\" %d\n",
-                TheOptions().maxLevelDeep, TheOptions().maxConcurrentThreads);
-    CPrefetcherIe prefetcher;
-    bool ok = false;
-    std::string error;
-    {
-        CDemoSession session(prefetcher, baseUrl + "/index.html", args.timeLimitS * 1000);
-        ok = session.Run();
-        error = session.GetError();
-    }
-    CDemoReport(prefetcher).Print(stdout);
-    std::fflush(stdout);
-    if (!ok)
-        return Fail(error);
-    if (prefetcher.GetPrefetchedHits() < 1)
-        return Fail("the click on a prefetched page was not counted as a hit");
-    std::printf("\nDemo finished: %u prefetched hit(s).\n", prefetcher.GetPrefetchedHits());
-    return 0;
+void PrintComparison(const CDemoFigures& without, const CDemoFigures& with) {
+    auto share = [](const CDemoFigures& f) {
+        return std::to_string(f.ClicksFromCache()) + " of " + std::to_string(f.Clicks());
+    };
+    std::printf("\n%-30s %18s %18s\n", "", "without Tarnwick", "with Tarnwick");
+    std::printf("%-30s %18s %18s\n", "clicks served from the cache", share(without).c_str(),
+                share(with).c_str());
+    std::printf("%-30s %15.0f ms %15.0f ms\n", "mean time per click", without.MeanClickMs(),
+                with.MeanClickMs());
+    std::printf("%-30s %15u ms %15u ms\n", "90th percentile per click",
+                without.Percentile90ClickMs(), with.Percentile90ClickMs());
+    std::printf("%-30s %18s %18u\n", "pages the program prefetched", "-", with.prefetchedPages);
 }
 
 } // namespace
@@ -119,12 +123,38 @@ int main(int argc, char** argv) {
     DemoHome home;
     if (!home.Prepare())
         return Fail(std::string("cannot make a temporary TARNWICK_HOME: ") + std::strerror(errno));
+    // The helper libraries lie in the build's lib folder; the browser looks there too.
+    setenv("TARNWICK_HELPER_DIR", TW_HELPER_DIR, 0);
+    const unsigned rate = kLineBytesPerSecond * args.speed;
+    const unsigned latency = kLatencyMs / args.speed;
+    const unsigned reading = kReadingMs / args.speed;
     std::printf("TARNWICK_HOME=%s\n", home.path.c_str());
 
     CSiteServer server;
-    if (!server.Start(TW_SOURCE_DIR "/tests/fixtures/http_server.py", args.siteDir))
+    if (!server.Start(TW_SOURCE_DIR "/tests/fixtures/http_server.py", args.siteDir,
+                      {"--line-rate", std::to_string(rate), "--latency", std::to_string(latency)}))
         return Fail("cannot start the web server: " + server.GetError());
-    std::printf("Serving %s at %s\n", args.siteDir.c_str(), server.BaseUrl().c_str());
+    std::printf("Serving %s at %s: %u bytes/s, %u ms a request, %u ms reading a page\n",
+                args.siteDir.c_str(), server.BaseUrl().c_str(), rate, latency, reading);
+
+    CDemoFigures without, with;
+    std::string error;
+    std::printf("\nWithout Tarnwick:\n");
     std::fflush(stdout);
-    return RunDemo(args, server.BaseUrl());
+    if (!RunDemoSession(TW_IEXPLORE, HelperLibraryDir(), server.BaseUrl(), reading, false, without,
+                        error))
+        return Fail(error);
+    home.ClearCache();
+    std::printf("\nWith Tarnwick prefetching:\n");
+    std::fflush(stdout);
+    if (!RunDemoSession(TW_IEXPLORE, HelperLibraryDir(), server.BaseUrl(), reading, true, with,
+                        error))
+        return Fail(error);
+    PrintComparison(without, with);
+    double served = with.Clicks() ? double(with.ClicksFromCache()) / with.Clicks() : 0;
+    std::printf("\n%.0f %% of the clicks came from the cache with Tarnwick (goal: %.0f %%).\n",
+                served * 100, kGoal * 100);
+    if (with.ClicksFromCache() <= without.ClicksFromCache())
+        return Fail("prefetching served no more clicks from the cache than the browser alone");
+    return 0;
 }

@@ -22,7 +22,8 @@ CSiteServer::~CSiteServer() {
     Stop();
 }
 
-bool CSiteServer::Start(const std::string& serverScript, const std::string& siteDir) {
+bool CSiteServer::Start(const std::string& serverScript, const std::string& siteDir,
+                        const std::vector<std::string>& extra) {
     Stop();
     if (access(serverScript.c_str(), R_OK) != 0)
         return Fail("cannot read the server program " + serverScript + ": " + std::strerror(errno));
@@ -35,6 +36,7 @@ bool CSiteServer::Start(const std::string& serverScript, const std::string& site
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, out[1]);
     std::vector<std::string> args = {"python3", serverScript, "--files", siteDir};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 /// The demo's web server: the scripted test server (a Python program of the source tree)
 /// serving a folder of files on 127.0.0.1 and a free port. Stopped when the object goes.
@@ -12,9 +13,10 @@ class CSiteServer {
     CSiteServer(const CSiteServer&) = delete;
     CSiteServer& operator=(const CSiteServer&) = delete;
 
-    /// Starts `python3 <serverScript> --files <siteDir>` and reads the port it took. False
-    /// with the reason in GetError().
-    bool Start(const std::string& serverScript, const std::string& siteDir);
+    /// Starts `python3 <serverScript> --files <siteDir> <extra...>` and reads the port it
+    /// took. False with the reason in GetError().
+    bool Start(const std::string& serverScript, const std::string& siteDir,
+               const std::vector<std::string>& extra = {});
     void Stop();
 
     /// "http://127.0.0.1:<port>".

@@ -1,5 +1,6 @@
 #include "app/socket_ex.h"
 
+#include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/net/net_error.h"
 #include "platform/net/socket.h"
@@ -49,7 +50,25 @@ bool CSocketEx::GetPeerAddress(uint32_t& address, uint16_t& port) {
     return platform::SocketPeerAddress(handle, address, port) || Fail();
 }
 
+bool CSocketEx::WaitReadable() {
+    if (idleLimitMs == 0)
+        return true;
+    // Waits in short slices so that the limit follows the platform clock, which tests move.
+    constexpr int kSliceMs = 200;
+    const uint32_t start = platform::TickCount();
+    while (!platform::SocketWaitReadable(handle.load(), kSliceMs)) {
+        if (platform::TickCount() - start >= idleLimitMs) {
+            lastError = platform::WSAETIMEDOUT;
+            platform::SetLastError(lastError);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CSocketEx::Accept(CSocketEx& other, uint32_t* peerAddress) {
+    if (!WaitReadable())
+        return false;
     uint32_t address = 0;
     uint16_t port = 0;
     const platform::SOCKET s = platform::SocketAccept(handle, address, port);
@@ -75,6 +94,8 @@ void CSocketEx::Abort() {
 }
 
 long CSocketEx::Receive(void* buffer, size_t size) {
+    if (!WaitReadable())
+        return -1;
     const long count = platform::SocketReceive(handle, buffer, size);
     if (count < 0)
         Fail();

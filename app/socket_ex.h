@@ -36,6 +36,10 @@ class CSocketEx {
     void Abort();
     bool IsOpen() const { return handle.load() >= 0; }
 
+    /// With a limit, Receive and Accept give up with "Connection timed out" (10060) when
+    /// nothing arrives for that many milliseconds of the platform clock; 0 waits for ever.
+    void SetIdleLimit(uint32_t ms) { idleLimitMs = ms; }
+
     /// Bytes received, 0 when the peer closed, -1 on error.
     long Receive(void* buffer, size_t size);
     /// Bytes sent, -1 on error.
@@ -50,8 +54,11 @@ class CSocketEx {
   private:
     /// Keeps the thread's last socket error; returns false.
     bool Fail();
+    /// Waits for something to read within the idle limit; false (10060 kept) when it passed.
+    bool WaitReadable();
 
     std::string text;
     std::atomic<int> handle{-1};
     uint32_t lastError = 0;
+    uint32_t idleLimitMs = 0;
 };

@@ -48,7 +48,12 @@ std::string DateText(std::time_t time) {
 } // namespace
 
 CDmFtpLoader::CDmFtpLoader()
-    : mode(TheOptions().dmPassiveFtp != 0 ? DataMode::Passive : DataMode::Active) {}
+    : CDmFtpLoader(TheOptions().dmPassiveFtp != 0 ? DataMode::Passive : DataMode::Active) {}
+
+CDmFtpLoader::CDmFtpLoader(DataMode mode) : mode(mode) {
+    for (CSocketEx* socket : {&control, &data, &listener})
+        socket->SetIdleLimit(kIdleLimitMs);
+}
 
 CDmFtpLoader::~CDmFtpLoader() {
     data.Close();

@@ -12,9 +12,13 @@ class CDmFtpLoader : public CDmLoader {
   public:
     enum class DataMode { Passive, Active };
 
+    /// A server that sends nothing on a connection for this long ends the run with
+    /// "Connection timed out", so the task is retried instead of waiting for ever.
+    static constexpr uint32_t kIdleLimitMs = 120 * 1000;
+
     /// The mode from the setting "Passive FTP".
     CDmFtpLoader();
-    explicit CDmFtpLoader(DataMode mode) : mode(mode) {}
+    explicit CDmFtpLoader(DataMode mode);
     ~CDmFtpLoader() override;
 
     bool OpenSession() override { return true; }

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace platform {
@@ -132,6 +133,12 @@ bool SocketLocalAddress(SOCKET s, uint32_t& address, uint16_t& port) {
 
 bool SocketPeerAddress(SOCKET s, uint32_t& address, uint16_t& port) {
     return AddressOf(s, getpeername, address, port);
+}
+
+bool SocketWaitReadable(SOCKET s, int ms) {
+    pollfd wait{s, POLLIN, 0};
+    // An error of poll itself is left for the receive that follows to report.
+    return poll(&wait, 1, ms) != 0;
 }
 
 long SocketReceive(SOCKET s, void* buffer, size_t size) {

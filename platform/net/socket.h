@@ -32,6 +32,9 @@ bool SocketLocalAddress(SOCKET s, uint32_t& address, uint16_t& port);
 bool SocketPeerAddress(SOCKET s, uint32_t& address, uint16_t& port);
 /// Bytes received (0 when the peer closed), or -1.
 long SocketReceive(SOCKET s, void* buffer, size_t size);
+/// Waits at most `ms` milliseconds for `s` to have something to read (data, a connection to
+/// accept, the end or an error). True when it has; false when the time passed.
+bool SocketWaitReadable(SOCKET s, int ms);
 /// Sends everything unless the connection fails: the bytes sent, or -1.
 long SocketSend(SOCKET s, const void* data, size_t length);
 /// Ends both directions, waking a thread blocked on the socket; the handle stays valid.

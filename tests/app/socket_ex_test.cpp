@@ -1,10 +1,14 @@
 #include "app/socket_ex.h"
 
+#include "platform/base/clock.h"
+#include "platform/base/error.h"
 #include "platform/net/net_error.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -73,4 +77,47 @@ TEST(SocketEx, UnresolvableNameAndErrorTexts) {
     EXPECT_FALSE(socket.IsOpen());
     EXPECT_EQ(socket.Send("x"), -1);
     EXPECT_EQ(socket.GetErrorText(), "Socket operation on non-socket");
+}
+
+// A peer that sends nothing ends a Receive or an Accept with "Connection timed out" once the
+// idle limit has passed on the platform clock, and not before.
+TEST(SocketEx, ReceiveAndAcceptGiveUpAfterTheIdleLimitOfThePlatformClock) {
+    platform::ScopedManualClock clock;
+    constexpr uint32_t kLimit = 60 * 1000;
+    LoopbackPair pair;
+    pair.Open();
+    pair.server.SetIdleLimit(kLimit);
+    pair.listener.SetIdleLimit(kLimit);
+    const std::function<long()> calls[] = {
+        [&] {
+            char buffer[8];
+            return pair.server.Receive(buffer, sizeof buffer);
+        },
+        [&] {
+            CSocketEx other;
+            return pair.listener.Accept(other) ? 1L : -1L;
+        },
+    };
+    for (const auto& call : calls) {
+        const uint32_t start = clock->TickCount();
+        std::atomic<bool> done{false};
+        long result = 0;
+        uint32_t error = 0;
+        std::thread waiter([&] {
+            result = call();
+            error = platform::GetLastError();
+            done = true;
+        });
+        // The waiter looks at the clock between short waits; the clock moves a second at a time.
+        for (int step = 0; step < 1000 && !done; ++step) {
+            clock->Advance(1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        waiter.join();
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(error, platform::WSAETIMEDOUT);
+        EXPECT_GE(clock->TickCount() - start, kLimit);
+    }
+    EXPECT_EQ(pair.server.GetLastError(), platform::WSAETIMEDOUT);
+    EXPECT_EQ(pair.server.GetErrorText(), "Connection timed out");
 }

@@ -107,6 +107,10 @@ std::string ErrnoText() {
 
 } // namespace
 
+const char* CLinuxNetSettings::PrivilegedScript() {
+    return kPrivilegedScript;
+}
+
 CLinuxNetSettings::CLinuxNetSettings(const std::string& rootDir)
     : root(rootDir.empty() || rootDir.back() != '/' ? rootDir + "/" : rootDir),
       privileged(root == "/" && geteuid() != 0), run(RunProgramAndWait) {}

@@ -45,6 +45,10 @@ class CLinuxNetSettings : public CErrorHandler {
     std::string SysctlPath() const { return root + kSysctlFile; }
     std::string PppHookPath() const { return root + kPppHookFile; }
 
+    /// The fixed shell text that pkexec runs as root ("apply" or "remove" as $1; for apply
+    /// the two files' texts on standard input, joined by "----").
+    static const char* PrivilegedScript();
+
     /// Replaces how the privileged helper is run (tests); and whether it is needed.
     void SetRunner(Runner runner) { run = std::move(runner); }
     void SetPrivileged(bool usePkexec) { privileged = usePkexec; }

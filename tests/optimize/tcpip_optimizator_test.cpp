@@ -239,3 +239,36 @@ TEST_F(TcpipOptimizatorTest, Family95WritesTextValuesAndSkipsGlobalsWithLan) {
 }
 
 } // namespace
+
+namespace {
+
+// The root helper's script, pointed at a temporary root instead of /etc, run by sh as
+// pkexec would run it: it writes the same files as the direct path and removes only ours.
+TEST_F(TcpipOptimizatorTest, PrivilegedScriptWritesAndRemovesTheSameFiles) {
+    std::string script = CLinuxNetSettings::PrivilegedScript();
+    for (size_t at = script.find("/etc/"); at != std::string::npos;
+         at = script.find("/etc/", at + root.size() + 5))
+        script.replace(at, 5, root + "/etc/");
+    CLinuxNetSettings::Values values;
+    CLinuxNetSettings direct(root);
+    std::string error;
+    const std::string input =
+        CLinuxNetSettings::SysctlText(values) + "----" + CLinuxNetSettings::PppHookText(values);
+    ASSERT_TRUE(RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "apply"}, input, error))
+        << error;
+    EXPECT_EQ(ReadBytes(direct.SysctlPath()), CLinuxNetSettings::SysctlText(values));
+    EXPECT_EQ(ReadBytes(direct.PppHookPath()), CLinuxNetSettings::PppHookText(values));
+    struct stat info {};
+    ASSERT_EQ(stat(direct.PppHookPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    ASSERT_TRUE(RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "remove"}, "", error));
+    EXPECT_FALSE(fs::exists(direct.SysctlPath()));
+    EXPECT_FALSE(fs::exists(direct.PppHookPath()));
+    EXPECT_EQ(ReadBytes(root + "/etc/sysctl.d/10-other.conf"), "kernel.foo = 1\n");
+    WriteBytes(direct.SysctlPath(), "someone else's\n");
+    EXPECT_FALSE(RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "apply"}, input, error));
+    ASSERT_TRUE(RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "remove"}, "", error));
+    EXPECT_EQ(ReadBytes(direct.SysctlPath()), "someone else's\n");
+}
+
+} // namespace

@@ -3,6 +3,9 @@
 #include "platform/base/error.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,6 +164,25 @@ class CSiblingFile {
     std::string name;
 };
 
+/// Removes the new versions that a killed save left beside the file: hidden files of our
+/// name pattern whose writing process is gone.
+void RemoveStaleSiblings(const std::string& target) {
+    const std::string prefix = "." + BaseOf(target) + ".tarnwick-";
+    DIR* dir = opendir(DirectoryOf(target).c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* item = readdir(dir)) {
+        const std::string name = item->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < 5 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+    closedir(dir);
+}
+
 void SyncDirectory(const std::string& path) {
     const int dir = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
@@ -202,6 +224,7 @@ bool Replace(const std::string& path, const std::string& data, CFileStamp& stamp
         return false;
     if (StampOf(old) != stamp)
         return Fail(error, path, "was changed by someone else meanwhile; nothing was written");
+    RemoveStaleSiblings(path);
     CSiblingFile fresh;
     if (!fresh.Create(path))
         return Fail(error, DirectoryOf(path), ErrnoText(errno));

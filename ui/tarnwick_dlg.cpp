@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "browser/prefetcher_ie.h"
+#include "optimize/hosts_thread.h"
 #include "prefetch/filter.h"
 #include "resources/string_table.h"
 #include "ui/core/base_page.h"
@@ -265,6 +266,7 @@ void CTarnwickDlg::Shutdown() {
         timerPass_.SetEnabled(false);
         platform::KillTimer(Handle(), kTimerId);
         SaveOptions();
+        TheHostsThread().Stop();
         prefetcherIe_.reset();
         prefetcherNs_.reset();
         SetTheFilter(nullptr);
@@ -302,5 +304,5 @@ void CTarnwickDlg::TickConnectionMonitor() {
 }
 
 void CTarnwickDlg::StartHostsThread() {
-    // The hosts-file worker starts here when "Use Hosts Optimizer" is on.
+    TheHostsThread().Start();
 }

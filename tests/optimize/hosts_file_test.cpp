@@ -186,6 +186,8 @@ TEST_F(HostsFileTest, SymbolicLinkOrDirectoryIsRefusedAndNothingReplaced) {
 
 TEST_F(HostsFileTest, SaveKeepsModeAndLeavesNoTemporaryFile) {
     WriteBytes(path, "127.0.0.1 localhost\n");
+    // What a save killed half-way left behind (its process is long gone).
+    WriteBytes(dir + "/.hosts.tarnwick-999999999-3.tmp", "127.0.0.1 local");
     chmod(path.c_str(), 0640);
     resolver.Set("m.example", "10.0.0.1");
     ASSERT_TRUE(File().AddName("m.example"));

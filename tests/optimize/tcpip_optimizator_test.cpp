@@ -266,7 +266,8 @@ TEST_F(TcpipOptimizatorTest, PrivilegedScriptWritesAndRemovesTheSameFiles) {
     EXPECT_FALSE(fs::exists(direct.PppHookPath()));
     EXPECT_EQ(ReadBytes(root + "/etc/sysctl.d/10-other.conf"), "kernel.foo = 1\n");
     WriteBytes(direct.SysctlPath(), "someone else's\n");
-    EXPECT_FALSE(RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "apply"}, input, error));
+    EXPECT_FALSE(
+        RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "apply"}, input, error));
     ASSERT_TRUE(RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "remove"}, "", error));
     EXPECT_EQ(ReadBytes(direct.SysctlPath()), "someone else's\n");
 }

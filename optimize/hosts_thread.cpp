@@ -5,7 +5,9 @@
 #include "optimize/hosts_file.h"
 #include "optimize/hosts_storage.h"
 #include "platform/kernel/file.h"
+
 #include "prefetch/modem_status.h"
+#include <algorithm>
 
 namespace {
 
@@ -43,7 +45,9 @@ bool CHostsThread::QueueUrl(const std::string& url) {
     if (!HostOfUrl(url, host))
         return false;
     platform::Lock guard(queueLock);
-    queue.push_back(host);
+    // A worker that may not write the file takes no work it would never do.
+    if (accessProblem.empty())
+        queue.push_back(host);
     return true;
 }
 
@@ -91,7 +95,8 @@ platform::DWORD CHostsThread::Run() {
             continue;
         if (IsStopRequested())
             return 0;
-        RunOnePass(path, TheOptions().hostsObsoletePeriod);
+        // A period below a day would refresh some entry on every pass.
+        RunOnePass(path, std::max(1, static_cast<int>(TheOptions().hostsObsoletePeriod)));
     }
 }
 
@@ -110,6 +115,15 @@ void CHostsThread::RunOnePass(const std::string& path, int obsoleteDays) {
 
 void CHostsThread::Idle() {
     wake->Wait(platform::INFINITE);
+}
+
+void CHostsThread::SyncWithBookmarks(std::vector<std::string> urls) {
+    CHostsFile file(TheOptions().hostsFile, *resolver);
+    file.Prune(urls);
+    if (!TheOptions().useHostsOptimizer || !file.FilterNew(urls))
+        return;
+    for (const std::string& url : urls)
+        QueueUrl(url);
 }
 
 CHostsThread& TheHostsThread() {

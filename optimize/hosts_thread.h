@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IHostResolver;
 class IModemStatus;
@@ -35,6 +36,10 @@ class CHostsThread : public CBaseThread {
 
     /// Queues the URL's server name; false when the URL is empty or has none.
     bool QueueUrl(const std::string& url);
+    /// What the bookmarks do after loading, with every bookmark's URL: entries of sites no
+    /// longer bookmarked leave the hosts file, and (when "Use Hosts Optimizer" is on) the
+    /// servers that have no entry yet are queued. Runs on the caller's thread.
+    void SyncWithBookmarks(std::vector<std::string> urls);
     /// Takes the first queued name; false when the queue is empty.
     bool TakeName(std::string& host);
     size_t QueuedCount();

@@ -119,3 +119,29 @@ TEST_F(HostsThreadTest, HostsFileThatMayNotBeReplacedIsReportedOnceAndLeftAlone)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HostsThreadTest, BookmarksPruneTheFileAndQueueTheServersWithoutEntry) {
+    WriteBytes(TheOptions().hostsFile, "127.0.0.1 localhost\n"
+                                       "10.0.0.1  kept.example #Tarnwick:03/07/2001\n"
+                                       "10.0.0.2  gone.example #Tarnwick:03/07/2001\n");
+    worker.SyncWithBookmarks({"http://kept.example/", "http://new.example/a", "http://1.2.3.4/",
+                              "ftp://files.example/x"});
+    EXPECT_EQ(ReadBytes(TheOptions().hostsFile),
+              "127.0.0.1 localhost\n"
+              "10.0.0.1         kept.example #Tarnwick:03/07/2001\n");
+    std::string host;
+    ASSERT_TRUE(worker.TakeName(host));
+    EXPECT_EQ(host, "new.example");
+    ASSERT_TRUE(worker.TakeName(host));
+    EXPECT_EQ(host, "files.example");
+    EXPECT_FALSE(worker.TakeName(host));
+
+    TheOptions().useHostsOptimizer = 0; // pruned all the same, nothing queued
+    worker.SyncWithBookmarks({"http://other.example/"});
+    EXPECT_EQ(ReadBytes(TheOptions().hostsFile), "127.0.0.1 localhost\n");
+    EXPECT_FALSE(worker.TakeName(host));
+}
+
+} // namespace

@@ -172,21 +172,20 @@ void CPageOptimizer::FillAdapters() {
 void CPageOptimizer::OnOptimize() {
     if (optimizer_->IsLanPresent())
         ShowMessageId(kLanWarning, platform::MB_OK, platform::MB_ICONWARNING);
-    const bool done =
-        optimizer_->Optimize(CTcpipOptimizator::kPageMtu, CTcpipOptimizator::kPageWindowMultiplier);
-    if (done)
-        ShowMessageId(kOptimized, platform::MB_OK, platform::MB_ICONINFORMATION);
-    else
-        ShowMessage(Joined(kOptimizeFailed, optimizer_->GetLastError()),
-                    platform::MB_OK | platform::MB_ICONERROR);
-    RefreshTcpip();
+    ShowOutcome(
+        optimizer_->Optimize(CTcpipOptimizator::kPageMtu, CTcpipOptimizator::kPageWindowMultiplier),
+        kOptimized, kOptimizeFailed);
 }
 
 void CPageOptimizer::OnRestore() {
-    if (optimizer_->RestoreDefaults())
-        ShowMessageId(kRestored, platform::MB_OK, platform::MB_ICONINFORMATION);
+    ShowOutcome(optimizer_->RestoreDefaults(), kRestored, kRestoreFailed);
+}
+
+void CPageOptimizer::ShowOutcome(bool done, unsigned doneText, unsigned failedText) {
+    if (done)
+        ShowMessageId(doneText, platform::MB_OK, platform::MB_ICONINFORMATION);
     else
-        ShowMessage(Joined(kRestoreFailed, optimizer_->GetLastError()),
+        ShowMessage(Joined(failedText, optimizer_->GetLastError()),
                     platform::MB_OK | platform::MB_ICONERROR);
     RefreshTcpip();
 }

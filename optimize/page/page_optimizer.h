@@ -49,6 +49,8 @@ class CPageOptimizer : public CBasePage {
     QWidget* BuildHosts();
     QLineEdit* AddBox(class QGridLayout& grid, int row, const QString& label);
     void FillAdapters();
+    /// The outcome of an action in a message box, then the settings as they are now.
+    void ShowOutcome(bool done, unsigned doneText, unsigned failedText);
 
     std::unique_ptr<CTcpipOptimizator> optimizer_;
     CHostsThread* hosts_;

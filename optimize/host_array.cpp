@@ -58,10 +58,13 @@ std::string CHostArray::Text() const {
 
 bool CHostArray::Save() {
     const std::string text = Text();
+    changedMeanwhile = false;
     if (stamp.existed && text == loadedText)
         return true;
     std::string error;
-    if (!hosts_storage::Replace(filePath, text, stamp, error))
+    const auto result = hosts_storage::Replace(filePath, text, stamp, error);
+    changedMeanwhile = result == hosts_storage::ReplaceResult::Changed;
+    if (result != hosts_storage::ReplaceResult::Replaced)
         return SetError(error);
     loadedText = text;
     return true;

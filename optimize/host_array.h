@@ -25,6 +25,8 @@ class CHostArray : public CErrorHandler {
     /// Writes the lines back, replacing the file as a whole (see hosts_storage.h). The file
     /// must still be the one Load read. Nothing is written when no line changed.
     bool Save();
+    /// True when the last Save failed because someone else changed the file after Load.
+    bool WasChangedMeanwhile() const { return changedMeanwhile; }
     /// Appends the lines of a hosts file's contents, as Load does.
     void Parse(std::string_view data);
     /// The file's contents as Save writes them.
@@ -60,4 +62,5 @@ class CHostArray : public CErrorHandler {
     std::set<std::string> foreignNames; // lower case
     hosts_storage::CFileStamp stamp;
     std::string loadedText;
+    bool changedMeanwhile = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/base/text.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace {
@@ -37,64 +38,70 @@ bool CHostsFile::AddName(const std::string& host) {
     std::string address;
     if (!resolver.Resolve(host, address) || !IsDottedAddress(address))
         return SetError("Could not resolve '" + host + "'");
-    CJobScope scope(hosts);
-    if (!hosts.Load())
-        return Fail(hosts);
-    if (hosts.IsMappedByOthers(host))
-        return true; // the user's own line for it wins and stays alone
-    hosts.Set(host, address);
-    return hosts.Save() || Fail(hosts);
+    return Edit([&](CHostArray& lines) {
+        if (lines.IsMappedByOthers(host))
+            return false; // the user's own line for it wins and stays alone
+        lines.Set(host, address);
+        return true;
+    });
 }
 
 CHostsFile::RefreshResult CHostsFile::RefreshOne(int obsoletePeriodDays) {
-    CJobScope scope(hosts);
-    if (!hosts.Load()) {
-        Fail(hosts);
+    std::optional<CHost> copy;
+    const bool taken = Edit([&](CHostArray& lines) {
+        const CHost* oldest = lines.FirstObsolete(obsoletePeriodDays);
+        copy.reset();
+        if (oldest == nullptr)
+            return false;
+        copy = *oldest;
+        lines.Remove(oldest);
+        return true;
+    });
+    if (!taken)
         return RefreshResult::Failed;
-    }
-    const CHost* oldest = hosts.FirstObsolete(obsoletePeriodDays);
-    if (oldest == nullptr)
+    if (!copy)
         return RefreshResult::NothingObsolete;
-    CHost copy = *oldest;
-    hosts.Remove(oldest);
-    if (!hosts.Save()) {
-        Fail(hosts);
-        return RefreshResult::Failed;
-    }
-    hosts.Clear();
     std::string address;
-    const bool resolved = resolver.Resolve(copy.HostName(), address) && IsDottedAddress(address);
-    if (!hosts.Load()) {
-        Fail(hosts);
-        return RefreshResult::Failed;
-    }
-    if (resolved)
-        copy.SetAddress(address);
+    if (resolver.Resolve(copy->HostName(), address) && IsDottedAddress(address))
+        copy->SetAddress(address);
     else
-        copy.Touch();
-    hosts.Append(copy);
-    if (!hosts.Save()) {
-        Fail(hosts);
-        return RefreshResult::Failed;
-    }
-    return RefreshResult::Refreshed;
+        copy->Touch();
+    const bool put = Edit([&](CHostArray& lines) {
+        lines.Append(*copy);
+        return true;
+    });
+    return put ? RefreshResult::Refreshed : RefreshResult::Failed;
 }
 
 bool CHostsFile::Prune(const std::vector<std::string>& urls) {
-    CJobScope scope(hosts);
-    if (!hosts.Load())
-        return Fail(hosts);
     std::set<std::string> servers;
     for (const std::string& url : urls) {
         std::string host;
         if (HostOfUrl(url, host))
             servers.insert(host);
     }
-    for (const std::string& name : hosts.EntryNames()) {
-        if (servers.count(name) == 0)
-            hosts.RemoveByName(name);
+    return Edit([&](CHostArray& lines) {
+        for (const std::string& name : lines.EntryNames()) {
+            if (servers.count(name) == 0)
+                lines.RemoveByName(name);
+        }
+        return true;
+    });
+}
+
+bool CHostsFile::Edit(const std::function<bool(CHostArray&)>& edit) {
+    // Someone who changed the file between our load and our save keeps their change: the
+    // edit is made once more over their version.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        CJobScope scope(hosts);
+        if (!hosts.Load())
+            return Fail(hosts);
+        if (!edit(hosts) || hosts.Save())
+            return true;
+        if (!hosts.WasChangedMeanwhile())
+            break;
     }
-    return hosts.Save() || Fail(hosts);
+    return Fail(hosts);
 }
 
 bool CHostsFile::FilterNew(std::vector<std::string>& urls) {

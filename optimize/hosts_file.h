@@ -3,6 +3,7 @@
 #include "app/error_handler.h"
 #include "optimize/host_array.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ class CHostsFile : public CErrorHandler {
 
   private:
     bool Fail(CErrorHandler& source) { return SetError(source.GetError()); }
+    /// Loads the file, lets `edit` change the lines (it returns false when there is nothing
+    /// to write) and saves; false when the file cannot be read or written.
+    bool Edit(const std::function<bool(CHostArray&)>& edit);
 
     CHostArray hosts;
     IHostResolver& resolver;

@@ -25,6 +25,11 @@ bool Fail(std::string& error, const std::string& path, const std::string& reason
     return false;
 }
 
+ReplaceResult Failed(std::string& error, const std::string& path, const std::string& reason) {
+    Fail(error, path, reason);
+    return ReplaceResult::Failed;
+}
+
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -215,27 +220,29 @@ bool Read(const std::string& path, std::string& data, CFileStamp& stamp, std::st
     return true;
 }
 
-bool Replace(const std::string& path, const std::string& data, CFileStamp& stamp,
-             std::string& error) {
+ReplaceResult Replace(const std::string& path, const std::string& data, CFileStamp& stamp,
+                      std::string& error) {
     struct stat old {};
     if (lstat(path.c_str(), &old) != 0)
-        return Fail(error, path, ErrnoText(errno));
+        return Failed(error, path, ErrnoText(errno));
     if (!CheckKind(old, path, error))
-        return false;
-    if (StampOf(old) != stamp)
-        return Fail(error, path, "was changed by someone else meanwhile; nothing was written");
+        return ReplaceResult::Failed;
+    if (StampOf(old) != stamp) {
+        Fail(error, path, "was changed by someone else meanwhile; nothing was written");
+        return ReplaceResult::Changed;
+    }
     RemoveStaleSiblings(path);
     CSiblingFile fresh;
     if (!fresh.Create(path))
-        return Fail(error, DirectoryOf(path), ErrnoText(errno));
+        return Failed(error, DirectoryOf(path), ErrnoText(errno));
     if (!fresh.TakeOver(old))
-        return Fail(error, path, "cannot keep its mode and owner: " + ErrnoText(errno));
+        return Failed(error, path, "cannot keep its mode and owner: " + ErrnoText(errno));
     if (!fresh.Write(data) || !fresh.RenameOver(path))
-        return Fail(error, path, ErrnoText(errno));
+        return Failed(error, path, ErrnoText(errno));
     SyncDirectory(path);
     struct stat now {};
     stamp = lstat(path.c_str(), &now) == 0 ? StampOf(now) : CFileStamp{};
-    return true;
+    return ReplaceResult::Replaced;
 }
 
 bool CheckReplaceable(const std::string& path, std::string& reason) {

@@ -25,10 +25,13 @@ struct CFileStamp {
 /// reason in `error`.
 bool Read(const std::string& path, std::string& data, CFileStamp& stamp, std::string& error);
 
-/// Replaces the file with `data`, provided it is still the version `stamp` describes;
-/// `stamp` then describes the new version.
-bool Replace(const std::string& path, const std::string& data, CFileStamp& stamp,
-             std::string& error);
+enum class ReplaceResult { Replaced, Changed, Failed };
+
+/// Replaces the file with `data`, provided it is still the version `stamp` describes
+/// (Changed, with nothing written, when someone replaced or edited it since); `stamp` then
+/// describes the new version.
+ReplaceResult Replace(const std::string& path, const std::string& data, CFileStamp& stamp,
+                      std::string& error);
 
 /// True when this process may replace the file as Replace does (a regular file, or none,
 /// in a directory it may write, owned by this user unless it runs as root); otherwise the

@@ -2,6 +2,7 @@
 #include "optimize/hosts_file.h"
 
 #include "optimize/host.h"
+#include "optimize/host_array.h"
 #include "optimize/host_resolver.h"
 #include "platform/base/clock.h"
 #include "tests/optimize/hosts_test_support.h"
@@ -198,6 +199,29 @@ TEST_F(HostsFileTest, SaveKeepsModeAndLeavesNoTemporaryFile) {
     for ([[maybe_unused]] const auto& item : fs::directory_iterator(dir))
         ++files;
     EXPECT_EQ(files, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Someone edits the file between the program's load and its save: the save writes nothing,
+// so the user's edit is not lost, and says why.
+TEST_F(HostsFileTest, SaveOverAFileChangedMeanwhileWritesNothing) {
+    WriteBytes(path, "127.0.0.1 localhost\n");
+    CHostArray hosts;
+    hosts.SetPath(path);
+    ASSERT_TRUE(hosts.Load());
+    hosts.Set("a.example", "10.0.0.1");
+    WriteBytes(path, "127.0.0.1 localhost\n10.7.7.7 edited.by.hand\n");
+    EXPECT_FALSE(hosts.Save());
+    EXPECT_TRUE(hosts.WasChangedMeanwhile());
+    EXPECT_EQ(ReadBytes(path), "127.0.0.1 localhost\n10.7.7.7 edited.by.hand\n");
+    ASSERT_TRUE(hosts.Load());
+    hosts.Set("a.example", "10.0.0.1");
+    ASSERT_TRUE(hosts.Save()) << hosts.GetError();
+    EXPECT_EQ(ReadBytes(path), "127.0.0.1 localhost\n10.7.7.7 edited.by.hand\n"
+                               "10.0.0.1         a.example #Tarnwick:03/07/2001\n");
 }
 
 } // namespace

@@ -41,9 +41,25 @@ if not all(ours.match(l) for l in mine) or len(mine) > 2:
 PY
 }
 
+# Waits (at most 20 s) until the saver has replaced the file at least once in this round, so
+# that the kill falls among its saves and not into its start.
+wait_for_save() {
+    local before=$1
+    for ((i = 0; i < 4000; i++)); do
+        [ "$(stat -c %i "$hosts")" != "$before" ] && return 0
+        sleep 0.005
+    done
+    return 1
+}
+
 for ((round = 1; round <= rounds; round++)); do
+    inode=$(stat -c %i "$hosts")
     "$saver" "$hosts" &
     pid=$!
+    if ! wait_for_save "$inode"; then
+        echo "round $round: the saver did not save" >&2
+        exit 1
+    fi
     sleep "0.0$((RANDOM % 10))$((RANDOM % 10))"
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true

@@ -53,6 +53,7 @@ template <class Visitor> void VisitSettings(COptions& o, Visitor& v) {
     v.Number("Prefetch task timeout", o.prefetchTaskTimeout);
     v.Number("Disconnect Stopper interval (in minutes)", o.disconnectStopperInterval);
     v.Number("Hosts obsolete period", o.hostsObsoletePeriod);
+    v.Text("Hosts file", o.hostsFile);
     v.Number("Hits to move to Bookmarks", o.hitsToMoveToBookmarks);
     v.Number("Idle days to move from bookmarks", o.idleDaysToMoveFromBookmarks);
     v.Number(COptions::kBookmarkRefreshDaysValue, o.bookmarkRefreshDays);
@@ -273,6 +274,7 @@ void COptions::SetDefaults() {
     prefetchTaskTimeout = 2;
     disconnectStopperInterval = 5;
     hostsObsoletePeriod = 7;
+    hostsFile = "/etc/hosts";
     hitsToMoveToBookmarks = 5;
     idleDaysToMoveFromBookmarks = 30;
     bookmarkRefreshDays = 7;

@@ -69,6 +69,7 @@ class COptions : public CErrorHandler {
     int32_t prefetchTaskTimeout = 2;          // "Prefetch task timeout" (minutes), 1..60
     int32_t disconnectStopperInterval = 5;    // "Disconnect Stopper interval (in minutes)"
     int32_t hostsObsoletePeriod = 7;          // "Hosts obsolete period" (days)
+    std::string hostsFile = "/etc/hosts";     // "Hosts file"
     int32_t hitsToMoveToBookmarks = 5;        // "Hits to move to Bookmarks"
     int32_t idleDaysToMoveFromBookmarks = 30; // "Idle days to move from bookmarks"
     int32_t bookmarkRefreshDays = 7;          // "Bookmark refresh interval (days)", 1..999

@@ -6,6 +6,9 @@
 #ifdef TW_HAVE_PERFORMANCE_PAGE
 #include "ui/performance/page_performance.h"
 #endif
+#ifdef TW_HAVE_OPTIMIZE_PAGE
+#include "optimize/page/page_optimizer.h"
+#endif
 
 std::vector<CPageEntry> PageList() {
     std::vector<CPageEntry> pages;
@@ -16,6 +19,10 @@ std::vector<CPageEntry> PageList() {
 #ifdef TW_HAVE_PERFORMANCE_PAGE
     pages.push_back({PageKind::Performance,
                      [](QWidget* parent) -> CBasePage* { return new CPagePerformance(parent); }});
+#endif
+#ifdef TW_HAVE_OPTIMIZE_PAGE
+    pages.push_back({PageKind::Optimizer,
+                     [](QWidget* parent) -> CBasePage* { return new CPageOptimizer(parent); }});
 #endif
     return pages;
 }

@@ -5,6 +5,7 @@
 #include "app/ui_msg.h"
 #include "browser/prefetcher_ie.h"
 #include "download/download_mgr.h"
+#include "optimize/hosts_thread.h"
 #include "prefetch/filter.h"
 #include "resources/string_table.h"
 #include "ui/core/base_page.h"
@@ -272,6 +273,7 @@ void CTarnwickDlg::Shutdown() {
         if (downloadMgr_)
             downloadMgr_->Shutdown();
         downloadMgr_.reset();
+        TheHostsThread().Stop();
         prefetcherIe_.reset();
         prefetcherNs_.reset();
         SetTheFilter(nullptr);
@@ -318,5 +320,5 @@ void CTarnwickDlg::TickConnectionMonitor() {
 }
 
 void CTarnwickDlg::StartHostsThread() {
-    // The hosts-file worker starts here when "Use Hosts Optimizer" is on.
+    TheHostsThread().Start();
 }

@@ -31,4 +31,5 @@ class CScreenshotList {
 void AddOptionsScreenshots(CScreenshotList& list);     ///< ui/options (tw_ui_options)
 void AddPerformanceScreenshots(CScreenshotList& list); ///< ui/performance (tw_ui_performance)
 void AddPrefetchScreenshots(CScreenshotList& list);    ///< prefetch/page (tw_prefetch_page)
+void AddOptimizeScreenshots(CScreenshotList& list);    ///< optimize/page (tw_optimize_page)
 void AddShellScreenshots(CScreenshotList& list);       ///< ui (the main dialog and its windows)

@@ -1,0 +1,221 @@
+#include "optimize/linux_net_settings.h"
+
+#include "platform/base/error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr mode_t kSysctlMode = 0644;
+constexpr mode_t kHookMode = 0755;
+
+// The helper script pkexec runs as root. It is fixed text: the only outside data are the
+// two files' contents, which arrive on standard input after a separator line and are
+// written as data, never run or expanded.
+constexpr const char* kPrivilegedScript = R"SH(set -eu
+marker='# Written by Tarnwick'
+sysctl=/etc/sysctl.d/60-tarnwick.conf
+hook=/etc/ppp/ip-up.d/60-tarnwick
+ours() { [ ! -e "$1" ] || { [ -f "$1" ] && [ ! -L "$1" ] && grep -qF "$marker" "$1"; }; }
+case "$1" in
+apply)
+    ours "$sysctl" && ours "$hook" || { echo "a file of someone else is in the way" >&2; exit 3; }
+    umask 022
+    mkdir -p /etc/sysctl.d /etc/ppp/ip-up.d
+    input=$(cat)
+    printf '%s' "${input%%----*}" > "$sysctl.tarnwick-new"
+    printf '%s\n' "${input#*----}" > "$hook.tarnwick-new"
+    chmod 644 "$sysctl.tarnwick-new"; chmod 755 "$hook.tarnwick-new"
+    mv -f "$sysctl.tarnwick-new" "$sysctl"; mv -f "$hook.tarnwick-new" "$hook" ;;
+remove)
+    for f in "$sysctl" "$hook"; do
+        if [ -e "$f" ] && ours "$f"; then rm -f "$f"; fi
+    done ;;
+*) exit 2 ;;
+esac
+)SH";
+
+bool Fail(std::string& error, const std::string& text) {
+    error = text;
+    return false;
+}
+
+std::string ParentOf(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
+
+/// True when nothing is at `path`, or a regular file that carries the marker.
+bool IsOursOrAbsent(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(info.st_mode))
+        return false;
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    return text.find(CLinuxNetSettings::kMarker) != std::string::npos;
+}
+
+bool MakeDirectories(const std::string& dir) {
+    if (dir.empty())
+        return true;
+    struct stat info {};
+    if (stat(dir.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    if (!MakeDirectories(ParentOf(dir)))
+        return false;
+    return mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+/// Writes the file beside its place and renames it there, with its mode from the start.
+bool WriteFileAs(const std::string& path, const std::string& text, mode_t mode) {
+    if (!MakeDirectories(ParentOf(path)))
+        return false;
+    const std::string temp = path + ".tarnwick-new";
+    unlink(temp.c_str());
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                         fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    close(fd);
+    if (!written || rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string ErrnoText() {
+    return platform::ErrorText(platform::ErrorFromErrno(errno));
+}
+
+} // namespace
+
+const char* CLinuxNetSettings::PrivilegedScript() {
+    return kPrivilegedScript;
+}
+
+CLinuxNetSettings::CLinuxNetSettings(const std::string& rootDir)
+    : root(rootDir.empty() || rootDir.back() != '/' ? rootDir + "/" : rootDir),
+      privileged(root == "/" && geteuid() != 0), run(RunProgramAndWait) {}
+
+std::string CLinuxNetSettings::SysctlText(const Values& values) {
+    std::string text =
+        std::string(kMarker) + "; removed by its \"Restore defaults\". Read at the next boot.\n";
+    text += "net.ipv4.ip_default_ttl = " + std::to_string(values.ttl) + "\n";
+    if (!values.lanPresent) {
+        // Path-MTU discovery and black-hole probing off; the receive buffer of a few
+        // segments. Left alone where a LAN adapter would suffer from them.
+        const std::string window = std::to_string(values.receiveWindow);
+        text += "net.ipv4.ip_no_pmtu_disc = 1\n";
+        text += "net.ipv4.tcp_mtu_probing = 0\n";
+        text += "net.ipv4.tcp_rmem = " + window + " " + window + " " + window + "\n";
+    }
+    return text;
+}
+
+std::string CLinuxNetSettings::PppHookText(const Values& values) {
+    return "#!/bin/sh\n" + std::string(kMarker) +
+           "; removed by its \"Restore defaults\".\n"
+           "# The PPP daemon runs this when a line comes up: the line gets the MTU for modems.\n"
+           "case \"${PPP_IFACE:-}\" in\n"
+           "ppp*) ip link set dev \"$PPP_IFACE\" mtu " +
+           std::to_string(values.mtu) + " ;;\nesac\n";
+}
+
+bool CLinuxNetSettings::Apply(const Values& values) {
+    if (privileged)
+        return RunPrivileged("apply", SysctlText(values) + "----" + PppHookText(values));
+    return ApplyDirectly(values);
+}
+
+bool CLinuxNetSettings::Remove() {
+    if (privileged)
+        return RunPrivileged("remove", "");
+    return RemoveDirectly();
+}
+
+bool CLinuxNetSettings::ApplyDirectly(const Values& values) {
+    for (const std::string& path : {SysctlPath(), PppHookPath()}) {
+        if (!IsOursOrAbsent(path))
+            return SetError("'" + path + "' belongs to someone else; nothing was written");
+    }
+    if (!WriteFileAs(SysctlPath(), SysctlText(values), kSysctlMode))
+        return SetError("'" + SysctlPath() + "': " + ErrnoText());
+    if (!WriteFileAs(PppHookPath(), PppHookText(values), kHookMode)) {
+        const std::string reason = ErrnoText();
+        unlink(SysctlPath().c_str());
+        return SetError("'" + PppHookPath() + "': " + reason);
+    }
+    return true;
+}
+
+bool CLinuxNetSettings::RemoveDirectly() {
+    for (const std::string& path : {SysctlPath(), PppHookPath()}) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !IsOursOrAbsent(path))
+            continue;
+        if (unlink(path.c_str()) != 0)
+            return SetError("'" + path + "': " + ErrnoText());
+    }
+    return true;
+}
+
+bool CLinuxNetSettings::RunPrivileged(const std::string& action, const std::string& input) {
+    std::string error;
+    if (run({"/usr/bin/pkexec", "/bin/sh", "-c", kPrivilegedScript, "tarnwick-net", action}, input,
+            error))
+        return true;
+    return SetError(error);
+}
+
+bool RunProgramAndWait(const std::vector<std::string>& argv, const std::string& input,
+                       std::string& error) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return Fail(error, ErrnoText());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[0]);
+    if (spawned != 0) {
+        close(pipeFds[1]);
+        errno = spawned;
+        return Fail(error, argv[0] + ": " + ErrnoText());
+    }
+    const ssize_t wrote = write(pipeFds[1], input.data(), input.size());
+    (void)wrote; // a helper that stops reading early reports through its exit status
+    close(pipeFds[1]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127))
+        return Fail(error, "The administrator's authorization was refused or not given");
+    return Fail(error, "The system settings could not be changed (helper status " +
+                           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/error_handler.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+/// The TCP/IP settings in the form this system reads at boot: a sysctl.d drop-in for the
+/// time-to-live, path-MTU discovery and the receive buffer, and an ip-up hook of the PPP
+/// daemon that sets the MTU of PPP lines. Both files carry a marker line; Remove deletes a
+/// file only when it carries it, and Apply never replaces a file of someone else.
+///
+/// Below "/" and without root rights the files are written through pkexec, which asks the
+/// user to authenticate; anywhere else (tests) they are written directly.
+class CLinuxNetSettings : public CErrorHandler {
+  public:
+    struct Values {
+        int32_t mtu = 576;
+        int32_t receiveWindow = 2144;
+        int32_t ttl = 128;
+        /// With a LAN adapter the settings that would slow the LAN are left out.
+        bool lanPresent = false;
+    };
+
+    /// Runs a program (argv[0] is its path) with `input` on its standard input; true when
+    /// it exits with 0, otherwise the reason in `error`.
+    using Runner = std::function<bool(const std::vector<std::string>& argv,
+                                      const std::string& input, std::string& error)>;
+
+    static constexpr const char* kMarker = "# Written by Tarnwick";
+    static constexpr const char* kSysctlFile = "etc/sysctl.d/60-tarnwick.conf";
+    static constexpr const char* kPppHookFile = "etc/ppp/ip-up.d/60-tarnwick";
+
+    explicit CLinuxNetSettings(const std::string& root = "/");
+
+    bool Apply(const Values& values);
+    bool Remove();
+
+    /// The drop-in's and the hook's text.
+    static std::string SysctlText(const Values& values);
+    static std::string PppHookText(const Values& values);
+
+    std::string SysctlPath() const { return root + kSysctlFile; }
+    std::string PppHookPath() const { return root + kPppHookFile; }
+
+    /// The fixed shell text that pkexec runs as root ("apply" or "remove" as $1; for apply
+    /// the two files' texts on standard input, joined by "----").
+    static const char* PrivilegedScript();
+
+    /// Replaces how the privileged helper is run (tests); and whether it is needed.
+    void SetRunner(Runner runner) { run = std::move(runner); }
+    void SetPrivileged(bool usePkexec) { privileged = usePkexec; }
+
+  private:
+    bool ApplyDirectly(const Values& values);
+    bool RemoveDirectly();
+    bool RunPrivileged(const std::string& action, const std::string& input);
+
+    std::string root;
+    bool privileged = false;
+    Runner run;
+};
+
+/// Runs a program without a shell and waits for it (the default runner).
+bool RunProgramAndWait(const std::vector<std::string>& argv, const std::string& input,
+                       std::string& error);

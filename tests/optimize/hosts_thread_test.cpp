@@ -1,0 +1,147 @@
+// The hosts worker: its queue, one job a pass on the manual clock, the modem check, the
+// bounded stop, and the idle state when the hosts file may not be replaced.
+#include "optimize/hosts_thread.h"
+
+#include "app/options.h"
+#include "optimize/host_resolver.h"
+#include "platform/base/clock.h"
+#include "prefetch/modem_status.h"
+#include "tests/optimize/hosts_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using namespace tw::test;
+
+class FakeModem : public IModemStatus {
+  public:
+    bool IsConnected() const override { return connected; }
+    int RecentLoad() const override { return load; }
+    bool connected = false;
+    int load = 0;
+};
+
+class HostsThreadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TheOptions().AssignFrom(COptions());
+        TheOptions().modemCheckingEnabled = 0;
+        dir = MakeTempDir("worker");
+        TheOptions().hostsFile = dir + "/hosts";
+        WriteBytes(TheOptions().hostsFile, "127.0.0.1 localhost\n");
+        worker.SetResolver(&resolver);
+        worker.SetModemStatus(&modem);
+    }
+    void TearDown() override { worker.Stop(); }
+
+    /// Moves the clock on pass by pass until `done` or `passes` ran out.
+    bool Passes(int passes, const std::function<bool()>& done) {
+        for (int i = 0; i < passes && !done(); ++i) {
+            clock->Advance(CHostsThread::kPassMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return done();
+    }
+
+    platform::ScopedManualClock clock;
+    CTableHostResolver resolver;
+    FakeModem modem;
+    CHostsThread worker;
+    std::string dir;
+};
+
+TEST_F(HostsThreadTest, QueueTakesServerNamesOfUrlsOnly) {
+    EXPECT_TRUE(worker.QueueUrl("  http://a.example/x  "));
+    EXPECT_TRUE(worker.QueueUrl("https://b.example:8443/"));
+    EXPECT_FALSE(worker.QueueUrl("   "));
+    EXPECT_FALSE(worker.QueueUrl("no url"));
+    std::string host;
+    ASSERT_TRUE(worker.TakeName(host));
+    EXPECT_EQ(host, "a.example");
+    ASSERT_TRUE(worker.TakeName(host));
+    EXPECT_EQ(host, "b.example");
+    EXPECT_FALSE(worker.TakeName(host));
+}
+
+TEST_F(HostsThreadTest, AddsOneQueuedNameAPassThenStopsInBoundedTime) {
+    resolver.Set("a.example", "10.0.0.1");
+    resolver.Set("b.example", "10.0.0.2");
+    worker.QueueUrl("http://a.example/");
+    worker.QueueUrl("http://b.example/");
+    worker.QueueUrl("http://10.0.0.3/"); // an address literal: never written
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(Passes(50, [&] { return worker.QueuedCount() == 0 && worker.JobsDone() == 2; }));
+    const std::string text = ReadBytes(TheOptions().hostsFile);
+    EXPECT_NE(text.find("a.example #Tarnwick:"), std::string::npos);
+    EXPECT_NE(text.find("b.example #Tarnwick:"), std::string::npos);
+    EXPECT_EQ(text.find("10.0.0.3"), std::string::npos);
+    EXPECT_EQ(worker.GetAccessProblem(), "");
+    worker.Stop();
+    EXPECT_FALSE(worker.IsRunning());
+}
+
+TEST_F(HostsThreadTest, WithModemCheckingAndNoConnectionItOnlyWaits) {
+    TheOptions().modemCheckingEnabled = 1;
+    resolver.Set("a.example", "10.0.0.1");
+    worker.QueueUrl("http://a.example/");
+    ASSERT_TRUE(worker.Start());
+    Passes(5, [] { return false; });
+    EXPECT_EQ(worker.QueuedCount(), 1u);
+    EXPECT_EQ(resolver.Queries(), 0);
+    modem.connected = true;
+    modem.load = 25; // a busy line is left alone too
+    Passes(5, [] { return false; });
+    EXPECT_EQ(worker.QueuedCount(), 1u);
+    modem.load = 5;
+    EXPECT_TRUE(Passes(50, [&] { return worker.JobsDone() == 1; }));
+}
+
+TEST_F(HostsThreadTest, HostsFileThatMayNotBeReplacedIsReportedOnceAndLeftAlone) {
+    const std::string target = dir + "/real";
+    WriteBytes(target, "127.0.0.1 localhost\n");
+    std::filesystem::remove(TheOptions().hostsFile);
+    std::filesystem::create_symlink(target, TheOptions().hostsFile);
+    resolver.Set("a.example", "10.0.0.1");
+    worker.QueueUrl("http://a.example/");
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(Passes(50, [&] { return !worker.GetAccessProblem().empty(); }));
+    EXPECT_NE(worker.GetAccessProblem().find("symbolic link"), std::string::npos);
+    Passes(5, [] { return false; });
+    EXPECT_EQ(resolver.Queries(), 0);
+    EXPECT_EQ(worker.QueuedCount(), 0u);
+    EXPECT_EQ(ReadBytes(target), "127.0.0.1 localhost\n");
+    worker.Stop();
+    EXPECT_FALSE(worker.IsRunning());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HostsThreadTest, BookmarksPruneTheFileAndQueueTheServersWithoutEntry) {
+    WriteBytes(TheOptions().hostsFile, "127.0.0.1 localhost\n"
+                                       "10.0.0.1  kept.example #Tarnwick:03/07/2001\n"
+                                       "10.0.0.2  gone.example #Tarnwick:03/07/2001\n");
+    worker.SyncWithBookmarks({"http://kept.example/", "http://new.example/a", "http://1.2.3.4/",
+                              "ftp://files.example/x"});
+    EXPECT_EQ(ReadBytes(TheOptions().hostsFile),
+              "127.0.0.1 localhost\n"
+              "10.0.0.1         kept.example #Tarnwick:03/07/2001\n");
+    std::string host;
+    ASSERT_TRUE(worker.TakeName(host));
+    EXPECT_EQ(host, "new.example");
+    ASSERT_TRUE(worker.TakeName(host));
+    EXPECT_EQ(host, "files.example");
+    EXPECT_FALSE(worker.TakeName(host));
+
+    TheOptions().useHostsOptimizer = 0; // pruned all the same, nothing queued
+    worker.SyncWithBookmarks({"http://other.example/"});
+    EXPECT_EQ(ReadBytes(TheOptions().hostsFile), "127.0.0.1 localhost\n");
+    EXPECT_FALSE(worker.TakeName(host));
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// The Optimize tab over the test's registry (a fake interface directory) with the boot-time
+// files under a temporary root, and the hosts cache's state as the worker reports it.
+#include "optimize/page/page_optimizer.h"
+
+#include "app/options.h"
+#include "optimize/hosts_thread.h"
+#include "optimize/tcpip_optimizator_nt.h"
+#include "platform/base/clock.h"
+#include "platform/desktop/recording_desktop.h"
+#include "platform/registry/registry.h"
+#include "tests/optimize/hosts_test_support.h"
+#include "tests/prefetch/page/qt_test_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using namespace tw::test;
+namespace fs = std::filesystem;
+
+class PageOptimizerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TheOptions().AssignFrom(COptions());
+        netDir = MakeTempDir("net");
+        root = MakeTempDir("root");
+        platform::SetNetInterfaceSource(netDir);
+        TheOptions().hostsFile = MakeTempDir("etc") + "/hosts";
+    }
+    void TearDown() override { platform::SetNetInterfaceSource(""); }
+
+    void AddInterface(const std::string& name, int type) {
+        fs::create_directories(netDir + "/" + name);
+        WriteBytes(netDir + "/" + name + "/type", std::to_string(type) + "\n");
+    }
+    std::unique_ptr<CPageOptimizer> MakePage() {
+        return std::make_unique<CPageOptimizer>(
+            nullptr, std::make_unique<CTcpipOptimizatorNt>(root), &worker);
+    }
+    std::vector<std::string> Boxes(const CPageOptimizer& page) {
+        std::vector<std::string> shown;
+        for (QLineEdit* edit : {page.SystemEdit(), page.LanEdit(), page.WindowEdit(),
+                                page.TtlEdit(), page.PmtuEdit(), page.BlackHoleEdit()})
+            shown.push_back(edit->text().toStdString());
+        return shown;
+    }
+
+    CTestApp app;
+    platform::RecordingDesktop desktop;
+    platform::ScopedDesktop scoped{desktop};
+    CHostsThread worker;
+    std::string netDir;
+    std::string root;
+};
+
+TEST_F(PageOptimizerTest, OptimizeAndRestoreShowTheirOutcomeAndTheNewState) {
+    AddInterface("ppp0", 512);
+    auto page = MakePage();
+    EXPECT_EQ(page->TabText(), "Optimize");
+    EXPECT_EQ(Boxes(*page), (std::vector<std::string>{"Not optimized", "Not detected", "default",
+                                                      "default", "default", "default"}));
+    ASSERT_EQ(page->AdapterList()->topLevelItemCount(), 1);
+    EXPECT_EQ(page->AdapterList()->topLevelItem(0)->text(1), "default");
+    EXPECT_GE(page->AdapterList()->columnWidth(1), 80);
+
+    page->OnOptimize();
+    EXPECT_EQ(Boxes(*page),
+              (std::vector<std::string>{"Optimized", "Not detected", "2144", "128", "0", "0"}));
+    EXPECT_EQ(page->AdapterList()->topLevelItem(0)->text(1), "576");
+    page->OnRestore();
+    EXPECT_EQ(Boxes(*page)[0], "Not optimized");
+    const auto boxes = desktop.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find("TCP/IP optimization has been made successfully"),
+              std::string::npos);
+    EXPECT_NE(boxes[1].text.find("restored to defaults"), std::string::npos);
+}
+
+TEST_F(PageOptimizerTest, LanWarningComesFirstAndAFailureNamesItsReason) {
+    AddInterface("eth0", 1);
+    fs::create_directories(root + "/etc/sysctl.d");
+    WriteBytes(root + "/etc/sysctl.d/60-tarnwick.conf", "not ours\n");
+    auto page = MakePage();
+    EXPECT_EQ(Boxes(*page)[1], "Detected");
+    page->OnOptimize();
+    const auto boxes = desktop.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find("LAN adapter detected"), std::string::npos);
+    EXPECT_EQ(boxes[1].text.rfind("An error occured optimizing TCP/IP: '", 0), 0u) << boxes[1].text;
+    EXPECT_EQ(Boxes(*page)[0], "Not optimized");
+}
+
+TEST_F(PageOptimizerTest, RefusedHostsFileIsShownWithTheFileAndTheCommand) {
+    platform::ScopedManualClock clock;
+    const std::string target = TheOptions().hostsFile + ".real";
+    WriteBytes(target, "");
+    fs::create_symlink(target, TheOptions().hostsFile);
+    auto page = MakePage();
+    ASSERT_TRUE(worker.Start());
+    for (int i = 0; i < 200 && worker.GetAccessProblem().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    page->OnSecond();
+    const std::string text = page->HostsStateLabel()->text().toStdString();
+    EXPECT_NE(text.find(TheOptions().hostsFile), std::string::npos) << text;
+    EXPECT_NE(text.find("symbolic link"), std::string::npos);
+    EXPECT_NE(text.find(HostsGrantCommand(TheOptions().hostsFile)), std::string::npos);
+    worker.Stop();
+}
+
+TEST_F(PageOptimizerTest, CountsTheProgramsEntriesOnly) {
+    WriteBytes(TheOptions().hostsFile, "127.0.0.1 localhost\n"
+                                       "10.0.0.1  a.example #Tarnwick:03/07/2001\n"
+                                       "10.0.0.2  b.example #Tarnwick:03/07/2001\n");
+    auto page = MakePage();
+    EXPECT_NE(page->HostsStateLabel()->text().toStdString().find(": 2"), std::string::npos)
+        << page->HostsStateLabel()->text().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+// The TCP/IP optimizer on the test's own registry, whose Services key follows a fake
+// interface directory, with the boot-time files under a temporary root.
+#include "optimize/tcpip_optimizator_95.h"
+#include "optimize/tcpip_optimizator_nt.h"
+
+#include "app/lib_registry.h"
+#include "platform/registry/registry.h"
+#include "tests/optimize/hosts_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace tw::test;
+namespace fs = std::filesystem;
+
+/// Every key and value below HKLM\System, and every file below the root, as text.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> items;
+    std::function<void(const std::string&)> walk = [&](const std::string& path) {
+        platform::HKEY key = 0;
+        if (platform::RegOpenKey(platform::HKEY_LOCAL_MACHINE, path, platform::RegAccess::Read,
+                                 &key) != 0)
+            return;
+        std::vector<std::string> values, keys;
+        platform::RegListValues(key, values);
+        platform::RegListKeys(key, keys);
+        items[path] = "key";
+        for (const std::string& name : values) {
+            std::vector<uint8_t> data(4096);
+            platform::DWORD type = 0, size = static_cast<platform::DWORD>(data.size());
+            platform::RegQueryValue(key, name, &type, data.data(), &size);
+            items[path + ":" + name] =
+                std::to_string(type) + "=" + std::string(data.begin(), data.begin() + size);
+        }
+        platform::RegCloseKey(key);
+        for (const std::string& name : keys)
+            walk(path + "\\" + name);
+    };
+    walk("System");
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        items["file " + entry.path().string()] =
+            entry.is_regular_file() ? ReadBytes(entry.path().string()) : "dir";
+    return items;
+}
+
+class TcpipOptimizatorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        netDir = MakeTempDir("net");
+        root = MakeTempDir("root");
+        fs::create_directories(root + "/etc/sysctl.d");
+        WriteBytes(root + "/etc/sysctl.d/10-other.conf", "kernel.foo = 1\n");
+        platform::SetNetInterfaceSource(netDir);
+    }
+    void TearDown() override { platform::SetNetInterfaceSource(""); }
+
+    void AddInterface(const std::string& name, int type) {
+        fs::create_directories(netDir + "/" + name);
+        WriteBytes(netDir + "/" + name + "/type", std::to_string(type) + "\n");
+    }
+    uint32_t Dword(const std::string& path, const char* name) {
+        CLibRegistry key;
+        uint32_t value = 0;
+        EXPECT_TRUE(key.OpenRead(platform::HKEY_LOCAL_MACHINE, path) && key.ReadNumber(name, value))
+            << path << ":" << name;
+        return value;
+    }
+    bool HasValue(const std::string& path, const char* name) {
+        CLibRegistry key;
+        uint32_t value = 0;
+        return key.OpenRead(platform::HKEY_LOCAL_MACHINE, path) && key.ReadNumber(name, value);
+    }
+
+    static constexpr const char* kTcpip = "System\\CurrentControlSet\\Services\\Tcpip\\Parameters";
+    std::string netDir;
+    std::string root;
+};
+
+TEST_F(TcpipOptimizatorTest, ApplyThenRestoreLeavesEverythingAsBefore) {
+    AddInterface("ppp0", 512);
+    AddInterface("ppp1", 512);
+    CTcpipOptimizatorNt optimizer(root);
+    ASSERT_TRUE(optimizer.Refresh()) << optimizer.GetLastError();
+    const auto before = Snapshot(root);
+    ASSERT_EQ(optimizer.GetAdapters().size(), 2u);
+    EXPECT_EQ(optimizer.GetAdapters()[0]->name, "Dial-Up Adapter");
+    EXPECT_EQ(optimizer.GetAdapters()[0]->mtu, -1);
+    EXPECT_FALSE(optimizer.IsLanPresent());
+    EXPECT_TRUE(optimizer.IsNotOptimized());
+
+    ASSERT_TRUE(optimizer.Optimize(576, 4)) << optimizer.GetLastError();
+    EXPECT_EQ(Dword(DialupTcpipKey(0), "MTU"), 576u);
+    EXPECT_EQ(Dword(DialupTcpipKey(1), "MTU"), 576u);
+    EXPECT_EQ(Dword(kTcpip, "TcpWindowSize"), 2144u);
+    EXPECT_EQ(Dword(kTcpip, "EnablePMTUDiscovery"), 0u);
+    EXPECT_EQ(Dword(kTcpip, "EnablePMTUBHDetect"), 0u);
+    EXPECT_EQ(Dword(kTcpip, "DefaultTTL"), 128u);
+    const std::string sysctl = ReadBytes(optimizer.LinuxSettings().SysctlPath());
+    EXPECT_NE(sysctl.find("net.ipv4.ip_default_ttl = 128\n"), std::string::npos);
+    EXPECT_NE(sysctl.find("net.ipv4.tcp_rmem = 2144 2144 2144\n"), std::string::npos);
+    EXPECT_NE(sysctl.find("net.ipv4.ip_no_pmtu_disc = 1\n"), std::string::npos);
+    const std::string hook = optimizer.LinuxSettings().PppHookPath();
+    EXPECT_NE(ReadBytes(hook).find("mtu 576"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(stat(hook.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    ASSERT_TRUE(optimizer.Refresh());
+    EXPECT_FALSE(optimizer.IsNotOptimized());
+    EXPECT_EQ(optimizer.GetSetting(CTcpipOptimizator::ReceiveWindow), 2144);
+    EXPECT_EQ(optimizer.GetAdapters()[0]->mtu, 576);
+
+    ASSERT_TRUE(optimizer.RestoreDefaults()) << optimizer.GetLastError();
+    // Directories the apply made stay; every value and file it wrote is gone.
+    auto after = Snapshot(root);
+    after.erase("file " + root + "/etc/ppp");
+    after.erase("file " + root + "/etc/ppp/ip-up.d");
+    EXPECT_EQ(after, before);
+    ASSERT_TRUE(optimizer.Refresh());
+    EXPECT_TRUE(optimizer.IsNotOptimized());
+}
+
+TEST_F(TcpipOptimizatorTest, WithALanAdapterTheGlobalValuesAreLeftAlone) {
+    AddInterface("eth0", 1);
+    AddInterface("ppp0", 512);
+    CTcpipOptimizatorNt optimizer(root);
+    ASSERT_TRUE(optimizer.Refresh());
+    EXPECT_TRUE(optimizer.IsLanPresent());
+    ASSERT_TRUE(optimizer.Optimize(576, 4)) << optimizer.GetLastError();
+    EXPECT_EQ(Dword(DialupTcpipKey(0), "MTU"), 576u);
+    EXPECT_EQ(Dword(kTcpip, "DefaultTTL"), 128u);
+    for (const char* name : {"TcpWindowSize", "EnablePMTUDiscovery", "EnablePMTUBHDetect"})
+        EXPECT_FALSE(HasValue(kTcpip, name)) << name;
+    const std::string sysctl = ReadBytes(optimizer.LinuxSettings().SysctlPath());
+    EXPECT_NE(sysctl.find("ip_default_ttl"), std::string::npos);
+    EXPECT_EQ(sysctl.find("pmtu"), std::string::npos);
+    EXPECT_EQ(sysctl.find("rmem"), std::string::npos);
+}
+
+TEST_F(TcpipOptimizatorTest, AnyoneElsesValueShowsAsOptimized) {
+    AddInterface("ppp0", 512);
+    CTcpipOptimizatorNt optimizer(root);
+    ASSERT_TRUE(optimizer.Refresh());
+    ASSERT_TRUE(optimizer.IsNotOptimized());
+    CLibRegistry key;
+    ASSERT_TRUE(key.Open(platform::HKEY_LOCAL_MACHINE, kTcpip, false, false));
+    ASSERT_TRUE(key.WriteNumber("DefaultTTL", uint32_t{64}));
+    ASSERT_TRUE(optimizer.Refresh());
+    EXPECT_FALSE(optimizer.IsNotOptimized());
+    EXPECT_EQ(optimizer.GetSetting(CTcpipOptimizator::DefaultTtl), 64);
+}
+
+TEST_F(TcpipOptimizatorTest, FileOfSomeoneElseInTheWayStopsEverything) {
+    AddInterface("ppp0", 512);
+    CTcpipOptimizatorNt optimizer(root);
+    ASSERT_TRUE(optimizer.Refresh());
+    WriteBytes(optimizer.LinuxSettings().SysctlPath(), "net.ipv4.ip_default_ttl = 32\n");
+    const auto before = Snapshot(root);
+    EXPECT_FALSE(optimizer.Optimize(576, 4));
+    EXPECT_NE(optimizer.GetLastError().find("someone else"), std::string::npos);
+    EXPECT_EQ(Snapshot(root), before);
+    ASSERT_TRUE(optimizer.RestoreDefaults());
+    EXPECT_EQ(ReadBytes(optimizer.LinuxSettings().SysctlPath()), "net.ipv4.ip_default_ttl = 32\n");
+}
+
+TEST_F(TcpipOptimizatorTest, WithoutRootRightsTheFilesGoThroughPkexec) {
+    AddInterface("ppp0", 512);
+    CTcpipOptimizatorNt optimizer(root);
+    ASSERT_TRUE(optimizer.Refresh());
+    std::vector<std::vector<std::string>> calls;
+    std::string input;
+    bool allow = false;
+    optimizer.LinuxSettings().SetPrivileged(true);
+    optimizer.LinuxSettings().SetRunner(
+        [&](const std::vector<std::string>& argv, const std::string& in, std::string& error) {
+            calls.push_back(argv);
+            input = in;
+            error = "The administrator's authorization was refused or not given";
+            return allow;
+        });
+    const auto before = Snapshot(root);
+    EXPECT_FALSE(optimizer.Optimize(576, 4)); // the user cancelled the authentication
+    EXPECT_EQ(Snapshot(root), before);
+    allow = true;
+    ASSERT_TRUE(optimizer.Optimize(576, 4));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1][0], "/usr/bin/pkexec");
+    EXPECT_EQ(calls[1].back(), "apply");
+    EXPECT_NE(input.find("net.ipv4.ip_default_ttl = 128"), std::string::npos);
+    EXPECT_NE(input.find("mtu 576"), std::string::npos);
+    ASSERT_TRUE(optimizer.RestoreDefaults());
+    EXPECT_EQ(calls.back().back(), "remove");
+}
+
+TEST_F(TcpipOptimizatorTest, Family95WithoutDialupAdapterWritesNothing) {
+    CLibRegistry key;
+    ASSERT_TRUE(key.Open(platform::HKEY_LOCAL_MACHINE, "Enum\\Root\\Net\\0000", true, false));
+    ASSERT_TRUE(key.WriteText("DeviceDesc", "Some Ethernet Card"));
+    CTcpipOptimizator95 optimizer;
+    EXPECT_FALSE(optimizer.DetectAdapters());
+    const auto before = Snapshot(root);
+    EXPECT_FALSE(optimizer.Optimize(576, 4));
+    EXPECT_EQ(optimizer.GetLastError(), "Could not find any Dial-Up adapters");
+    EXPECT_EQ(Snapshot(root), before);
+}
+
+TEST_F(TcpipOptimizatorTest, Family95WritesTextValuesAndSkipsGlobalsWithLan) {
+    CLibRegistry key;
+    ASSERT_TRUE(key.Open(platform::HKEY_LOCAL_MACHINE, "Enum\\Root\\Net\\0001", true, false));
+    ASSERT_TRUE(key.WriteText("DeviceDesc", "dial-up adapter"));
+    ASSERT_TRUE(
+        key.Open(platform::HKEY_LOCAL_MACHINE, "Enum\\Root\\Net\\0001\\Bindings", true, false));
+    ASSERT_TRUE(key.WriteText("MSTCP\\0000", ""));
+    ASSERT_TRUE(key.Open(platform::HKEY_LOCAL_MACHINE, "Enum\\Network\\MSTCP\\0000", true, false));
+    ASSERT_TRUE(key.WriteText("Driver", "NetTrans\\0000"));
+    ASSERT_TRUE(key.Open(platform::HKEY_LOCAL_MACHINE,
+                         "System\\CurrentControlSet\\Services\\Class\\Net\\0000", true, false));
+    ASSERT_TRUE(key.WriteText("DriverDesc", "Fast Ethernet"));
+    CTcpipOptimizator95 optimizer;
+    ASSERT_TRUE(optimizer.Refresh() || optimizer.GetAdapters().size() == 1);
+    ASSERT_EQ(optimizer.GetAdapters().size(), 1u);
+    EXPECT_EQ(optimizer.GetAdapters()[0]->key, "NetTrans\\0000");
+    EXPECT_TRUE(optimizer.IsLanPresent());
+    ASSERT_TRUE(optimizer.Optimize(576, 4)) << optimizer.GetLastError();
+    std::string text;
+    ASSERT_TRUE(key.OpenRead(platform::HKEY_LOCAL_MACHINE,
+                             "System\\CurrentControlSet\\Services\\Class\\NetTrans\\0000"));
+    ASSERT_TRUE(key.ReadText("MaxMTU", text));
+    EXPECT_EQ(text, "576");
+    ASSERT_TRUE(key.OpenRead(platform::HKEY_LOCAL_MACHINE,
+                             "System\\CurrentControlSet\\Services\\VxD\\MSTCP"));
+    ASSERT_TRUE(key.ReadText("DefaultTTL", text));
+    EXPECT_EQ(text, "128");
+    EXPECT_FALSE(key.ReadText("DefaultRcvWindow", text));
+}
+
+} // namespace
+
+namespace {
+
+// The root helper's script, pointed at a temporary root instead of /etc, run by sh as
+// pkexec would run it: it writes the same files as the direct path and removes only ours.
+TEST_F(TcpipOptimizatorTest, PrivilegedScriptWritesAndRemovesTheSameFiles) {
+    std::string script = CLinuxNetSettings::PrivilegedScript();
+    for (size_t at = script.find("/etc/"); at != std::string::npos;
+         at = script.find("/etc/", at + root.size() + 5))
+        script.replace(at, 5, root + "/etc/");
+    CLinuxNetSettings::Values values;
+    CLinuxNetSettings direct(root);
+    std::string error;
+    const std::string input =
+        CLinuxNetSettings::SysctlText(values) + "----" + CLinuxNetSettings::PppHookText(values);
+    ASSERT_TRUE(RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "apply"}, input, error))
+        << error;
+    EXPECT_EQ(ReadBytes(direct.SysctlPath()), CLinuxNetSettings::SysctlText(values));
+    EXPECT_EQ(ReadBytes(direct.PppHookPath()), CLinuxNetSettings::PppHookText(values));
+    struct stat info {};
+    ASSERT_EQ(stat(direct.PppHookPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    ASSERT_TRUE(RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "remove"}, "", error));
+    EXPECT_FALSE(fs::exists(direct.SysctlPath()));
+    EXPECT_FALSE(fs::exists(direct.PppHookPath()));
+    EXPECT_EQ(ReadBytes(root + "/etc/sysctl.d/10-other.conf"), "kernel.foo = 1\n");
+    WriteBytes(direct.SysctlPath(), "someone else's\n");
+    EXPECT_FALSE(
+        RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "apply"}, input, error));
+    ASSERT_TRUE(RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "remove"}, "", error));
+    EXPECT_EQ(ReadBytes(direct.SysctlPath()), "someone else's\n");
+}
+
+} // namespace

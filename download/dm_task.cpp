@@ -115,6 +115,8 @@ void CDmTask::ApplySnapshot(const DmTaskInfo& info) {
         localFile = info.LocalFile;
         url = info.URL;
         user = info.User;
+        if (info.Password != password)
+            sealedPassword.clear();
         password = info.Password;
         anonymous = info.Anonymous;
         chooseBestSite = info.ChooseBestSite;
@@ -171,6 +173,8 @@ std::string CDmTask::GetPassword() {
 }
 void CDmTask::SetPassword(const std::string& value) {
     platform::Lock guard(lock);
+    if (value != password)
+        sealedPassword.clear(); // a new password replaces the one that could not be opened
     password = value;
 }
 std::time_t CDmTask::GetTimeToRun() {

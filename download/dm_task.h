@@ -153,6 +153,9 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     std::string localFile;
     std::string user;
     std::string password;
+    /// The stored password as it was read when the key could not open it: saved back
+    /// unchanged until the user gives a new password, so the secret is never lost.
+    std::string sealedPassword;
     std::string serverName;
     uint16_t serverPort = 0;
     CStopWatch runWatch;

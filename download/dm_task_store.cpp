@@ -121,8 +121,12 @@ bool CDmTask::LoadValues(CLibRegistry& key) {
     OptionalFlag(key, "InformUser", informUser);
     key.ReadText("User", user);
     std::string stored;
-    if (key.ReadText("Password", stored) && !CPasswordProtector().Unprotect(stored, password))
-        password.clear(); // FIXME: a password the key no longer opens is asked for again
+    sealedPassword.clear();
+    if (key.ReadText("Password", stored) && !CPasswordProtector().Unprotect(stored, password)) {
+        // The run fails its login and says so; the stored text waits for its key.
+        password.clear();
+        sealedPassword = stored;
+    }
     return true;
 }
 
@@ -163,6 +167,8 @@ bool CDmTask::Save() {
             lastErrorText = "The password cannot be protected";
             return false;
         }
+        if (password.empty())
+            storedPassword = sealedPassword;
         task.values = {Number("Id", id),
                        Number("Status", status),
                        Number("RunMode", runMode),

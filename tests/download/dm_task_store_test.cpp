@@ -3,6 +3,9 @@
 #include "app/lib_registry.h"
 #include "app/password_protector.h"
 #include "platform/base/clock.h"
+#include "platform/base/home.h"
+
+#include <cstdio>
 
 using namespace dm_test;
 
@@ -165,4 +168,48 @@ TEST_F(DmTaskStore, DeleteRemovesRecordAndFiles) {
     EXPECT_FALSE(key.OpenRead(platform::HKEY_CURRENT_USER, kTasksKey + "00000009"));
     EXPECT_FALSE(std::ifstream(task->GetDataPath("dat")).good());
     EXPECT_FALSE(std::ifstream(task->GetDataPath("log")).good());
+}
+
+TEST_F(DmTaskStore, APasswordTheKeyNoLongerOpensIsKeptAsStoredUntilANewOneIsGiven) {
+    auto task = std::make_shared<CDmTask>();
+    task->Init(8, 0, kTasksKey);
+    DmTaskInfo info = MakeNewTaskInfo();
+    info.URL = "ftp://files.example.test/pub/y.tar";
+    info.LocalDir = downloadDir;
+    info.User = "bob";
+    info.Password = "hunter2";
+    info.Anonymous = false;
+    task->ApplySnapshot(info);
+    auto stored = [] {
+        CLibRegistry key;
+        std::string text;
+        EXPECT_TRUE(key.OpenRead(platform::HKEY_CURRENT_USER, kTasksKey + "00000008"));
+        EXPECT_TRUE(key.ReadText("Password", text));
+        return text;
+    };
+    const std::string sealed = stored();
+    const std::string keyFile = platform::HomeDir() + "/key";
+    ASSERT_EQ(std::rename(keyFile.c_str(), (keyFile + ".away").c_str()), 0);
+
+    bool ok = false;
+    auto loaded = LoadRecord("00000008", &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(loaded->GetPassword(), "");
+    DmTaskInfo shown;
+    loaded->TakeSnapshot(shown);
+    loaded->ApplySnapshot(shown); // the task dialog's OK without a new password
+    ASSERT_TRUE(loaded->Save()) << loaded->GetLastErrorText();
+    EXPECT_EQ(stored(), sealed);
+
+    // The key back, the password opens again.
+    ASSERT_EQ(std::rename((keyFile + ".away").c_str(), keyFile.c_str()), 0);
+    EXPECT_EQ(LoadRecord("00000008")->GetPassword(), "hunter2");
+
+    // Without the key, a new password replaces the sealed one.
+    ASSERT_EQ(std::rename(keyFile.c_str(), (keyFile + ".away").c_str()), 0);
+    auto again = LoadRecord("00000008");
+    again->SetPassword("new-one");
+    ASSERT_TRUE(again->Save()) << again->GetLastErrorText();
+    EXPECT_NE(stored(), sealed);
+    EXPECT_EQ(LoadRecord("00000008")->GetPassword(), "new-one");
 }

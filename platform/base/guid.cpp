@@ -1,25 +1,17 @@
 #include "platform/base/guid.h"
 
+#include "platform/base/text.h"
+
 #include <cstdio>
 
 namespace platform {
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads `digits` hex digits at `pos`; false on any other character.
 bool ReadHex(std::string_view text, size_t pos, int digits, uint64_t& value) {
     value = 0;
     for (int i = 0; i < digits; ++i) {
-        int digit = HexValue(text[pos + i]);
+        int digit = HexDigitValue(text[pos + i]);
         if (digit < 0)
             return false;
         value = value * 16 + static_cast<uint64_t>(digit);

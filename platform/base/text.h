@@ -20,6 +20,8 @@ std::string_view TrimSpaces(std::string_view text);
 uint64_t Fnv1a64(std::string_view text);
 /// True for a non-empty text of decimal digits only.
 bool IsAllDigits(std::string_view text);
+/// The value of a hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char c);
 /// 0..11 for a name starting with an English month abbreviation ("Jan", "february"), -1
 /// otherwise.
 int MonthFromName(std::string_view name);

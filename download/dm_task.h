@@ -78,6 +78,8 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     void SetAnonymous(bool on);
     void SetInformUser(bool on);
     void SetChooseBestSite(bool on);
+    /// Clears the best-site flag and stores it at once, so that the test runs once.
+    void ClearChooseBestSite();
     bool GetChooseBestSite();
 
     /// The members of the remote archive, each with its chosen flag (empty until the
@@ -152,6 +154,8 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     /// Rebuilds the member list from the "zh" file and marks the stored names.
     void LoadZipMembers();
     void Validate();
+    /// After a failed run of a task with mirrors: the next run tests them again.
+    void FallBackToMirrors();
     /// The worker's procedure: one run, then the end-of-run bookkeeping.
     int32_t Run();
 
@@ -188,6 +192,9 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     std::vector<std::string> zipSelected;
     CZipFileInfoArray zipMembers;
     CDmTaskUrlArray alternativeUrls;
+    /// The URL of a run that failed while mirrors are listed: the next run tests the
+    /// others and passes this one over once.
+    std::string lastFailedUrl;
     bool anonymous = true;
     bool chooseBestSite = false;
     bool informUser = false;

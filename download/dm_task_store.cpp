@@ -189,6 +189,16 @@ bool CDmTask::Save() {
     return true;
 }
 
+void CDmTask::ClearChooseBestSite() {
+    {
+        platform::Lock guard(lock);
+        chooseBestSite = false;
+    }
+    CLibRegistry key;
+    if (key.Open(platform::HKEY_CURRENT_USER, KeyPath(), false, false))
+        key.WriteText("ChooseBestSite", lib_registry::EncodeFlag(false));
+}
+
 bool CDmTask::SaveAttemptInfo() {
     CLibRegistry key;
     if (!key.Open(platform::HKEY_CURRENT_USER, KeyPath(), false, false))

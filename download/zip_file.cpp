@@ -236,6 +236,14 @@ uint64_t CZipFile::ArchiveSize() const {
     return uint64_t{directoryOffset} + directorySize + kEndSize + commentLength;
 }
 
+bool CZipFile::CheckSize(uint64_t size) {
+    if (complete && ArchiveSize() == size)
+        return true;
+    errorText = "The central directory does not fit the file's size (" + std::to_string(size) +
+                " bytes): it points past the end or data lies in front of the archive";
+    return false;
+}
+
 int CZipFile::LoadFromFile(const std::string& path) {
     Reset();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);

@@ -53,6 +53,10 @@ class CZipFile {
     /// The archive's size as its end record tells it (directory offset and size, end
     /// record and comment); 0 before a complete parse.
     uint64_t ArchiveSize() const;
+    /// Whether the end record fits an archive of `size` bytes: the directory must end where
+    /// the end record begins and nothing may lie in front of the archive; false with the
+    /// reason kept.
+    bool CheckSize(uint64_t size);
     uint32_t DirectoryOffset() const { return directoryOffset; }
     uint32_t DirectorySize() const { return directorySize; }
     const std::vector<uint8_t>& Tail() const { return tail; }

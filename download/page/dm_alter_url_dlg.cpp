@@ -1,5 +1,6 @@
 #include "download/page/dm_alter_url_dlg.h"
 
+#include "app/error_reporting.h"
 #include "ui/core/drop_target.h"
 
 #include <QDialogButtonBox>
@@ -8,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -72,7 +72,7 @@ bool CDmAlterUrlDlg::AddUrl(const std::string& text) {
     const QString trimmed = QString::fromStdString(text).trimmed();
     std::string why;
     if (!IsAcceptableMirrorUrl(trimmed.toStdString(), &why)) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(why));
+        ShowMessage(why, platform::MB_OK | platform::MB_ICONWARNING);
         return false;
     }
     urls_.Add(trimmed.toStdString()); // a listed URL is ignored

@@ -94,6 +94,8 @@ void CSelectZipDlg::SetProblem(const std::string& text) {
 }
 
 void CSelectZipDlg::ShowModeless(platform::HWND notifyWindow) {
+    // The dialog travels as lParam: the message must never be taken from another process.
+    platform::RegisterPointerMessage(WM_TW_ZIP_MEMBERS);
     notifyWindow_ = notifyWindow;
     setModal(false);
     show();
@@ -123,6 +125,8 @@ void CSelectZipDlg::Finish(bool ok) {
         return;
     const platform::HWND target = notifyWindow_;
     notifyWindow_ = 0; // one message per dialog: the receiver deletes it
-    platform::PostMessage(target, WM_TW_ZIP_MEMBERS, ok ? 1 : 0,
-                          reinterpret_cast<platform::LPARAM>(this));
+    if (!platform::PostMessage(target, WM_TW_ZIP_MEMBERS, ok ? 1 : 0,
+                               reinterpret_cast<platform::LPARAM>(this)))
+        deleteLater(); // nobody is left to take the dialog
+
 }

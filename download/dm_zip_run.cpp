@@ -68,6 +68,10 @@ int32_t CDmZipRun::LoadHeader(CDmLoader& loader) {
         task.remoteSize = remoteSize;
         task.remoteFileTime = loader.GetRemoteTime();
     }
+    if (remoteSize <= 0) {
+        task.LogError(dm_log::kReadingZipHeader, "The server does not tell the file's size");
+        return dm::kCriticalFailure;
+    }
     CZipFile zip;
     int64_t held = 0; // bytes of the tail already fed, counted from the end
     int64_t window = std::min(kFirstWindow, remoteSize);

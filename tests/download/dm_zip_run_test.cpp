@@ -111,6 +111,12 @@ TEST_F(DmZip, ChosenMembersAreReloadedFromTheHeaderWithTheTask) {
     copy.GetZipMembers(list);
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list.ChosenNames(), std::vector<std::string>{"b.bin"});
+    // Data fetched for one choice is not taken for the start of another.
+    WriteFile(task->GetDataPath("dat"), "members of the earlier choice");
+    Choose(*task, {"b.bin"});
+    EXPECT_EQ(ReadFile(task->GetDataPath("dat")).size(), 29u);
+    Choose(*task, {"a.txt"});
+    EXPECT_EQ(ReadFile(task->GetDataPath("dat")), "");
 }
 
 TEST_F(DmZip, FtpFetchesOneRangeARun) {

@@ -20,6 +20,7 @@ CDmAlterUrlDlg::CDmAlterUrlDlg(const CDmTaskUrlArray& urls, const std::string& d
     auto* grid = new QGridLayout(this);
     auto* prompt = new QLabel(tr("&URL"), this);
     edit_ = new QLineEdit(this);
+    edit_->setPlaceholderText(tr("Type or drop a mirror's URL, then Add to list"));
     prompt->setBuddy(edit_);
     auto* drop = new CDropTargetEx(this);
     drop->Register(edit_, kDropText);

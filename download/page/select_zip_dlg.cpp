@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -83,6 +84,12 @@ void CSelectZipDlg::Fill() {
         row->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
         row->setTextAlignment(kCompressed, Qt::AlignRight | Qt::AlignVCenter);
         row->setSelected(member.Chosen);
+    }
+    // The numbers and the header texts are shown whole; the name column takes the rest.
+    for (int column : {kSize, kCompressed, kDate}) {
+        const int wanted = std::max(list_->sizeHintForColumn(column),
+                                    list_->header()->sectionSizeHint(column));
+        list_->setColumnWidth(column, std::max(list_->columnWidth(column), wanted));
     }
     if (members_.empty() && problem_->isHidden())
         SetProblem(tr("The archive lists no members.").toStdString());

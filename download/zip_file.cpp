@@ -212,6 +212,11 @@ int CZipFile::ReadDirectory(size_t start, size_t end) {
 }
 
 int CZipFile::CheckEntries() {
+    // Members are fetched in the order they lie in the archive, whatever order the
+    // directory lists them in.
+    std::stable_sort(entries.begin(), entries.end(), [](const CZipEntry& a, const CZipEntry& b) {
+        return a.localOffset < b.localOffset;
+    });
     for (size_t i = 0; i < entries.size(); ++i) {
         CZipEntry& entry = entries[i];
         if (IsUnsafeName(entry.name))
@@ -219,9 +224,9 @@ int CZipFile::CheckEntries() {
                                     "\" leads outside the folder it is unpacked into");
         const uint64_t next =
             i + 1 < entries.size() ? entries[i + 1].localOffset : directoryOffset;
-        // Members must follow one another: the fetched ranges are cut at the next member.
+        // Two entries of one local header, or a directory inside the members.
         if (next <= entry.localOffset)
-            return Fail(kError, "The members of the archive overlap or are out of order");
+            return Fail(kError, "The members of the archive overlap");
         entry.span = next - entry.localOffset;
         if (entry.span < kLocalSize + entry.nameLength + uint64_t{entry.compressedSize})
             return Fail(kError, "The member \"" + Shown(entry.name) +

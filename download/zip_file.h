@@ -65,7 +65,7 @@ class CZipFile {
     const CZipEntry& Entry(size_t index) const { return entries[index]; }
     void SetChosen(size_t index, bool chosen) { entries[index].chosen = chosen; }
 
-    /// One member per entry, in archive order, none chosen.
+    /// One member per entry, in the order the members lie in the archive, none chosen.
     void ListMembers(CZipFileInfoArray& members) const;
     /// An entry is chosen when the list holds a chosen member of the same name (compared
     /// without regard to case).

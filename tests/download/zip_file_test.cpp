@@ -281,3 +281,21 @@ TEST_F(DmTest, ZipTooLargeADirectoryIsRefusedBeforeItIsFetched) {
     EXPECT_EQ(zip.Feed(archive.data(), archive.size()), CZipFile::kError);
     EXPECT_NE(zip.GetErrorText().find("larger than"), std::string::npos) << zip.GetErrorText();
 }
+
+TEST_F(DmTest, ZipMembersAreTakenInTheOrderTheyLieInTheArchive) {
+    std::string archive = MakeStored({{"a", "alpha"}, {"b", "beta"}});
+    const size_t directory = EndRecord(archive) - 2 * 47;
+    const std::string first = archive.substr(directory, 47);
+    archive.replace(directory, 47, archive.substr(directory + 47, 47));
+    archive.replace(directory + 47, 47, first);
+    CZipFile zip;
+    ASSERT_EQ(FeedTail(zip, archive), CZipFile::kComplete) << zip.GetErrorText();
+    EXPECT_EQ(zip.Entry(0).name, "a");
+    EXPECT_EQ(zip.Entry(0).span, 36u);
+    Choose(zip, {"b"});
+    const std::string dat = dataDir + "/b.zip";
+    ASSERT_EQ(FetchChosen(zip, archive, dat), 0);
+    std::string output;
+    EXPECT_EQ(Shell("unzip -Z1 '" + dat + "'", &output), 0) << output;
+    EXPECT_EQ(output, "b\n");
+}

@@ -87,9 +87,9 @@ void CSelectZipDlg::Fill() {
     }
     // The numbers and the header texts are shown whole; the name column takes the rest.
     for (int column : {kSize, kCompressed, kDate}) {
-        const int wanted = std::max(list_->sizeHintForColumn(column),
-                                    list_->header()->sectionSizeHint(column));
-        list_->setColumnWidth(column, std::max(list_->columnWidth(column), wanted));
+        const int least = list_->columnWidth(column);
+        list_->resizeColumnToContents(column);
+        list_->setColumnWidth(column, std::max(least, list_->columnWidth(column)));
     }
     if (members_.empty() && problem_->isHidden())
         SetProblem(tr("The archive lists no members.").toStdString());

@@ -95,6 +95,25 @@ TEST_F(DmZip, HeaderThenChosenMembersWithAGapOverHttp) {
         << sent;
 }
 
+// The same against real servers: nginx for HTTP, pyftpdlib for FTP.
+TEST_F(DmZip, RealServersServeHeaderAndMembers) {
+    RealServer nginx;
+    ASSERT_TRUE(nginx.StartNginx(files)) << nginx.ErrorLog();
+    RealServer pyftpdlib;
+    ASSERT_TRUE(pyftpdlib.StartPyftpdlib(files)) << pyftpdlib.ErrorLog();
+    for (const std::string& base : {nginx.BaseUrl(), pyftpdlib.BaseUrl()}) {
+        auto task = LoadHeader(base + "/whole.zip");
+        ASSERT_EQ(task->GetStatus(), dm::kZipHeaderLoaded) << base << "\n" << Log(*task);
+        Choose(*task, {"b.bin", "sub/d.txt"});
+        for (int run = 0; run < 3 && task->GetStatus() != dm::kCompleted; ++run)
+            RunAgain(manager, *task);
+        ASSERT_EQ(task->GetStatus(), dm::kCompleted) << base << "\n" << Log(*task);
+        ExpectResult(*task, {"b.bin", "sub/d.txt"});
+        task->Delete();
+        std::remove(task->GetResultPath().c_str());
+    }
+}
+
 TEST_F(DmZip, ChosenMembersAreReloadedFromTheHeaderWithTheTask) {
     FixtureServer server;
     ASSERT_TRUE(server.StartHttp(scripts, files));

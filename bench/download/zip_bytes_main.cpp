@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
         if (strcasecmp(zip.Entry(i).name.c_str(), argv[2]) == 0)
             span = zip.Entry(i).span;
     }
-    std::printf("directory %u\nspan %llu\nresult %s\n", zip.DirectorySize(),
+    std::printf("directory %llu\nspan %llu\nresult %s\n",
+                static_cast<unsigned long long>(zip.DirectorySize()),
                 static_cast<unsigned long long>(span), task->GetResultPath().c_str());
     manager.Shutdown();
     return 0;

@@ -180,12 +180,17 @@ TEST_F(DmZip, HeaderFailuresAreExplained) {
         int32_t status;
         const char* logged;
     };
-    std::string zip64 = MakeStored({{"a", std::string(5000, 'a')}});
-    Patch16(zip64, EndRecord(zip64) + 10, 0xFFFF);
+    std::string extra;
+    Put16(extra, 1);
+    Put16(extra, 8);
+    Put32(extra, 0x40000000);
+    Put32(extra, 1);
+    std::string huge = MakeStored({{"huge.bin", std::string(5000, 'a'), extra}});
+    Patch32(huge, huge.find("PK\x01\x02") + 24, 0xFFFFFFFF); // 5 GB unpacked
     const std::vector<Case> cases = {
         {"unsafe-name", MakeStored({{"../../etc/evil", std::string(5000, 'e')}}), true,
          dm::kWaiting, "File is not ZIP archive - The member name \"../../etc/evil\""},
-        {"zip64", zip64, true, dm::kError, "ZIP64"},
+        {"huge", huge, true, dm::kError, "is larger than 4 GB; load the whole file instead"},
         {"no-seek", ReadFile(files + "/whole.zip"), false, dm::kError,
          "remote server doesnt support \"seek\" operation"},
         {"not-an-archive", Pattern(9000), true, dm::kWaiting, "File is not ZIP archive"},

@@ -165,6 +165,10 @@ bool CDmBestSite::Measure(CDmTaskUrl& entry, std::shared_ptr<CDmLoader>& loader,
         error = loader->GetErrorText();
         return false;
     }
+    // A stop that closed the loader before it had opened anything is seen here, before the
+    // request that would block.
+    if (task.IsStopRequested())
+        return false;
     watch.Update();
     const uint32_t seconds = watch.GetSeconds();
     bool resume = false;

@@ -157,3 +157,21 @@ TEST_F(DmBestSite, EmptyListAbortsTheTestAndTheRunGoesOn) {
     ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
     EXPECT_TRUE(LogHas(*task, "Only one URL entered, choosing best site aborted"));
 }
+
+TEST_F(DmBestSite, StopInterruptsTheSiteUnderTest) {
+    const std::string stalled = tw::test::MakeTempDir("scripts-stalled");
+    FixtureServer::WriteScript(stalled, "f.bin", "DELAY 20000\nREPLY\nHTTP/1.1 200 OK\n\nlate");
+    FixtureServer server;
+    ASSERT_TRUE(server.StartHttp(stalled));
+    auto task = AddWithMirrors({server.BaseUrl() + "/f.bin", Url("fast")});
+    manager.RunTask(task->GetId(), true);
+    while (!LogHas(*task, "Testing URL: " + server.BaseUrl()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto asked = std::chrono::steady_clock::now();
+    manager.StopTask(task->GetId());
+    ASSERT_TRUE(WaitForRun(*task, 10)) << Log(*task);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    EXPECT_EQ(task->GetStatus(), dm::kStopped) << Log(*task);
+    EXPECT_FALSE(LogHas(*task, "Best site is")) << Log(*task);
+    EXPECT_TRUE(task->GetChooseBestSite()) << "the test runs again next time";
+}

@@ -158,20 +158,27 @@ TEST_F(DmBestSite, EmptyListAbortsTheTestAndTheRunGoesOn) {
     EXPECT_TRUE(LogHas(*task, "Only one URL entered, choosing best site aborted"));
 }
 
+// A stop reaches the site under test whether its server stalls an HTTP reply or never
+// greets on FTP.
 TEST_F(DmBestSite, StopInterruptsTheSiteUnderTest) {
     const std::string stalled = tw::test::MakeTempDir("scripts-stalled");
     FixtureServer::WriteScript(stalled, "f.bin", "DELAY 20000\nREPLY\nHTTP/1.1 200 OK\n\nlate");
-    FixtureServer server;
-    ASSERT_TRUE(server.StartHttp(stalled));
-    auto task = AddWithMirrors({server.BaseUrl() + "/f.bin", Url("fast")});
-    manager.RunTask(task->GetId(), true);
-    while (!LogHas(*task, "Testing URL: " + server.BaseUrl()))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto asked = std::chrono::steady_clock::now();
-    manager.StopTask(task->GetId());
-    ASSERT_TRUE(WaitForRun(*task, 10)) << Log(*task);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
-    EXPECT_EQ(task->GetStatus(), dm::kStopped) << Log(*task);
-    EXPECT_FALSE(LogHas(*task, "Best site is")) << Log(*task);
-    EXPECT_TRUE(task->GetChooseBestSite()) << "the test runs again next time";
+    const std::string silent = tw::test::MakeTempDir("ftp-silent") + "/script.json";
+    WriteFile(silent, "{\"greeting\": []}");
+    FixtureServer http, ftp;
+    ASSERT_TRUE(http.StartHttp(stalled));
+    ASSERT_TRUE(ftp.StartFtpScript(silent));
+    for (const std::string& site : {http.BaseUrl() + "/f.bin", ftp.BaseUrl() + "/f.bin"}) {
+        auto task = AddWithMirrors({site, Url("fast")});
+        manager.RunTask(task->GetId(), true);
+        while (!LogHas(*task, "Testing URL: " + site))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto asked = std::chrono::steady_clock::now();
+        manager.StopTask(task->GetId());
+        ASSERT_TRUE(WaitForRun(*task, 10)) << site << "\n" << Log(*task);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+        EXPECT_EQ(task->GetStatus(), dm::kStopped) << Log(*task);
+        EXPECT_FALSE(LogHas(*task, "Best site is")) << Log(*task);
+        EXPECT_TRUE(task->GetChooseBestSite()) << "the test runs again next time";
+    }
 }

@@ -43,24 +43,8 @@ chmod -R a+rX "$work"
 name=$("$python" -c "import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).namelist()[int(sys.argv[2])])" "$work/www/big.zip" "$pick")
 
 port="$(free_port)"
-cat > "$work/nginx/nginx.conf" <<CONF
-daemon off;
-master_process off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-    log_format sent '\$bytes_sent \$status "\$request" "\$http_range"';
-    access_log $work/nginx/access.log sent;
-    sendfile on;
-    client_body_temp_path $work/nginx/body;
-    proxy_temp_path $work/nginx/proxy;
-    fastcgi_temp_path $work/nginx/fcgi;
-    uwsgi_temp_path $work/nginx/uwsgi;
-    scgi_temp_path $work/nginx/scgi;
-    server { listen 127.0.0.1:$port; root $work/www; }
-}
-CONF
+write_nginx_conf "$work/nginx" "$port" "$work/www" \
+    "log_format sent '\$bytes_sent \$status \"\$request\" \"\$http_range\"'; access_log $work/nginx/access.log sent; sendfile on;"
 nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
 pids+=($!)
 wait_port "$port"

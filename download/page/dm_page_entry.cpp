@@ -1,0 +1,107 @@
+// How tasks reach the Download tab from elsewhere: links dropped on the toolbar, View ZIP,
+// the wizard, and the notices of finished tasks.
+#include "download/page/dm_page.h"
+
+#include "app/error_reporting.h"
+#include "app/options.h"
+#include "download/dm_file_name.h"
+#include "download/dm_new_task.h"
+#include "download/dm_task.h"
+#include "download/dm_texts.h"
+#include "download/download_mgr.h"
+#include "ui/core/messages.h"
+
+#include <strings.h>
+
+namespace {
+
+bool Ask(const std::string& question) {
+    return ShowMessage(question, platform::MB_YESNO | platform::MB_ICONQUESTION) ==
+           platform::IDYES;
+}
+
+bool HasZipExtension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && strcasecmp(name.c_str() + dot + 1, "zip") == 0;
+}
+
+} // namespace
+
+bool CDmPage::AddUrlTask(const std::string& typed, bool viewZip) {
+    CDownloadMgr* manager = Manager();
+    if (manager == nullptr)
+        return false;
+    std::string url = typed;
+    if (!NormalizeTaskUrl(url)) {
+        ShowMessage("Invalid URL", platform::MB_OK | platform::MB_ICONERROR);
+        return false;
+    }
+    std::string name = TaskFileNameForUrl(url);
+    if (viewZip && !HasZipExtension(name) &&
+        !Ask("URL you have entered does not contain ZIP extension. Are you sure it is a ZIP "
+             "file?"))
+        return false;
+    if (manager->IsUrlQueued(0, url) &&
+        !Ask("Task with specified URL already exist in queue. Proceed?"))
+        return false;
+    const std::string directory = TheOptions().dmDownloadDirectory;
+    if (!manager->MakeUniqueLocalFile(0, directory, name, true) &&
+        !Ask("Specified local file already exist. Overwrite?"))
+        return false;
+    DmTaskInfo info = MakeNewTaskInfo();
+    info.URL = url;
+    info.LocalDir = directory;
+    info.LocalFile = name;
+    info.RunMode = dm::kImmediate;
+    info.Goal = viewZip ? dm::kLoadZipHeader : dm::kLoadFile;
+    if (AddTaskRow(info) >= 0)
+        return true;
+    ShowMessage(viewZip ? "Error adding new task" : "Could not create new task",
+                platform::MB_OK | platform::MB_ICONERROR);
+    return false;
+}
+
+void CDmPage::OnDroppedLink(platform::WPARAM code, platform::LPARAM record) {
+    std::unique_ptr<CDroppedLink> link(reinterpret_cast<CDroppedLink*>(record));
+    if (!link)
+        return;
+    if (code == kDropDownload)
+        AddUrlTask(link->url, false);
+    else if (code == kDropViewZip)
+        AddUrlTask(link->url, true);
+}
+
+void CDmPage::InformFinished(int32_t id) {
+    CDownloadMgr* manager = Manager();
+    auto task = manager != nullptr ? manager->FindTask(id) : nullptr;
+    if (!task)
+        return;
+    const std::string file = FileNameOfUrl(task->GetUrl());
+    switch (task->GetStatus()) {
+    case dm::kZipHeaderLoaded:
+        // FIXME: the member dialog opens here once it exists.
+        return;
+    case dm::kCompleted:
+        ShowNotification("Download Manager informs:\r\nTask " + file + " complete.",
+                         platform::MB_ICONINFORMATION);
+        return;
+    case dm::kError:
+        ShowNotification("Download Manager informs\r\nTask " + file + " failed: " +
+                             task->GetLastErrorText() + ".",
+                         platform::MB_ICONERROR);
+        return;
+    default:
+        return;
+    }
+}
+
+void CDmPage::OnZipMembers(platform::WPARAM, platform::LPARAM) {
+    // FIXME: the member dialog's choice is applied here once the dialog exists.
+}
+
+void CDmPage::ViewZip() {
+    // FIXME: the URL dialog of View ZIP opens here once it exists.
+}
+
+void CDmPage::RunWizard() {
+}

@@ -227,10 +227,16 @@ void CDmEditTaskDlg::Collect() {
     info_.InformUser = inform_->isChecked();
     info_.LocalDir = dir_->Directory();
     info_.LocalFile = file_->text().trimmed().toStdString();
-    info_.Anonymous = login_->IsAnonymous();
     info_.RunMode = schedule_->RunMode();
-    info_.User = login_->User();
-    info_.Password = login_->Password();
+    // An anonymous login the user left as it was keeps the task's own anonymous pair (an
+    // empty name means the same to the loaders).
+    const bool keepAnonymous = info_.Anonymous && login_->IsAnonymous() &&
+                               (info_.User.empty() || info_.User == kAnonymousUser);
+    info_.Anonymous = login_->IsAnonymous();
+    if (!keepAnonymous) {
+        info_.User = login_->User();
+        info_.Password = login_->Password();
+    }
     // An immediate task keeps its time: the pickers only showed the present.
     if (info_.RunMode != dm::kImmediate)
         info_.TimeToRun = schedule_->TimeToRun();

@@ -25,7 +25,8 @@ void CDmLogList::Reset() {
     partial_.clear();
 }
 
-void CDmLogList::Load(const std::string& path) {
+void CDmLogList::Load(const std::string& file) {
+    const std::string path = file; // `file` may be path_ itself
     Reset();
     path_ = path;
     struct stat info{};

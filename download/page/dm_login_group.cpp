@@ -25,7 +25,7 @@ CDmLoginGroup::CDmLoginGroup(QWidget* parent) : QGroupBox(tr("Login"), parent) {
     grid->setColumnStretch(1, 1);
     anonymous_->setChecked(true);
     anonymousUser_ = kAnonymousUser;
-    anonymousPassword_ = kAnonymousPassword;
+    anonymousPassword_ = COptions::kDefaultDmPassword;
     Fill(true);
     connect(anonymous_, &QRadioButton::toggled, this, [this](bool on) { ShowMode(on); });
 }
@@ -33,7 +33,7 @@ CDmLoginGroup::CDmLoginGroup(QWidget* parent) : QGroupBox(tr("Login"), parent) {
 void CDmLoginGroup::SetLogin(bool anonymous, const std::string& user, const std::string& password,
                              bool keepAnonymousPair) {
     anonymousUser_ = kAnonymousUser;
-    anonymousPassword_ = kAnonymousPassword;
+    anonymousPassword_ = COptions::kDefaultDmPassword;
     if (anonymous && (keepAnonymousPair || user == kAnonymousUser)) {
         anonymousUser_ = QString::fromStdString(user);
         anonymousPassword_ = QString::fromStdString(password);

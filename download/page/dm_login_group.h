@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/options.h"
+
 #include <QGroupBox>
 
 #include <string>
@@ -46,6 +48,5 @@ class CDmLoginGroup : public QGroupBox {
     bool shownAnonymous_ = true;
 };
 
-/// The fixed login of an anonymous FTP session.
+/// The login of an anonymous FTP session.
 inline constexpr const char* kAnonymousUser = "anonymous";
-inline constexpr const char* kAnonymousPassword = "guest@tarnwick.example";

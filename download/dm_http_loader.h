@@ -26,7 +26,7 @@ class CDmHttpLoader : public CDmLoader {
 
   private:
     bool FailFromInternet();
-    bool SendRequest(const std::string& path, int64_t offset);
+    bool SendRequest(const std::string& path, int64_t offset, const char* verb = "GET");
     /// Looks at the status of the sent request; false when it is an error.
     bool CheckStatus(const std::string& path, int64_t offset, bool& resume);
     bool TakeRange(const std::string& path, int64_t offset, bool& resume);

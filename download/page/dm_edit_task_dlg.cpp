@@ -3,13 +3,17 @@
 #include "app/error_reporting.h"
 #include "app/options.h"
 #include "download/dm_new_task.h"
+#include "download/dm_task.h"
 #include "download/dm_texts.h"
 #include "download/download_mgr.h"
+#include "download/page/dm_alter_url_dlg.h"
 #include "download/page/dm_dir_box.h"
 #include "download/page/dm_login_group.h"
 #include "download/page/dm_retry_group.h"
 #include "download/page/dm_schedule_group.h"
+#include "download/page/select_zip_dlg.h"
 #include "platform/base/clock.h"
+#include "prefetch/page/run_modal.h"
 #include "ui/core/drop_target.h"
 
 #include <QCheckBox>
@@ -42,8 +46,10 @@ std::string JoinPath(std::string directory, const std::string& name) {
 } // namespace
 
 CDmEditTaskDlg::CDmEditTaskDlg(CDownloadMgr& manager, Mode mode, const DmTaskInfo& info,
+                               const CDmTaskUrlArray& alternatives, std::shared_ptr<CDmTask> task,
                                QWidget* parent)
-    : QDialog(parent), manager_(manager), mode_(mode), info_(info) {
+    : QDialog(parent), manager_(manager), mode_(mode), info_(info), task_(std::move(task)) {
+    alternatives_.CopyFrom(alternatives);
     setWindowTitle(mode == Mode::New ? tr("New Task") : tr("Modify Task"));
     url_ = new QLineEdit;
     auto* urlLabel = new QLabel(tr("&URL:"));
@@ -51,10 +57,9 @@ CDmEditTaskDlg::CDmEditTaskDlg(CDownloadMgr& manager, Mode mode, const DmTaskInf
     auto* drop = new CDropTargetEx(this);
     drop->Register(url_, kDropText);
     drop->SetNotify([](const std::string&, QPoint) {}, true);
-    alternatives_ = new QPushButton(tr("Alternati&ve URLs"));
-    alternatives_->setAutoDefault(false);
-    // FIXME: the alternative URL list opens from here once its dialog exists.
-    alternatives_->setEnabled(false);
+    alternativesButton_ = new QPushButton(tr("Alternati&ve URLs"));
+    alternativesButton_->setAutoDefault(false);
+    connect(alternativesButton_, &QPushButton::clicked, this, &CDmEditTaskDlg::OnAlternatives);
     bestSite_ = new QCheckBox(tr("Ch&oose best site before run"));
     inform_ = new QCheckBox(tr("Inform when download complete"));
     dir_ = new CDmDirBox;
@@ -67,7 +72,7 @@ CDmEditTaskDlg::CDmEditTaskDlg(CDownloadMgr& manager, Mode mode, const DmTaskInf
     auto* top = new QGridLayout;
     top->addWidget(urlLabel, 0, 0);
     top->addWidget(url_, 0, 1);
-    top->addWidget(alternatives_, 0, 2);
+    top->addWidget(alternativesButton_, 0, 2);
     auto* checks = new QHBoxLayout;
     checks->addWidget(bestSite_);
     checks->addWidget(inform_);
@@ -109,6 +114,7 @@ QWidget* CDmEditTaskDlg::BuildWhat() {
     goals_[dm::kLoadZipFiles] = new QRadioButton(tr("&Load selected files"));
     selectZip_ = new QPushButton(tr("S&elect ZIP files"));
     selectZip_->setAutoDefault(false);
+    connect(selectZip_, &QPushButton::clicked, this, &CDmEditTaskDlg::OnSelectZip);
     auto* layout = new QGridLayout(group);
     layout->addWidget(goals_[0], 0, 0);
     layout->addWidget(goals_[1], 1, 0);
@@ -138,20 +144,21 @@ void CDmEditTaskDlg::Fill() {
     if (QRadioButton* goal = GoalButton(info_.Goal))
         goal->setChecked(true);
     retry_->SetValues(info_.RetryCount, info_.RecoverySeconds);
+    std::string problem;
+    headerRead_ = task_ && mode_ == Mode::Modify && task_->ReadZipHeader(members_, problem);
 }
 
 void CDmEditTaskDlg::EnableByStatus() {
-    // FIXME: choosing members needs the archive's directory ("zh" file); until it can be
-    // read here, both member choices stay disabled.
-    selectZip_->setEnabled(false);
-    goals_[dm::kLoadZipFiles]->setEnabled(false);
+    // Members can be chosen once the archive's directory has been loaded.
+    selectZip_->setEnabled(headerRead_);
+    goals_[dm::kLoadZipFiles]->setEnabled(headerRead_);
     const bool created = info_.Status == dm::kCreated;
     goals_[dm::kLoadFile]->setEnabled(created);
     goals_[dm::kLoadZipHeader]->setEnabled(created);
     if (info_.Status == dm::kRunning) {
         selectZip_->setText(tr("Vi&ew ZIP files"));
         for (QWidget* widget : {static_cast<QWidget*>(url_), static_cast<QWidget*>(bestSite_),
-                                static_cast<QWidget*>(alternatives_),
+                                static_cast<QWidget*>(alternativesButton_),
                                 static_cast<QWidget*>(file_)})
             widget->setEnabled(false);
         for (QRadioButton* goal : goals_)
@@ -166,6 +173,31 @@ void CDmEditTaskDlg::OnUrlEdited(const QString& text) {
     if (typed.empty() || typed == derivedName_)
         file_->setText(QString::fromStdString(derived));
     derivedName_ = derived;
+}
+
+void CDmEditTaskDlg::OnAlternatives() {
+    CDmAlterUrlDlg dialog(alternatives_, url_->text().trimmed().toStdString(), this);
+    if (RunModalDialog(dialog) != QDialog::Accepted)
+        return;
+    alternatives_.CopyFrom(dialog.Urls());
+    if (!dialog.DefaultUrl().empty()) {
+        url_->setText(QString::fromStdString(dialog.DefaultUrl()));
+        OnUrlEdited(url_->text());
+    }
+}
+
+void CDmEditTaskDlg::OnSelectZip() {
+    if (!task_ || !headerRead_)
+        return;
+    const bool running = info_.Status == dm::kRunning;
+    CSelectZipDlg dialog(info_.URL, members_, !running, info_.Id, this);
+    if (RunModalDialog(dialog) != QDialog::Accepted || !dialog.Confirmed() || running)
+        return;
+    // The data of an earlier choice no longer fits the new one.
+    ::unlink(task_->GetDataPath("dat").c_str());
+    members_ = dialog.Members();
+    task_->SetZipMembers(members_);
+    goals_[dm::kLoadZipFiles]->setChecked(true);
 }
 
 bool CDmEditTaskDlg::CheckUrl() {
@@ -240,6 +272,7 @@ void CDmEditTaskDlg::Collect() {
     // An immediate task keeps its time: the pickers only showed the present.
     if (info_.RunMode != dm::kImmediate)
         info_.TimeToRun = schedule_->TimeToRun();
+    alternatives_.Add(info_.URL);
     for (int32_t goal = 0; goal < 3; ++goal) {
         if (goals_[goal]->isChecked())
             info_.Goal = goal;

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "download/dm_task_info.h"
+#include "download/dm_task_url.h"
+#include "download/zip_file_info.h"
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 
 class CDmDirBox;
 class CDmLoginGroup;
 class CDmRetryGroup;
 class CDmScheduleGroup;
+class CDmTask;
 class CDownloadMgr;
 class QCheckBox;
 class QLineEdit;
@@ -24,11 +28,16 @@ class CDmEditTaskDlg : public QDialog {
   public:
     enum class Mode { New, Modify };
 
+    /// `alternatives`: the task's mirror list (its own URL included); `task`: the task
+    /// being changed (null for a new task), whose archive members the dialog can choose.
     CDmEditTaskDlg(CDownloadMgr& manager, Mode mode, const DmTaskInfo& info,
-                   QWidget* parent = nullptr);
+                   const CDmTaskUrlArray& alternatives = {},
+                   std::shared_ptr<CDmTask> task = nullptr, QWidget* parent = nullptr);
 
     /// The snapshot with the dialog's values (valid after OK).
     const DmTaskInfo& Result() const { return info_; }
+    /// The mirror list with the task's URL in it (valid after OK).
+    const CDmTaskUrlArray& Alternatives() const { return alternatives_; }
 
     void accept() override;
 
@@ -42,13 +51,15 @@ class CDmEditTaskDlg : public QDialog {
     CDmRetryGroup* Retry() const { return retry_; }
     QRadioButton* GoalButton(int32_t goal) const;
     QPushButton* SelectZipButton() const { return selectZip_; }
-    QPushButton* AlternativesButton() const { return alternatives_; }
+    QPushButton* AlternativesButton() const { return alternativesButton_; }
 
   private:
     QWidget* BuildWhat();
     void Fill();
     void EnableByStatus();
     void OnUrlEdited(const QString& text);
+    void OnAlternatives();
+    void OnSelectZip();
     /// The checks of OK in order; false leaves the dialog open.
     bool CheckUrl();
     bool CheckFileName();
@@ -57,9 +68,13 @@ class CDmEditTaskDlg : public QDialog {
     CDownloadMgr& manager_;
     Mode mode_;
     DmTaskInfo info_;
+    CDmTaskUrlArray alternatives_;
+    std::shared_ptr<CDmTask> task_;
+    CZipFileInfoArray members_;
+    bool headerRead_ = false;
     std::string derivedName_;
     QLineEdit* url_ = nullptr;
-    QPushButton* alternatives_ = nullptr;
+    QPushButton* alternativesButton_ = nullptr;
     QCheckBox* bestSite_ = nullptr;
     QCheckBox* inform_ = nullptr;
     CDmDirBox* dir_ = nullptr;

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+class CDmEditTaskDlg;
 class CDmInfoList;
 class CDmLogList;
 class CDmTaskList;
+class CDmTask;
 class CDownloadMgr;
 class CPageWindow;
 class CSplitter;
@@ -134,6 +136,10 @@ class CDmPage : public CBasePage {
     void RunGroupDialog(platform::UINT id);
     void RunWizard();
     void ViewZip();
+    /// Adds the task a New or Clone dialog describes, with its mirror list.
+    void AddEditedTask(const CDmEditTaskDlg& dialog);
+    /// Opens the member dialog of a task whose archive directory has been loaded.
+    void ShowZipMembers(CDmTask& task);
     /// Adds a task from the snapshot and shows its row selected; the new task number or -1.
     int32_t AddTaskRow(DmTaskInfo& info);
     /// Shows the task's current state in its row.

@@ -178,12 +178,24 @@ void CDmPage::NewTask() {
     CDownloadMgr* manager = Manager();
     if (manager == nullptr)
         return;
-    CDmEditTaskDlg dialog(*manager, CDmEditTaskDlg::Mode::New, MakeNewTaskInfo(), this);
-    if (RunModalDialog(dialog) != QDialog::Accepted)
-        return;
+    CDmEditTaskDlg dialog(*manager, CDmEditTaskDlg::Mode::New, MakeNewTaskInfo(), {}, nullptr,
+                          this);
+    if (RunModalDialog(dialog) == QDialog::Accepted)
+        AddEditedTask(dialog);
+}
+
+void CDmPage::AddEditedTask(const CDmEditTaskDlg& dialog) {
+    CDownloadMgr* manager = Manager();
     DmTaskInfo info = dialog.Result();
-    if (AddTaskRow(info) < 0)
+    const int32_t id = AddTaskRow(info);
+    if (id < 0) {
         ShowError("Could not create new task: " + manager->GetError());
+        return;
+    }
+    if (auto task = manager->FindTask(id)) {
+        task->SetAlternativeUrls(dialog.Alternatives(), info.URL);
+        task->Save();
+    }
 }
 
 void CDmPage::CloneTask() {
@@ -193,12 +205,11 @@ void CDmPage::CloneTask() {
         return;
     DmTaskInfo info;
     task->TakeSnapshot(info);
-    CDmEditTaskDlg dialog(*manager, CDmEditTaskDlg::Mode::New, info, this);
-    if (RunModalDialog(dialog) != QDialog::Accepted)
-        return;
-    DmTaskInfo result = dialog.Result();
-    if (AddTaskRow(result) < 0)
-        ShowError("Could not create new task: " + manager->GetError());
+    info.Status = dm::kCreated;
+    CDmEditTaskDlg dialog(*manager, CDmEditTaskDlg::Mode::New, info, task->GetAlternativeUrls(),
+                          nullptr, this);
+    if (RunModalDialog(dialog) == QDialog::Accepted)
+        AddEditedTask(dialog);
 }
 
 void CDmPage::ModifyTask() {
@@ -208,11 +219,13 @@ void CDmPage::ModifyTask() {
         return;
     DmTaskInfo info;
     task->TakeSnapshot(info);
-    CDmEditTaskDlg dialog(*manager, CDmEditTaskDlg::Mode::Modify, info, this);
+    CDmEditTaskDlg dialog(*manager, CDmEditTaskDlg::Mode::Modify, info, task->GetAlternativeUrls(),
+                          task, this);
     if (RunModalDialog(dialog) != QDialog::Accepted)
         return;
     if (task->GetStatus() == dm::kCreated)
         task->SetStatus(dm::kWaiting);
+    task->SetAlternativeUrls(dialog.Alternatives(), dialog.Result().URL);
     task->ApplySnapshot(dialog.Result());
     RefreshRow(task->GetId());
 }

@@ -9,6 +9,9 @@
 #include "download/dm_task.h"
 #include "download/dm_texts.h"
 #include "download/download_mgr.h"
+#include "download/page/dm_view_zip_dlg.h"
+#include "download/page/select_zip_dlg.h"
+#include "prefetch/page/run_modal.h"
 #include "ui/core/messages.h"
 
 #include <strings.h>
@@ -79,7 +82,7 @@ void CDmPage::InformFinished(int32_t id) {
     const std::string file = FileNameOfUrl(task->GetUrl());
     switch (task->GetStatus()) {
     case dm::kZipHeaderLoaded:
-        // FIXME: the member dialog opens here once it exists.
+        ShowZipMembers(*task);
         return;
     case dm::kCompleted:
         ShowNotification("Download Manager informs:\r\nTask " + file + " complete.",
@@ -95,12 +98,36 @@ void CDmPage::InformFinished(int32_t id) {
     }
 }
 
-void CDmPage::OnZipMembers(platform::WPARAM, platform::LPARAM) {
-    // FIXME: the member dialog's choice is applied here once the dialog exists.
+void CDmPage::ShowZipMembers(CDmTask& task) {
+    CZipFileInfoArray members;
+    std::string problem;
+    const bool read = task.ReadZipHeader(members, problem);
+    auto* dialog = new CSelectZipDlg(task.GetUrl(), members, read, task.GetId(), this);
+    if (!read)
+        dialog->SetProblem(problem);
+    dialog->ShowModeless(MessageWindow());
+}
+
+void CDmPage::OnZipMembers(platform::WPARAM ok, platform::LPARAM record) {
+    auto* dialog = reinterpret_cast<CSelectZipDlg*>(record);
+    if (dialog == nullptr)
+        return;
+    dialog->deleteLater();
+    CDownloadMgr* manager = Manager();
+    auto task = manager != nullptr ? manager->FindTask(dialog->TaskId()) : nullptr;
+    if (ok != 1 || !task || dialog->Members().ChosenCount() == 0)
+        return;
+    task->SetZipMembers(dialog->Members());
+    task->SetGoal(dm::kLoadZipFiles);
+    if (!manager->RunTask(task->GetId(), true))
+        ShowMessage("The task could not be started", platform::MB_OK | platform::MB_ICONERROR);
+    RefreshRow(task->GetId());
 }
 
 void CDmPage::ViewZip() {
-    // FIXME: the URL dialog of View ZIP opens here once it exists.
+    CDmViewZipDlg dialog(this);
+    if (RunModalDialog(dialog) == QDialog::Accepted)
+        AddUrlTask(dialog.Url(), true);
 }
 
 void CDmPage::RunWizard() {

@@ -135,6 +135,8 @@ class CDmPage : public CBasePage {
     void ClearLogs();
     void RunGroupDialog(platform::UINT id);
     void RunWizard();
+    /// Adds the tasks the wizard describes and shows their rows.
+    void AddWizardTasks(std::vector<DmTaskInfo> tasks);
     void ViewZip();
     /// Adds the task a New or Clone dialog describes, with its mirror list.
     void AddEditedTask(const CDmEditTaskDlg& dialog);

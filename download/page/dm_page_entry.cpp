@@ -9,10 +9,14 @@
 #include "download/dm_task.h"
 #include "download/dm_texts.h"
 #include "download/download_mgr.h"
+#include "download/page/dm_task_list.h"
 #include "download/page/dm_view_zip_dlg.h"
+#include "download/page/dm_wiz_sheet.h"
 #include "download/page/select_zip_dlg.h"
 #include "prefetch/page/run_modal.h"
 #include "ui/core/messages.h"
+
+#include <QApplication>
 
 #include <strings.h>
 
@@ -131,4 +135,37 @@ void CDmPage::ViewZip() {
 }
 
 void CDmPage::RunWizard() {
+    CDownloadMgr* manager = Manager();
+    if (manager == nullptr)
+        return;
+    CDmWizSheet sheet(this);
+    if (RunModalDialog(sheet) != QDialog::Accepted)
+        return;
+    AddWizardTasks(sheet.TasksToAdd());
+}
+
+void CDmPage::AddWizardTasks(std::vector<DmTaskInfo> tasks) {
+    CDownloadMgr* manager = Manager();
+    if (manager == nullptr)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int failed = 0;
+    QTreeWidgetItem* last = nullptr;
+    for (DmTaskInfo& info : tasks) {
+        const int32_t id = manager->AddTask(info);
+        auto task = id >= 0 ? manager->FindTask(id) : nullptr;
+        if (!task) {
+            ++failed;
+            continue;
+        }
+        DmTaskInfo shown;
+        task->TakeSnapshot(shown);
+        last = tasks_->SetTask(shown);
+    }
+    tasks_->SelectOnly(last);
+    QApplication::restoreOverrideCursor();
+    if (failed > 0)
+        ShowMessage("Could not create " + std::to_string(failed) + " of " +
+                        std::to_string(tasks.size()) + " tasks: " + manager->GetError(),
+                    platform::MB_OK | platform::MB_ICONERROR);
 }

@@ -37,6 +37,7 @@ std::string BaseOf(const CDmWizItem& item, bool useTitles) {
 void CDmWizNamer::Reset() {
     given_.clear();
     nextCounter_.clear();
+    nextSerial_.clear();
 }
 
 bool CDmWizNamer::IsTaken(const std::string& name) const {
@@ -69,9 +70,12 @@ std::string CDmWizNamer::Assign(const CDmWizItem& item, bool useTitles) {
             return name;
         }
     }
+    // Every numbered name is taken: the tick count makes one, with a serial number when
+    // even that is taken (many names are given within one millisecond).
     std::string name = base + std::to_string(platform::TickCount()) + extension;
-    for (int extra = 1; IsTaken(name); ++extra)
-        name = base + std::to_string(platform::TickCount()) + "_" + std::to_string(extra) +
+    int& serial = nextSerial_[key];
+    while (IsTaken(name))
+        name = base + std::to_string(platform::TickCount()) + "_" + std::to_string(++serial) +
                extension;
     Take(name);
     return name;

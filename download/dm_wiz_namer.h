@@ -23,4 +23,5 @@ class CDmWizNamer {
     /// Per base and extension, the counter below which every numbered name is taken, so
     /// that a thousand links to "index.html" do not each search from 00.
     std::unordered_map<std::string, int> nextCounter_;
+    std::unordered_map<std::string, int> nextSerial_;
 };

@@ -198,3 +198,26 @@ TEST_F(DmWizLoaderTest, FtpDirectoryListsItsFilesWithASlashBeforeTheName) {
     EXPECT_FALSE(missing.Fetch(ftp.BaseUrl() + "/nowhere/", "", ""));
     EXPECT_FALSE(missing.GetError().empty());
 }
+
+TEST_F(DmWizLoaderTest, StopEndsAFetchThatWaitsForTheServer) {
+    const std::string scripts = tw::test::MakeTempDir("scripts");
+    ASSERT_TRUE(tw::test::FixtureServer::WriteScript(scripts, "slow.html",
+                                                     "STALL\nREPLY\nHTTP/1.1 200 OK\n"
+                                                     "Content-Length: 100000\n\n<a href=x>"));
+    tw::test::FixtureServer server;
+    ASSERT_TRUE(server.StartHttp(scripts));
+    CRecordingWindow window;
+    CDmWizLoader loader;
+    ASSERT_TRUE(loader.Start(window.Handle(), WM_DM_WIZ_LOADER, server.BaseUrl() + "/slow.html",
+                             "", ""));
+    // Until the head has arrived: the fetch then waits for a body that never comes.
+    for (int i = 0; i < 3000 && window.total < 0; ++i) {
+        platform::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(window.total, 100000);
+    loader.Stop();
+    window.WaitForEnd();
+    EXPECT_FALSE(window.succeeded);
+    EXPECT_TRUE(loader.TakeItems().empty());
+}

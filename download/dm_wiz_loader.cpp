@@ -252,13 +252,10 @@ bool CDmWizLoader::State::ReadBody(int fd) {
     }
 }
 
-bool CollectPageLinks(const std::string& htmlPath, const std::string& baseUrl, CDmWizItems& items,
-                      size_t maxItems, const std::atomic<bool>& stop, std::string& error) {
-    CHtmlTagParser parser;
-    if (!parser.Open(htmlPath)) {
-        error = "File not found: " + parser.GetError();
-        return false;
-    }
+namespace {
+
+bool CollectLinks(CHtmlTagParser& parser, const std::string& baseUrl, CDmWizItems& items,
+                  size_t maxItems, const std::atomic<bool>& stop, std::string& error) {
     size_t tags = 0;
     while (const CHtmlTag* tag = parser.NextTag()) {
         if ((++tags & 1023) == 0 && stop) {
@@ -285,6 +282,27 @@ bool CollectPageLinks(const std::string& htmlPath, const std::string& baseUrl, C
         items.Add(std::move(item));
     }
     return true;
+}
+
+} // namespace
+
+bool CollectPageLinks(const std::string& htmlPath, const std::string& baseUrl, CDmWizItems& items,
+                      size_t maxItems, const std::atomic<bool>& stop, std::string& error) {
+    CHtmlTagParser parser;
+    if (!parser.Open(htmlPath)) {
+        error = "File not found: " + parser.GetError();
+        return false;
+    }
+    return CollectLinks(parser, baseUrl, items, maxItems, stop, error);
+}
+
+bool CollectTextLinks(std::string text, const std::string& baseUrl, CDmWizItems& items,
+                      size_t maxItems) {
+    CHtmlTagParser parser;
+    parser.OpenText(std::move(text));
+    const std::atomic<bool> stop{false};
+    std::string error;
+    return CollectLinks(parser, baseUrl, items, maxItems, stop, error);
 }
 
 CDmWizLoader::CDmWizLoader() : state_(std::make_shared<State>()) {}

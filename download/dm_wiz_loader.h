@@ -63,3 +63,6 @@ class CDmWizLoader {
 /// `maxItems`. `stop` is polled; false when it ended the work.
 bool CollectPageLinks(const std::string& htmlPath, const std::string& baseUrl, CDmWizItems& items,
                       size_t maxItems, const std::atomic<bool>& stop, std::string& error);
+/// The same over a text in memory.
+bool CollectTextLinks(std::string text, const std::string& baseUrl, CDmWizItems& items,
+                      size_t maxItems);

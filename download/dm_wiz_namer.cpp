@@ -9,11 +9,16 @@
 
 namespace {
 
+constexpr size_t kMaxExtension = 16;
+
 /// "." and the extension of the URL's path, or ".html" without one.
 std::string ExtensionPart(const std::string& url) {
     const std::string extension = WizExtensionOfUrl(url);
     if (extension == "   ")
         return ".html";
+    // A long "extension" is part of a name, not a type: keep the name within its length.
+    if (extension.size() > kMaxExtension)
+        return "." + CleanTaskFileName(extension.substr(0, kMaxExtension));
     // The extension as the URL spells it, not lower-cased.
     std::string name = TaskFileNameForUrl(url);
     const size_t dot = name.rfind('.');

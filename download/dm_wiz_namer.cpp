@@ -24,7 +24,7 @@ std::string ExtensionPart(const std::string& url) {
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && platform::ToLowerAscii(name.substr(dot + 1)) == extension)
         return name.substr(dot);
-    return "." + extension;
+    return "." + CleanTaskFileName(extension);
 }
 
 std::string BaseOf(const CDmWizItem& item, bool useTitles) {

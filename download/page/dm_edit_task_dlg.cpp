@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <unistd.h>
@@ -96,11 +97,21 @@ CDmEditTaskDlg::CDmEditTaskDlg(CDownloadMgr& manager, Mode mode, const DmTaskInf
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &CDmEditTaskDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDmEditTaskDlg::reject);
+    // The fields scroll when the dialog is smaller than they need (a small screen).
+    auto* content = new QWidget;
+    auto* fields = new QVBoxLayout(content);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->addLayout(top);
+    fields->addLayout(groups);
+    fields->addStretch(1);
+    auto* area = new QScrollArea;
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(groups);
-    layout->addStretch(1);
+    layout->addWidget(area, 1);
     layout->addWidget(buttons);
+    resize(content->sizeHint() + QSize(40, buttons->sizeHint().height() + 40));
 
     Fill();
     EnableByStatus();

@@ -63,7 +63,9 @@ void CDmLoginGroup::Fill(bool anonymous) {
     shownAnonymous_ = anonymous;
     user_->setReadOnly(anonymous);
     password_->setReadOnly(anonymous);
-    password_->setEchoMode(anonymous ? QLineEdit::Normal : QLineEdit::Password);
+    // Masked also for Anonymous: the anonymous password is a setting the user may have
+    // made a real one.
+    password_->setEchoMode(QLineEdit::Password);
     user_->setText(anonymous ? anonymousUser_ : authorizedUser_);
     password_->setText(anonymous ? anonymousPassword_ : authorizedPassword_);
 }

@@ -87,7 +87,8 @@ CDmTaskList::CDmTaskList(QWidget* parent) : QTreeWidget(parent) {
     setAllColumnsShowFocus(true);
     setHeaderLabels({tr("Status"), tr("File"), tr("Size"), tr("Received"), tr("Percent"),
                      tr("Speed"), tr("Time left")});
-    const int widths[kColumns] = {80, 160, 60, 60, 60, 70, 70};
+    // Wide enough for a status such as "ZIP header loaded" and sizes of hundreds of MB.
+    const int widths[kColumns] = {120, 150, 80, 80, 60, 70, 70};
     for (int i = 0; i < kColumns; ++i)
         setColumnWidth(i, widths[i]);
     setItemDelegateForColumn(kPercent, new CProgressDelegate(this));
@@ -162,4 +163,17 @@ void CDmTaskList::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTreeWidget::keyPressEvent(event);
+}
+
+void CDmTaskList::paintEvent(QPaintEvent* event) {
+    QTreeWidget::paintEvent(event);
+    if (topLevelItemCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    // At the top: a short list (a small window) still shows the first line.
+    painter.drawText(viewport()->rect().adjusted(6, 4, -6, -4),
+                     Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap,
+                     tr("No downloads yet. Press New... or Wizard, or drop a link on the "
+                        "toolbar."));
 }

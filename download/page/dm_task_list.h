@@ -38,6 +38,8 @@ class CDmTaskList : public QTreeWidget {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    /// An empty list says how tasks are made.
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     QHash<int32_t, QTreeWidgetItem*> rows_;

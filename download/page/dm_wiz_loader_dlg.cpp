@@ -13,8 +13,9 @@
 #include <QVBoxLayout>
 
 CDmWizLoaderDlg::CDmWizLoaderDlg(const std::string& url, const std::string& user,
-                                 const std::string& password, QWidget* parent)
-    : QDialog(parent), url_(url), user_(user), password_(password) {
+                                 const std::string& password, QWidget* parent, Fetch fetch)
+    : QDialog(parent), url_(url), user_(user), password_(password),
+      started_(fetch == Fetch::Never) {
     setWindowTitle(tr("Loading URL"));
     auto* urlEdit = new QLineEdit(QString::fromStdString(url));
     urlEdit->setReadOnly(true);
@@ -106,6 +107,13 @@ void CDmWizLoaderDlg::ShowBytes() {
         progress_->setRange(0, static_cast<int>(total_ / 1024 + 1));
         progress_->setValue(static_cast<int>(std::min(received_, total_) / 1024));
     }
+}
+
+void CDmWizLoaderDlg::ShowState(int64_t received, int64_t total, const std::string& status) {
+    received_ = received;
+    total_ = total;
+    status_->setPlainText(QString::fromStdString(status));
+    ShowBytes();
 }
 
 void CDmWizLoaderDlg::reject() {

@@ -22,9 +22,14 @@ class CDmWizLoaderDlg : public QDialog {
 
   public:
     static constexpr int kFailed = 3;
+    /// Whether the fetch starts when the dialog is shown, or not at all (a picture of it).
+    enum class Fetch { OnShow, Never };
 
     CDmWizLoaderDlg(const std::string& url, const std::string& user, const std::string& password,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, Fetch fetch = Fetch::OnShow);
+
+    /// Shows a state of the fetch as its messages would.
+    void ShowState(int64_t received, int64_t total, const std::string& status);
     ~CDmWizLoaderDlg() override;
 
     /// The links found (after Accepted).

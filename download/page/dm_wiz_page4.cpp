@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 CDmWizPage4::CDmWizPage4(CDmWizSheet& sheet) : CDmWizPage(sheet) {
     setTitle(tr("STEP 4. Set task options"));
@@ -19,13 +21,23 @@ CDmWizPage4::CDmWizPage4(CDmWizSheet& sheet) : CDmWizPage(sheet) {
     schedule_ = new CDmScheduleGroup;
     login_ = new CDmLoginGroup;
     retry_ = new CDmRetryGroup;
-    auto* layout = new QGridLayout(this);
+    auto* content = new QWidget;
+    auto* layout = new QGridLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(dirLabel, 0, 0, 1, 2);
     layout->addWidget(dir_, 1, 0, 1, 2);
     layout->addWidget(schedule_, 2, 0);
     layout->addWidget(login_, 2, 1);
     layout->addWidget(retry_, 3, 0);
     layout->setRowStretch(4, 1);
+    // The options scroll when the wizard is smaller than they need.
+    auto* area = new QScrollArea;
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(area);
 }
 
 void CDmWizPage4::initializePage() {

@@ -8,9 +8,13 @@
 #include "download/page/dm_log_list.h"
 #include "download/page/dm_login_group.h"
 #include "download/page/dm_retry_group.h"
+#include "download/page/select_zip_dlg.h"
 #include "prefetch/page/spin_edit.h"
 #include "tests/fixtures/fixture_server.h"
 #include "ui/core/messages.h"
+#include "ui/core/splitter.h"
+#include "app/lib_registry.h"
+#include "platform/base/clock.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <filesystem>
@@ -361,6 +366,161 @@ TEST(DmLogListTest, ErrorEntriesAreRedAndLinesWithoutATabHaveNoTime) {
     std::ofstream(path, std::ios::app) << "Imon 10:03\tReceived files have been deleted\n";
     list.Update();
     ASSERT_EQ(list.topLevelItemCount(), 1) << "a cleared log is read again";
+}
+
+} // namespace
+
+namespace {
+
+using namespace tw::test;
+
+class DmPageZipTest : public DmPageFixture {};
+
+TEST_F(DmPageZipTest, HeaderLoadOpensTheMemberDialogAndItsChoiceIsFetched) {
+    const std::string site = MakeTempDir("site");
+    const std::string make =
+        "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+        "for n in 'abc': z.writestr(n+'.txt', (n*5000)+'end')\nz.close()\" " +
+        site + "/pack.zip";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    FixtureServer server;
+    ASSERT_TRUE(server.StartHttp({}, site));
+
+    auto* link = new CDroppedLink{static_cast<int>(kDropViewZip), server.BaseUrl() + "/pack.zip"};
+    platform::PostMessage(page->MessageWindow(), WM_TW_DROPPED_LINK, kDropViewZip,
+                          reinterpret_cast<platform::LPARAM>(link));
+    Pump();
+    ASSERT_EQ(manager.Count(), 1);
+    auto task = manager.GetTask(0);
+    ASSERT_TRUE(manager.RunTask(task->GetId(), true));
+    ASSERT_TRUE(dm_test::WaitForRun(*task));
+    ASSERT_EQ(task->GetStatus(), dm::kZipHeaderLoaded) << dm_test::ReadFile(task->GetDataPath("log"));
+    Pump();
+
+    auto* dialog = page->findChild<CSelectZipDlg*>();
+    ASSERT_NE(dialog, nullptr) << "the member dialog opens by itself";
+    EXPECT_TRUE(dialog->isVisible());
+    auto* list = dialog->findChild<QTreeWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    list->clearSelection();
+    list->topLevelItem(1)->setSelected(true);
+    dialog->accept();
+    Pump(); // 3129 reaches the page, which starts the member fetch
+    ASSERT_TRUE(dm_test::WaitForRun(*task));
+    Pump();
+    EXPECT_EQ(task->GetStatus(), dm::kCompleted) << dm_test::ReadFile(task->GetDataPath("log"));
+    EXPECT_EQ(Snapshot(task->GetId()).Goal, dm::kLoadZipFiles);
+    EXPECT_EQ(RowText(task->GetId(), CDmTaskList::kStatus), "Completed");
+    const std::string check = "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                              "assert z.namelist()==['b.txt'] and z.testzip() is None and "
+                              "z.read('b.txt')==b'b'*5000+b'end'\" " +
+                              task->GetResultPath();
+    EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace tw::test;
+
+class DmPageMoreTest : public DmPageFixture {};
+
+TEST_F(DmPageMoreTest, EnterAndInsertOpenTheTaskDialogInTheirModes) {
+    const int32_t id = AddTask("http://127.0.0.1:9/a.bin", "a.bin");
+    Pump();
+    page->TaskList()->SelectOnly(Row(id));
+    std::vector<std::string> titles;
+    PlayNextDialog([&](QDialog& dialog) {
+        titles.push_back(dialog.windowTitle().toStdString());
+        return QDialog::Rejected;
+    });
+    QTest::keyClick(page->TaskList(), Qt::Key_Return);
+    QTest::keyClick(page->TaskList(), Qt::Key_Insert);
+    page->OnCommand(dm_cmd::Clone);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Modify Task", "New Task", "New Task"}));
+    EXPECT_EQ(manager.Count(), 1) << "cancelled dialogs change nothing";
+}
+
+TEST_F(DmPageMoreTest, GroupSettingsInTheMixedStateLeaveEachTaskAsItWas) {
+    const int32_t a = AddTask("http://127.0.0.1:9/a");
+    const int32_t b = AddTask("http://127.0.0.1:9/b");
+    manager.FindTask(a)->SetInformUser(true);
+    Pump();
+    for (int32_t id : {a, b})
+        Row(id)->setSelected(true);
+    PlayNextDialog([](QDialog& dialog) {
+        const auto boxes = dialog.findChildren<QCheckBox*>();
+        EXPECT_EQ(boxes.size(), 2);
+        EXPECT_EQ(boxes[0]->checkState(), Qt::Unchecked) << "both tasks agree";
+        EXPECT_EQ(boxes[1]->checkState(), Qt::PartiallyChecked) << "the tasks differ";
+        boxes[0]->setCheckState(Qt::Checked);
+        dialog.accept();
+        return dialog.result();
+    });
+    page->OnCommand(dm_cmd::GroupSettings);
+    EXPECT_TRUE(Snapshot(a).ChooseBestSite);
+    EXPECT_TRUE(Snapshot(b).ChooseBestSite);
+    EXPECT_TRUE(Snapshot(a).InformUser);
+    EXPECT_FALSE(Snapshot(b).InformUser);
+}
+
+TEST_F(DmPageMoreTest, InfoListShowsTimeLeftAndElapsedOfARunningTask) {
+    platform::ScopedManualClock clock;
+    clock->SetNow(1700000000);
+    const int32_t id = AddTask("http://127.0.0.1:9/big.iso", "big.iso");
+    Pump();
+    page->TaskList()->SelectOnly(Row(id));
+    auto* info = new DmTaskInfo(Snapshot(id));
+    info->Status = dm::kRunning;
+    info->RemoteSize = 1000000;
+    info->LocalSize = 400000;
+    info->AverageSpeed = 100;
+    info->CurrentSpeed = 120;
+    info->RunStartTime = 1700000000 - 3725;
+    platform::PostMessage(page->MessageWindow(), WM_TW_DOWNLOAD, dm_notify::kSnapshot,
+                          reinterpret_cast<platform::LPARAM>(info));
+    Pump();
+    EXPECT_EQ(page->InfoList()->Value("Time left").toStdString(), "01:40:00");
+    EXPECT_EQ(page->InfoList()->Value("Time elapsed").toStdString(), "01:02:05");
+    EXPECT_EQ(RowText(id, CDmTaskList::kPercent), "40%");
+    EXPECT_EQ(RowText(id, CDmTaskList::kTimeLeft), "01:40:00");
+    clock->SetNow(1700000000 + 10);
+    page->OnSecond();
+    EXPECT_EQ(page->InfoList()->Value("Time elapsed").toStdString(), "01:02:15");
+}
+
+TEST_F(DmPageMoreTest, LayoutIsStoredUnderTheResolutionKey) {
+    page->resize(640, 480);
+    page->UpdateLayout();
+    EXPECT_EQ(page->SplitterPosition(), (480 - 20) / 3);
+    auto* bar = page->findChild<CSplitter*>();
+    ASSERT_NE(bar, nullptr);
+    const auto mouse = [bar](QEvent::Type type, QPoint at) {
+        QMouseEvent event(type, at, bar->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+        Pump(); // the bar's messages reach the page as they are posted
+    };
+    mouse(QEvent::MouseButtonPress, {10, 2});
+    mouse(QEvent::MouseMove, {10, 52});
+    mouse(QEvent::MouseButtonRelease, {10, 52});
+    EXPECT_EQ(page->SplitterPosition(), (480 - 20) / 3 + 50);
+    page->SaveSettings();
+    const std::string key = main.LayoutKey() + "\\DM Page";
+    EXPECT_EQ(main.savedWidths, (std::vector<std::string>{key + "\\TaskList", key + "\\InfoList"}));
+    CLibRegistry registry;
+    int32_t stored = 0;
+    ASSERT_TRUE(registry.OpenRead(platform::HKEY_CURRENT_USER, key));
+    ASSERT_TRUE(registry.ReadNumber("Splitter", stored));
+    EXPECT_EQ(stored, page->SplitterPosition());
+
+    CDmPage again(nullptr, &manager);
+    again.resize(640, 480);
+    again.UpdateLayout();
+    EXPECT_EQ(again.SplitterPosition(), stored);
 }
 
 } // namespace

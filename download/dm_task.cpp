@@ -245,10 +245,21 @@ void CDmTask::GetZipMembers(CZipFileInfoArray& members) {
 }
 
 void CDmTask::SetZipMembers(const CZipFileInfoArray& members) {
-    platform::Lock guard(lock);
-    zipMembers = members;
-    zipSelected = members.ChosenNames();
-    goal = dm::kLoadZipFiles;
+    bool changed;
+    {
+        platform::Lock guard(lock);
+        zipMembers = members;
+        const std::vector<std::string> chosen = members.ChosenNames();
+        changed = chosen != zipSelected;
+        zipSelected = chosen;
+        goal = dm::kLoadZipFiles;
+        if (changed)
+            localSize = 0;
+    }
+    // The data file holds the earlier choice's members one after another: kept, it would
+    // be read as the start of the new choice's.
+    if (changed && !IsWorkerRunning())
+        TruncateFile(GetDataPath("dat"));
 }
 
 bool CDmTask::ReadZipHeader(CZipFileInfoArray& members, std::string& problem) {

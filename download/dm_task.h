@@ -86,7 +86,7 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     /// header has been loaded).
     void GetZipMembers(CZipFileInfoArray& members);
     /// Replaces the member list (the chosen flags are what counts) and sets the goal to
-    /// "Load selected ZIP files".
+    /// "Load selected ZIP files"; a changed choice empties the data file.
     void SetZipMembers(const CZipFileInfoArray& members);
     /// Reads the task's "zh" file into `members` (chosen as the task has them); false with
     /// the reason in `problem` when the header is missing or cannot be used.

@@ -19,10 +19,6 @@ constexpr int64_t kFirstWindow = 4096;
 constexpr size_t kBlock = 64 * 1024;
 constexpr uint32_t kSnapshotPeriodMs = 250;
 
-bool IsZip64Problem(const std::string& text) {
-    return text.find("ZIP64") != std::string::npos;
-}
-
 } // namespace
 
 bool CDmZipRun::Stopping() const {
@@ -68,6 +64,10 @@ int32_t CDmZipRun::LoadHeader(CDmLoader& loader) {
         task.remoteSize = remoteSize;
         task.remoteFileTime = loader.GetRemoteTime();
     }
+    if (remoteSize <= 0) {
+        task.LogError(dm_log::kReadingZipHeader, "The server does not tell the file's size");
+        return dm::kCriticalFailure;
+    }
     CZipFile zip;
     int64_t held = 0; // bytes of the tail already fed, counted from the end
     int64_t window = std::min(kFirstWindow, remoteSize);
@@ -84,7 +84,7 @@ int32_t CDmZipRun::LoadHeader(CDmLoader& loader) {
             return TakeHeader(zip, file, remoteSize);
         if (result != CZipFile::kIncomplete || held >= remoteSize) {
             task.LogError(dm_log::kNotZip, zip.GetErrorText());
-            return IsZip64Problem(zip.GetErrorText()) ? dm::kCriticalFailure : dm::kFailed;
+            return zip.IsUnsupported() ? dm::kCriticalFailure : dm::kFailed;
         }
         // What the end record says is missing is fetched at once; while it is not known
         // the window doubles.

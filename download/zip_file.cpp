@@ -1,5 +1,7 @@
 #include "download/zip_file.h"
 
+#include "platform/base/text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -14,10 +16,15 @@ constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
 constexpr size_t kEndSize = 22;
 constexpr size_t kCentralSize = 46;
 constexpr size_t kLocalSize = 30;
 constexpr size_t kZip64LocatorSize = 20;
+constexpr size_t kZip64EndSize = 56;
+constexpr uint16_t kZip64ExtraTag = 0x0001;
+constexpr uint32_t kMax32 = 0xFFFFFFFF;
+constexpr uint16_t kMax16 = 0xFFFF;
 constexpr size_t kMaxComment = 0xFFFF;
 /// A gap between chosen entries this small is always fetched with them.
 constexpr uint64_t kSmallGap = 16383;
@@ -36,9 +43,23 @@ void Put16(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
+uint64_t Get64(const uint8_t* p) {
+    return uint64_t{Get32(p)} | uint64_t{Get32(p + 4)} << 32;
+}
+
 void Put32(std::vector<uint8_t>& out, uint32_t value) {
     Put16(out, static_cast<uint16_t>(value));
     Put16(out, static_cast<uint16_t>(value >> 16));
+}
+
+void Put64(std::vector<uint8_t>& out, uint64_t value) {
+    Put32(out, static_cast<uint32_t>(value));
+    Put32(out, static_cast<uint32_t>(value >> 32));
+}
+
+void Patch16(uint8_t* p, uint16_t value) {
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
 }
 
 void Patch32(uint8_t* p, uint32_t value) {
@@ -75,18 +96,17 @@ bool IsUnsafeName(const std::string& name) {
     return false;
 }
 
-const char* kZip64Text = "The archive is in ZIP64 format (more than 65535 members or larger than "
-                         "4 GB), which partial download does not support; load the whole file";
+const char* kDamagedZip64 = "The archive's ZIP64 end record is damaged";
 
 } // namespace
 
 void CZipFile::Reset() {
     tail.clear();
     entries.clear();
-    totalEntries = commentLength = 0;
-    directorySize = directoryOffset = 0;
+    totalEntries = directorySize = directoryOffset = endRecordsSize = 0;
     bytesWanted = 0;
     complete = false;
+    unsupported = false;
     errorText.clear();
 }
 
@@ -96,11 +116,16 @@ int CZipFile::Fail(int result, std::string text) {
     return result;
 }
 
+int CZipFile::Unsupported(std::string text) {
+    unsupported = true;
+    return Fail(kError, std::move(text) + "; load the whole file instead");
+}
+
 int CZipFile::Feed(const void* data, size_t size) {
     if (tail.size() + size > kMaxTail) {
         complete = false;
-        return Fail(kError, "The ZIP header is larger than " + std::to_string(kMaxTail >> 20) +
-                                " MB");
+        return Unsupported("The ZIP header is larger than " + std::to_string(kMaxTail >> 20) +
+                           " MB");
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
     tail.insert(tail.begin(), bytes, bytes + size);
@@ -113,6 +138,7 @@ int CZipFile::Parse() {
     entries.clear();
     errorText.clear();
     bytesWanted = 0;
+    unsupported = false;
     size_t end = 0;
     if (!FindEndRecord(end)) {
         // The end record is at most 22 bytes plus a 64 KB comment from the end.
@@ -150,35 +176,65 @@ int CZipFile::ReadEndRecord(size_t end) {
     totalEntries = Get16(p + 10);
     directorySize = Get32(p + 12);
     directoryOffset = Get32(p + 16);
-    commentLength = Get16(p + 20);
-    const bool locator = end >= kZip64LocatorSize &&
-                         Get32(tail.data() + end - kZip64LocatorSize) == kZip64LocatorSignature;
-    if (locator || totalEntries == 0xFFFF || onDisk == 0xFFFF || directorySize == 0xFFFFFFFF ||
-        directoryOffset == 0xFFFFFFFF)
-        return Fail(kError, kZip64Text);
-    if (disk != 0 || directoryDisk != 0)
-        return Fail(kError, "The archive spans several disks");
-    if (onDisk != totalEntries)
-        return Fail(kError, "The end record's entry counts disagree");
-    if (directorySize > kMaxTail - kEndSize - kMaxComment)
-        return Fail(kError, "The central directory is larger than " +
-                                std::to_string(kMaxTail >> 20) + " MB");
-    if (directorySize > end) {
-        bytesWanted = directorySize - end;
+    endRecordsSize = kEndSize + Get16(p + 20);
+    size_t directoryEnd = end;
+    const bool zip64 = end >= kZip64LocatorSize &&
+                       Get32(tail.data() + end - kZip64LocatorSize) == kZip64LocatorSignature;
+    if (zip64) {
+        const int result = ReadZip64EndRecord(end - kZip64LocatorSize, directoryEnd);
+        if (result != kComplete)
+            return result;
+    } else {
+        if (disk != 0 || directoryDisk != 0)
+            return Unsupported("The archive spans several disks");
+        if (onDisk != totalEntries)
+            return Fail(kError, "The end record's entry counts disagree");
+    }
+    if (directorySize > kMaxTail - kEndSize - kMaxComment - kZip64EndSize - kZip64LocatorSize)
+        return Unsupported("The central directory is larger than " +
+                           std::to_string(kMaxTail >> 20) + " MB");
+    if (directorySize > directoryEnd) {
+        bytesWanted = directorySize - directoryEnd;
         return Fail(kIncomplete, "The central directory is not all there yet");
     }
-    if (static_cast<uint64_t>(directoryOffset) + directorySize > 0xFFFFFFFFu)
-        return Fail(kError, "The central directory lies past the end of the file");
-    const int result = ReadDirectory(end - directorySize, end);
+    const int result = ReadDirectory(directoryEnd - directorySize, directoryEnd);
     if (result != kComplete)
         return result;
     return CheckEntries();
 }
 
+int CZipFile::ReadZip64EndRecord(size_t locator, size_t& directoryEnd) {
+    const uint8_t* l = tail.data() + locator;
+    if (Get32(l + 4) != 0 || Get32(l + 16) > 1)
+        return Unsupported("The archive spans several disks");
+    if (locator < kZip64EndSize) {
+        bytesWanted = kZip64EndSize - locator;
+        return Fail(kIncomplete, "The ZIP64 end record is not all there yet");
+    }
+    // The record is the usual one of 56 bytes right before its locator.
+    const size_t at = locator - kZip64EndSize;
+    const uint8_t* p = tail.data() + at;
+    if (Get32(p) != kZip64EndSignature || Get64(p + 4) != kZip64EndSize - 12)
+        return Fail(kError, kDamagedZip64);
+    if (Get32(p + 16) != 0 || Get32(p + 20) != 0)
+        return Unsupported("The archive spans several disks");
+    totalEntries = Get64(p + 32);
+    if (Get64(p + 24) != totalEntries)
+        return Fail(kError, "The end record's entry counts disagree");
+    directorySize = Get64(p + 40);
+    directoryOffset = Get64(p + 48);
+    if (directoryOffset > (uint64_t{1} << 62) || directorySize > (uint64_t{1} << 62) ||
+        Get64(l + 8) != directoryOffset + directorySize)
+        return Fail(kError, kDamagedZip64);
+    endRecordsSize += kZip64EndSize + kZip64LocatorSize;
+    directoryEnd = at;
+    return kComplete;
+}
+
 int CZipFile::ReadDirectory(size_t start, size_t end) {
     size_t at = start;
-    entries.reserve(std::min<size_t>(totalEntries, directorySize / kCentralSize));
-    for (uint32_t i = 0; i < totalEntries; ++i) {
+    entries.reserve(static_cast<size_t>(std::min<uint64_t>(totalEntries, directorySize / kCentralSize)));
+    for (uint64_t i = 0; i < totalEntries; ++i) {
         if (end - at < kCentralSize || Get32(tail.data() + at) != kCentralSignature)
             return Fail(kError, "The central directory holds fewer entries than its end record "
                                 "counts");
@@ -189,20 +245,9 @@ int CZipFile::ReadDirectory(size_t start, size_t end) {
         entry.headerSize = kCentralSize + entry.nameLength + Get16(p + 30) + Get16(p + 32);
         if (entry.headerSize > end - at)
             return Fail(kError, "A central directory entry runs past the directory's end");
-        entry.flags = Get16(p + 8);
-        entry.method = Get16(p + 10);
-        entry.time = Get16(p + 12);
-        entry.date = Get16(p + 14);
-        entry.crc = Get32(p + 16);
-        entry.compressedSize = Get32(p + 20);
-        entry.uncompressedSize = Get32(p + 24);
-        entry.localOffset = Get32(p + 42);
-        if (Get16(p + 34) != 0)
-            return Fail(kError, "The archive spans several disks");
-        if (entry.compressedSize == 0xFFFFFFFF || entry.uncompressedSize == 0xFFFFFFFF ||
-            entry.localOffset == 0xFFFFFFFF)
-            return Fail(kError, kZip64Text);
-        entry.name.assign(reinterpret_cast<const char*>(p + kCentralSize), entry.nameLength);
+        const int result = ReadEntry(p, entry);
+        if (result != kComplete)
+            return result;
         at += entry.headerSize;
         entries.push_back(std::move(entry));
     }
@@ -211,7 +256,58 @@ int CZipFile::ReadDirectory(size_t start, size_t end) {
     return kComplete;
 }
 
+int CZipFile::ReadEntry(const uint8_t* p, CZipEntry& entry) {
+    entry.flags = Get16(p + 8);
+    entry.method = Get16(p + 10);
+    entry.time = Get16(p + 12);
+    entry.date = Get16(p + 14);
+    entry.crc = Get32(p + 16);
+    entry.name.assign(reinterpret_cast<const char*>(p + kCentralSize), entry.nameLength);
+    uint64_t compressed = Get32(p + 20);
+    uint64_t uncompressed = Get32(p + 24);
+    uint64_t disk = Get16(p + 34);
+    entry.localOffset = Get32(p + 42);
+    // Fields too small for their value hold all ones; the ZIP64 extra field holds the
+    // values, in this order, for just those fields.
+    uint64_t* wide[] = {&uncompressed, &compressed, &entry.localOffset};
+    const uint8_t* extra = p + kCentralSize + entry.nameLength;
+    const size_t extraLength = Get16(p + 30);
+    for (size_t at = 0; at + 4 <= extraLength;) {
+        const uint16_t tag = Get16(extra + at);
+        const size_t size = Get16(extra + at + 2);
+        if (at + 4 + size > extraLength)
+            break;
+        if (tag == kZip64ExtraTag) {
+            size_t used = 0;
+            for (uint64_t* field : wide) {
+                if (*field != kMax32 || used + 8 > size)
+                    continue;
+                *field = Get64(extra + at + 4 + used);
+                used += 8;
+            }
+            if (disk == kMax16 && used + 4 <= size)
+                disk = Get32(extra + at + 4 + used);
+        }
+        at += 4 + size;
+    }
+    if (compressed == kMax32 || uncompressed == kMax32 || entry.localOffset == kMax32 ||
+        disk == kMax16)
+        return Fail(kError, "The ZIP64 field of member \"" + Shown(entry.name) + "\" is missing");
+    if (disk != 0)
+        return Unsupported("The archive spans several disks");
+    if (compressed > kMax32 || uncompressed > kMax32)
+        return Unsupported("The member \"" + Shown(entry.name) + "\" is larger than 4 GB");
+    entry.compressedSize = static_cast<uint32_t>(compressed);
+    entry.uncompressedSize = static_cast<uint32_t>(uncompressed);
+    return kComplete;
+}
+
 int CZipFile::CheckEntries() {
+    // Members are fetched in the order they lie in the archive, whatever order the
+    // directory lists them in.
+    std::stable_sort(entries.begin(), entries.end(), [](const CZipEntry& a, const CZipEntry& b) {
+        return a.localOffset < b.localOffset;
+    });
     for (size_t i = 0; i < entries.size(); ++i) {
         CZipEntry& entry = entries[i];
         if (IsUnsafeName(entry.name))
@@ -219,9 +315,9 @@ int CZipFile::CheckEntries() {
                                     "\" leads outside the folder it is unpacked into");
         const uint64_t next =
             i + 1 < entries.size() ? entries[i + 1].localOffset : directoryOffset;
-        // Members must follow one another: the fetched ranges are cut at the next member.
+        // Two entries of one local header, or a directory inside the members.
         if (next <= entry.localOffset)
-            return Fail(kError, "The members of the archive overlap or are out of order");
+            return Fail(kError, "The members of the archive overlap");
         entry.span = next - entry.localOffset;
         if (entry.span < kLocalSize + entry.nameLength + uint64_t{entry.compressedSize})
             return Fail(kError, "The member \"" + Shown(entry.name) +
@@ -233,7 +329,7 @@ int CZipFile::CheckEntries() {
 uint64_t CZipFile::ArchiveSize() const {
     if (!complete)
         return 0;
-    return uint64_t{directoryOffset} + directorySize + kEndSize + commentLength;
+    return directoryOffset + directorySize + endRecordsSize;
 }
 
 bool CZipFile::CheckSize(uint64_t size) {
@@ -289,15 +385,9 @@ void CZipFile::ListMembers(CZipFileInfoArray& members) const {
 }
 
 void CZipFile::MarkChosen(const CZipFileInfoArray& members) {
-    for (CZipEntry& entry : entries) {
-        entry.chosen = false;
-        for (const CZipFileInfo& info : members) {
-            if (info.Chosen && strcasecmp(info.name.c_str(), entry.name.c_str()) == 0) {
-                entry.chosen = true;
-                break;
-            }
-        }
-    }
+    const std::unordered_set<std::string> chosen = FoldedNames(members.ChosenNames());
+    for (CZipEntry& entry : entries)
+        entry.chosen = chosen.count(FoldCase(entry.name)) != 0;
 }
 
 uint64_t CZipFile::ChosenCompressedTotal() const {
@@ -361,28 +451,77 @@ int CZipFile::NextRange(uint64_t position, uint64_t& remoteOffset, uint64_t& len
     return kRangeDone;
 }
 
+void CZipFile::AppendHeader(std::vector<uint8_t>& out, const CZipEntry& entry,
+                            uint64_t offset) const {
+    const uint8_t* p = tail.data() + entry.headerPos;
+    const size_t at = out.size();
+    out.insert(out.end(), p, p + kCentralSize + entry.nameLength);
+    // The sizes are written as they are; the old ZIP64 field (with the old offset) goes,
+    // and a new one holds the offset when it no longer fits.
+    Patch32(out.data() + at + 20, entry.compressedSize);
+    Patch32(out.data() + at + 24, entry.uncompressedSize);
+    Patch16(out.data() + at + 34, 0);
+    const uint8_t* extra = p + kCentralSize + entry.nameLength;
+    const size_t extraLength = Get16(p + 30);
+    size_t kept = 0;
+    for (size_t pos = 0; pos + 4 <= extraLength;) {
+        const size_t size = Get16(extra + pos + 2);
+        if (pos + 4 + size > extraLength)
+            break;
+        if (Get16(extra + pos) != kZip64ExtraTag) {
+            out.insert(out.end(), extra + pos, extra + pos + 4 + size);
+            kept += 4 + size;
+        }
+        pos += 4 + size;
+    }
+    if (offset >= kMax32) {
+        Patch16(out.data() + at + 6, std::max<uint16_t>(Get16(p + 6), 45));
+        Put16(out, kZip64ExtraTag);
+        Put16(out, 8);
+        Put64(out, offset);
+        kept += 12;
+    }
+    Patch32(out.data() + at + 42, static_cast<uint32_t>(std::min<uint64_t>(offset, kMax32)));
+    Patch16(out.data() + at + 30, static_cast<uint16_t>(kept));
+    const size_t comment = Get16(p + 32);
+    out.insert(out.end(), extra + extraLength, extra + extraLength + comment);
+}
+
 std::vector<uint8_t> CZipFile::BuildDirectory() const {
     std::vector<uint8_t> out;
     uint64_t offset = 0;
-    uint16_t count = 0;
+    uint64_t count = 0;
     for (const CZipEntry& entry : entries) {
         if (!entry.chosen)
             continue;
-        const size_t at = out.size();
-        out.insert(out.end(), tail.begin() + static_cast<std::ptrdiff_t>(entry.headerPos),
-                   tail.begin() + static_cast<std::ptrdiff_t>(entry.headerPos + entry.headerSize));
-        Patch32(out.data() + at + 42, static_cast<uint32_t>(offset));
+        AppendHeader(out, entry, offset);
         offset += entry.span;
         ++count;
     }
-    const auto size = static_cast<uint32_t>(out.size());
+    const uint64_t size = out.size();
+    if (count >= kMax16 || size >= kMax32 || offset >= kMax32) {
+        Put32(out, kZip64EndSignature);
+        Put64(out, kZip64EndSize - 12);
+        Put16(out, 45);
+        Put16(out, 45);
+        Put32(out, 0);
+        Put32(out, 0);
+        Put64(out, count);
+        Put64(out, count);
+        Put64(out, size);
+        Put64(out, offset);
+        Put32(out, kZip64LocatorSignature);
+        Put32(out, 0);
+        Put64(out, offset + size);
+        Put32(out, 1);
+    }
     Put32(out, kEndSignature);
     Put16(out, 0);
     Put16(out, 0);
-    Put16(out, count);
-    Put16(out, count);
-    Put32(out, size);
-    Put32(out, static_cast<uint32_t>(offset));
+    Put16(out, static_cast<uint16_t>(std::min<uint64_t>(count, kMax16)));
+    Put16(out, static_cast<uint16_t>(std::min<uint64_t>(count, kMax16)));
+    Put32(out, static_cast<uint32_t>(std::min<uint64_t>(size, kMax32)));
+    Put32(out, static_cast<uint32_t>(std::min<uint64_t>(offset, kMax32)));
     Put16(out, 0);
     return out;
 }

@@ -18,7 +18,7 @@ struct CZipEntry {
     uint32_t crc = 0;
     uint32_t compressedSize = 0;
     uint32_t uncompressedSize = 0;
-    uint32_t localOffset = 0;
+    uint64_t localOffset = 0;
     uint64_t span = 0; ///< bytes of the archive from the local header to the next entry
     std::string name;
     bool chosen = false;
@@ -57,15 +57,18 @@ class CZipFile {
     /// the end record begins and nothing may lie in front of the archive; false with the
     /// reason kept.
     bool CheckSize(uint64_t size);
-    uint32_t DirectoryOffset() const { return directoryOffset; }
-    uint32_t DirectorySize() const { return directorySize; }
+    uint64_t DirectoryOffset() const { return directoryOffset; }
+    uint64_t DirectorySize() const { return directorySize; }
+    /// True after a failure that no later attempt can mend: the archive is of a kind that
+    /// partial download does not handle (a member larger than 4 GB, several disks).
+    bool IsUnsupported() const { return unsupported; }
     const std::vector<uint8_t>& Tail() const { return tail; }
 
     size_t EntryCount() const { return entries.size(); }
     const CZipEntry& Entry(size_t index) const { return entries[index]; }
     void SetChosen(size_t index, bool chosen) { entries[index].chosen = chosen; }
 
-    /// One member per entry, in archive order, none chosen.
+    /// One member per entry, in the order the members lie in the archive, none chosen.
     void ListMembers(CZipFileInfoArray& members) const;
     /// An entry is chosen when the list holds a chosen member of the same name (compared
     /// without regard to case).
@@ -88,19 +91,26 @@ class CZipFile {
   private:
     int Parse();
     int Fail(int result, std::string text);
+    int Unsupported(std::string text);
     bool FindEndRecord(size_t& position) const;
     int ReadEndRecord(size_t position);
+    int ReadZip64EndRecord(size_t locator, size_t& directoryEnd);
     int ReadDirectory(size_t start, size_t end);
+    int ReadEntry(const uint8_t* p, CZipEntry& entry);
     int CheckEntries();
+    void AppendHeader(std::vector<uint8_t>& out, const CZipEntry& entry, uint64_t offset) const;
 
     std::vector<uint8_t> tail;
     std::vector<CZipEntry> entries;
-    uint16_t totalEntries = 0;
-    uint16_t commentLength = 0;
-    uint32_t directorySize = 0;
-    uint32_t directoryOffset = 0;
+    uint64_t totalEntries = 0;
+    uint64_t directorySize = 0;
+    uint64_t directoryOffset = 0;
+    /// The bytes from the directory's end to the archive's end: end record and comment,
+    /// and the ZIP64 end record and locator when there are any.
+    uint64_t endRecordsSize = 0;
     uint64_t bytesWanted = 0;
     bool complete = false;
+    bool unsupported = false;
     std::string errorText;
 };
 

@@ -1,6 +1,6 @@
 #include "download/zip_file_info.h"
 
-#include <strings.h>
+#include "platform/base/text.h"
 
 size_t CZipFileInfoArray::ChosenCount() const {
     size_t count = 0;
@@ -19,13 +19,18 @@ std::vector<std::string> CZipFileInfoArray::ChosenNames() const {
 }
 
 void CZipFileInfoArray::ChooseNames(const std::vector<std::string>& names) {
-    for (CZipFileInfo& info : items) {
-        info.Chosen = false;
-        for (const std::string& name : names) {
-            if (strcasecmp(name.c_str(), info.name.c_str()) == 0) {
-                info.Chosen = true;
-                break;
-            }
-        }
-    }
+    const std::unordered_set<std::string> chosen = FoldedNames(names);
+    for (CZipFileInfo& info : items)
+        info.Chosen = chosen.count(FoldCase(info.name)) != 0;
+}
+
+std::string FoldCase(const std::string& name) {
+    return platform::ToLowerAscii(name);
+}
+
+std::unordered_set<std::string> FoldedNames(const std::vector<std::string>& names) {
+    std::unordered_set<std::string> folded;
+    for (const std::string& name : names)
+        folded.insert(FoldCase(name));
+    return folded;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 /// One member of a remote ZIP archive as a task keeps it: what the member dialog shows and
@@ -40,3 +41,7 @@ class CZipFileInfoArray {
   private:
     std::vector<CZipFileInfo> items;
 };
+
+/// A member name as names are compared: without regard to ASCII case.
+std::string FoldCase(const std::string& name);
+std::unordered_set<std::string> FoldedNames(const std::vector<std::string>& names);

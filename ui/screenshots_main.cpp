@@ -170,6 +170,9 @@ bool ShootList(const QString& dir) {
 #ifdef TW_HAVE_DOWNLOAD_PAGE
     AddDownloadScreenshots(list);
 #endif
+#ifdef TW_HAVE_DOWNLOAD_DIALOGS
+    AddDownloadDialogScreenshots(list);
+#endif
     bool ok = true;
     for (const CScreenshot& shot : list.Entries()) {
         std::unique_ptr<QWidget> widget = shot.build();

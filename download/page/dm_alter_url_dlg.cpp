@@ -1,5 +1,6 @@
 #include "download/page/dm_alter_url_dlg.h"
 
+#include "app/error_reporting.h"
 #include "ui/core/drop_target.h"
 
 #include <QDialogButtonBox>
@@ -8,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -20,6 +20,7 @@ CDmAlterUrlDlg::CDmAlterUrlDlg(const CDmTaskUrlArray& urls, const std::string& d
     auto* grid = new QGridLayout(this);
     auto* prompt = new QLabel(tr("&URL"), this);
     edit_ = new QLineEdit(this);
+    edit_->setPlaceholderText(tr("Type or drop a mirror's URL, then Add to list"));
     prompt->setBuddy(edit_);
     auto* drop = new CDropTargetEx(this);
     drop->Register(edit_, kDropText);
@@ -72,7 +73,7 @@ bool CDmAlterUrlDlg::AddUrl(const std::string& text) {
     const QString trimmed = QString::fromStdString(text).trimmed();
     std::string why;
     if (!IsAcceptableMirrorUrl(trimmed.toStdString(), &why)) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(why));
+        ShowMessage(why, platform::MB_OK | platform::MB_ICONWARNING);
         return false;
     }
     urls_.Add(trimmed.toStdString()); // a listed URL is ignored

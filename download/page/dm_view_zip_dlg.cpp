@@ -5,7 +5,6 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 CDmViewZipDlg::CDmViewZipDlg(QWidget* parent, const std::string& url) : QDialog(parent) {

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -84,6 +85,12 @@ void CSelectZipDlg::Fill() {
         row->setTextAlignment(kCompressed, Qt::AlignRight | Qt::AlignVCenter);
         row->setSelected(member.Chosen);
     }
+    // The numbers and the header texts are shown whole; the name column takes the rest.
+    for (int column : {kSize, kCompressed, kDate}) {
+        const int least = list_->columnWidth(column);
+        list_->resizeColumnToContents(column);
+        list_->setColumnWidth(column, std::max(least, list_->columnWidth(column)));
+    }
     if (members_.empty() && problem_->isHidden())
         SetProblem(tr("The archive lists no members.").toStdString());
 }
@@ -94,6 +101,8 @@ void CSelectZipDlg::SetProblem(const std::string& text) {
 }
 
 void CSelectZipDlg::ShowModeless(platform::HWND notifyWindow) {
+    // The dialog travels as lParam: the message must never be taken from another process.
+    platform::RegisterPointerMessage(WM_TW_ZIP_MEMBERS);
     notifyWindow_ = notifyWindow;
     setModal(false);
     show();
@@ -123,6 +132,8 @@ void CSelectZipDlg::Finish(bool ok) {
         return;
     const platform::HWND target = notifyWindow_;
     notifyWindow_ = 0; // one message per dialog: the receiver deletes it
-    platform::PostMessage(target, WM_TW_ZIP_MEMBERS, ok ? 1 : 0,
-                          reinterpret_cast<platform::LPARAM>(this));
+    if (!platform::PostMessage(target, WM_TW_ZIP_MEMBERS, ok ? 1 : 0,
+                               reinterpret_cast<platform::LPARAM>(this)))
+        deleteLater(); // nobody is left to take the dialog
+
 }

@@ -48,6 +48,18 @@ void Choose(CZipFile& zip, const std::vector<std::string>& names) {
     zip.MarkChosen(members);
 }
 
+/// An archive whose member says, through its ZIP64 field, that it unpacks to 5 GB.
+std::string OverFourGigabytes() {
+    std::string extra;
+    Put16(extra, 1);
+    Put16(extra, 8);
+    Put32(extra, 0x40000000);
+    Put32(extra, 1);
+    std::string archive = MakeStored({{"big", "data", extra}});
+    Patch32(archive, archive.find("PK\x01\x02") + 24, 0xFFFFFFFF);
+    return archive;
+}
+
 class ZipTools : public DmTest, public testing::WithParamInterface<const char*> {};
 
 } // namespace
@@ -232,7 +244,8 @@ TEST_F(DmTest, ZipHostileTailsAreRefusedWithAReason) {
         {"overlapping members", overlap, "overlap"},
         {"a fake end record ending the comment", fakeEnd, "entries"},
         {"a ZIP64 locator", zip64, "ZIP64"},
-        {"ZIP64 counts", patched(end + 10, 0xFFFF, false), "ZIP64"},
+        {"a ZIP64 count without its record", patched(end + 10, 0xFFFF, false), "counts"},
+        {"a member over 4 GB", OverFourGigabytes(), "larger than 4 GB"},
         {"a second disk", patched(end + 4, 1, false), "disk"},
         {"no end record", std::string(70000, 'x'), "end of the central directory"},
         {"empty file", std::string(), "end of the central directory"},
@@ -280,4 +293,60 @@ TEST_F(DmTest, ZipTooLargeADirectoryIsRefusedBeforeItIsFetched) {
     CZipFile zip;
     EXPECT_EQ(zip.Feed(archive.data(), archive.size()), CZipFile::kError);
     EXPECT_NE(zip.GetErrorText().find("larger than"), std::string::npos) << zip.GetErrorText();
+}
+
+TEST_F(DmTest, ZipMembersAreTakenInTheOrderTheyLieInTheArchive) {
+    std::string archive = MakeStored({{"a", "alpha"}, {"b", "beta"}});
+    const size_t directory = EndRecord(archive) - 2 * 47;
+    const std::string first = archive.substr(directory, 47);
+    archive.replace(directory, 47, archive.substr(directory + 47, 47));
+    archive.replace(directory + 47, 47, first);
+    CZipFile zip;
+    ASSERT_EQ(FeedTail(zip, archive), CZipFile::kComplete) << zip.GetErrorText();
+    EXPECT_EQ(zip.Entry(0).name, "a");
+    EXPECT_EQ(zip.Entry(0).span, 36u);
+    Choose(zip, {"b"});
+    const std::string dat = dataDir + "/b.zip";
+    ASSERT_EQ(FetchChosen(zip, archive, dat), 0);
+    std::string output;
+    EXPECT_EQ(Shell("unzip -Z1 '" + dat + "'", &output), 0) << output;
+    EXPECT_EQ(output, "b\n");
+}
+
+// More than 65535 members: the ZIP64 end record gives the count; a choice of a few becomes
+// an ordinary archive, a choice of all gets ZIP64 records of its own.
+TEST_F(DmTest, ZipManyMembersGoThroughZip64EndRecords) {
+    const std::string path = dataDir + "/many.zip";
+    std::string output;
+    ASSERT_EQ(Shell("python3 -c \"import zipfile,sys\n"
+                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                    "    for i in range(65600): z.writestr('m/%05d.txt' % i, b'member %d' % i)\" '" +
+                        path + "'",
+                    &output),
+              0)
+        << output;
+    const std::string archive = ReadFile(path);
+    CZipFile zip;
+    ASSERT_EQ(FeedTail(zip, archive), CZipFile::kComplete) << zip.GetErrorText();
+    EXPECT_TRUE(zip.CheckSize(archive.size())) << zip.GetErrorText();
+    ASSERT_EQ(zip.EntryCount(), 65600u);
+    Choose(zip, {"m/00007.txt", "m/65599.txt"});
+    const std::string two = dataDir + "/two.zip";
+    ASSERT_EQ(FetchChosen(zip, archive, two), 0);
+    ASSERT_EQ(Shell("unzip -t '" + two + "'", &output), 0) << output;
+    ASSERT_EQ(Shell("unzip -p '" + two + "' m/65599.txt", &output), 0);
+    EXPECT_EQ(output, "member 65599");
+    EXPECT_EQ(ReadFile(two).find("PK\x06\x06"), std::string::npos) << "no ZIP64 record needed";
+
+    for (size_t i = 0; i < zip.EntryCount(); ++i)
+        zip.SetChosen(i, true);
+    const std::string all = dataDir + "/all.zip";
+    ASSERT_EQ(FetchChosen(zip, archive, all), 0);
+    ASSERT_EQ(Shell("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                    "print(len(z.namelist()), z.read('m/65599.txt').decode())\" '" + all + "'",
+                    &output),
+              0)
+        << output;
+    EXPECT_EQ(output, "65600 member 65599\n");
+    ASSERT_EQ(Shell("unzip -tq '" + all + "'", &output), 0) << output;
 }

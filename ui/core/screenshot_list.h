@@ -33,4 +33,5 @@ void AddPerformanceScreenshots(CScreenshotList& list); ///< ui/performance (tw_u
 void AddPrefetchScreenshots(CScreenshotList& list);    ///< prefetch/page (tw_prefetch_page)
 void AddOptimizeScreenshots(CScreenshotList& list);    ///< optimize/page (tw_optimize_page)
 void AddDownloadScreenshots(CScreenshotList& list);    ///< download/page (tw_download_page)
+void AddDownloadDialogScreenshots(CScreenshotList& list); ///< download/page (tw_download_page)
 void AddShellScreenshots(CScreenshotList& list);       ///< ui (the main dialog and its windows)

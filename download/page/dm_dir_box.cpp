@@ -67,6 +67,11 @@ void CDmDirBox::Browse() {
 }
 
 bool CheckDownloadDirectory(const std::string& directory) {
+    if (directory.empty()) {
+        ShowMessage("Please enter the download directory",
+                    platform::MB_OK | platform::MB_ICONERROR);
+        return false;
+    }
     if (platform::DirectoryExists(directory))
         return true;
     const std::string question = directory + ": " + resources::LoadString(kDirectoryMissing) +

@@ -17,6 +17,7 @@
 #include "ui/core/messages.h"
 
 #include <QApplication>
+#include <QProgressDialog>
 
 #include <strings.h>
 
@@ -148,22 +149,33 @@ void CDmPage::AddWizardTasks(std::vector<DmTaskInfo> tasks) {
     CDownloadMgr* manager = Manager();
     if (manager == nullptr)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Every task is stored as it is made; a long list shows its progress and can be cut
+    // short (the tasks made so far stay).
+    QProgressDialog progress(tr("Adding download tasks..."), tr("&Stop"), 0,
+                             static_cast<int>(tasks.size()), this);
+    progress.setWindowTitle(tr("Download Page Wizard"));
+    progress.setMinimumDuration(500);
+    progress.setWindowModality(Qt::WindowModal);
     int failed = 0;
+    size_t added = 0;
     QTreeWidgetItem* last = nullptr;
     for (DmTaskInfo& info : tasks) {
+        if (progress.wasCanceled())
+            break;
         const int32_t id = manager->AddTask(info);
         auto task = id >= 0 ? manager->FindTask(id) : nullptr;
-        if (!task) {
+        if (task) {
+            DmTaskInfo shown;
+            task->TakeSnapshot(shown);
+            last = tasks_->SetTask(shown);
+        } else {
             ++failed;
-            continue;
         }
-        DmTaskInfo shown;
-        task->TakeSnapshot(shown);
-        last = tasks_->SetTask(shown);
+        if (++added % 64 == 0)
+            progress.setValue(static_cast<int>(added));
     }
+    progress.setValue(static_cast<int>(tasks.size()));
     tasks_->SelectOnly(last);
-    QApplication::restoreOverrideCursor();
     if (failed > 0)
         ShowMessage("Could not create " + std::to_string(failed) + " of " +
                         std::to_string(tasks.size()) + " tasks: " + manager->GetError(),

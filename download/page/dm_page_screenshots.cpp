@@ -16,6 +16,7 @@
 #include "ui/core/messages.h"
 #include "ui/core/screenshot_list.h"
 
+#include <QRadioButton>
 #include <QTreeWidget>
 
 namespace {
@@ -56,10 +57,21 @@ CDownloadMgr& ShowManager() {
         info.LocalFile = shown.url + std::string(shown.url).rfind('/') + 1;
         manager.AddTask(info);
     }
+    // A log as a run writes it, with a failed first attempt.
+    auto first = manager.GetTask(0);
+    first->LogInfo(dm_log::kOpeningSession);
+    first->LogInfo(dm_log::kSessionOpened);
+    first->LogInfo(dm_log::kOpeningConnection);
+    first->LogError(dm_log::kOpeningConnection, "Connection timed out");
+    first->LogInfo(dm_log::kErrorOccured);
+    first->LogInfo(dm_log::kOpeningSession);
+    first->LogInfo(dm_log::kConnectionOpened);
+    first->LogInfo(dm_log::kLocalFileExists, "51200000");
+    first->LogTraffic(1, "HTTP/1.1 206 Partial Content\r\nContent-Length: 86800000");
     return manager;
 }
 
-std::unique_ptr<QWidget> DownloadPage() {
+std::unique_ptr<QWidget> DownloadPage(bool showLog) {
     CDownloadMgr& manager = ShowManager();
     auto page = std::make_unique<CDmPage>(nullptr, &manager);
     page->Reload();
@@ -78,6 +90,8 @@ std::unique_ptr<QWidget> DownloadPage() {
         info->Attempt = shown.status == dm::kError ? 3 : 1;
         page->OnMessage(WM_TW_DOWNLOAD, dm_notify::kSnapshot, reinterpret_cast<platform::LPARAM>(info));
     }
+    if (showLog)
+        page->LogButton()->click();
     page->resize(640, 420);
     return page;
 }
@@ -128,7 +142,8 @@ std::unique_ptr<QWidget> WizardAt(int step) {
 } // namespace
 
 void AddDownloadScreenshots(CScreenshotList& list) {
-    list.Add("page-download", [] { return DownloadPage(); });
+    list.Add("page-download", [] { return DownloadPage(false); });
+    list.Add("page-download-log", [] { return DownloadPage(true); });
     list.Add("page-download-empty", [] {
         static CDownloadMgr empty;
         return std::make_unique<CDmPage>(nullptr, &empty);

@@ -399,6 +399,28 @@ TEST_F(DmPageZipTest, HeaderLoadOpensTheMemberDialogAndItsChoiceIsFetched) {
 
     auto* dialog = page->findChild<CSelectZipDlg*>();
     ASSERT_NE(dialog, nullptr) << "the member dialog opens by itself";
+    // The task dialog offers the same choice once the directory is there.
+    page->TaskList()->SelectOnly(Row(task->GetId()));
+    PlayNextDialog([&](QDialog& shown) -> int {
+        if (auto* members = dynamic_cast<CSelectZipDlg*>(&shown)) {
+            auto* rows = members->findChild<QTreeWidget*>();
+            rows->clearSelection();
+            rows->topLevelItem(0)->setSelected(true);
+            members->accept();
+            return members->result();
+        }
+        auto& edit = dynamic_cast<CDmEditTaskDlg&>(shown);
+        EXPECT_TRUE(edit.SelectZipButton()->isEnabled());
+        EXPECT_TRUE(edit.GoalButton(dm::kLoadZipFiles)->isEnabled());
+        edit.SelectZipButton()->click();
+        EXPECT_TRUE(edit.GoalButton(dm::kLoadZipFiles)->isChecked());
+        edit.reject();
+        return QDialog::Rejected;
+    });
+    page->OnCommand(dm_cmd::Modify);
+    CZipFileInfoArray chosen;
+    task->GetZipMembers(chosen);
+    EXPECT_EQ(chosen.ChosenNames(), std::vector<std::string>{"a.txt"});
     EXPECT_TRUE(dialog->isVisible());
     auto* list = dialog->findChild<QTreeWidget*>();
     ASSERT_NE(list, nullptr);

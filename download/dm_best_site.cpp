@@ -97,7 +97,11 @@ int32_t CDmBestSite::Choose() {
     const bool moved = strcasecmp(best.URL.c_str(), task.GetUrl().c_str()) != 0;
     {
         platform::Lock guard(task.lock);
-        task.alternativeUrls.CopyFrom(urls);
+        // The list may have been edited meanwhile: results go to the URLs still listed.
+        for (const CDmTaskUrl& tested : urls) {
+            if (CDmTaskUrl* kept = task.alternativeUrls.Find(tested.URL))
+                *kept = tested;
+        }
         // Another server's copy carries its own modification time; the size still tells
         // whether the partial data belongs to the same file.
         if (moved)
@@ -165,6 +169,10 @@ bool CDmBestSite::Measure(CDmTaskUrl& entry, std::shared_ptr<CDmLoader>& loader,
         error = loader->GetErrorText();
         return false;
     }
+    // A stop that closed the loader before it had opened anything is seen here, before the
+    // request that would block.
+    if (task.IsStopRequested())
+        return false;
     watch.Update();
     const uint32_t seconds = watch.GetSeconds();
     bool resume = false;

@@ -136,9 +136,20 @@ bool CDmHttpLoader::OpenSession() {
         platform::InternetOpen({}, platform::INTERNET_OPEN_TYPE_PRECONFIG, {}, {}, 0);
     if (opened == nullptr)
         return FailFromInternet();
-    std::lock_guard guard(handles);
-    session = opened;
-    return true;
+    return Keep(session, opened);
+}
+
+bool CDmHttpLoader::Keep(platform::HINTERNET& field, platform::HINTERNET opened) {
+    {
+        std::lock_guard guard(handles);
+        if (!closed) {
+            field = opened;
+            return true;
+        }
+    }
+    // Close came while the handle was being opened: it could not reach this one.
+    platform::InternetCloseHandle(opened);
+    return SetErrorText(1, "The operation was cancelled");
 }
 
 bool CDmHttpLoader::OpenConnection(const std::string& server, uint16_t port,
@@ -153,9 +164,7 @@ bool CDmHttpLoader::OpenConnection(const std::string& server, uint16_t port,
         withLogin ? password : std::string(), platform::INTERNET_SERVICE_HTTP, 0);
     if (opened == nullptr)
         return FailFromInternet();
-    std::lock_guard guard(handles);
-    connection = opened;
-    return true;
+    return Keep(connection, opened);
 }
 
 bool CDmHttpLoader::SendRequest(const std::string& path, int64_t offset, const char* verb) {
@@ -172,10 +181,8 @@ bool CDmHttpLoader::SendRequest(const std::string& path, int64_t offset, const c
         {"Accept: */* \r"}, flags);
     if (opened == nullptr)
         return FailFromInternet();
-    {
-        std::lock_guard guard(handles);
-        request = opened;
-    }
+    if (!Keep(request, opened))
+        return false;
     platform::HttpAddRequestHeaders(opened, kAgentHeader, platform::HTTP_ADDREQ_FLAG_ADD);
     if (offset != 0 || bounded) {
         std::string range = "Range: bytes=" + std::to_string(offset) + "-";
@@ -345,6 +352,7 @@ bool CDmHttpLoader::Close() {
     platform::HINTERNET all[3];
     {
         std::lock_guard guard(handles);
+        closed = true;
         all[0] = request;
         all[1] = connection;
         all[2] = session;

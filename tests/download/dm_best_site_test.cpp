@@ -25,8 +25,8 @@ class DmBestSite : public DmRunTest {
             scriptDirs[name] = tw::test::MakeTempDir(std::string("scripts-") + name);
             WriteFile(dirs[name] + "/f.bin", body);
         }
-        // Ranges honoured, but the data comes 1.5 s after the head: about 2700 bytes/s.
-        FixtureServer::WriteScript(scriptDirs["slow"], "f.bin", "FILE\nDELAY_BODY 1500\nREPLY\n");
+        // Ranges honoured, but the data comes 1 s after the head: under 4100 bytes/s.
+        FixtureServer::WriteScript(scriptDirs["slow"], "f.bin", "FILE\nDELAY_BODY 1000\nREPLY\n");
         // No ranges: the whole file every time.
         FixtureServer::WriteScript(scriptDirs["plain"], "f.bin",
                                    "REPLY\nHTTP/1.1 200 OK\nContent-Type: application/x\n\n" +
@@ -132,18 +132,19 @@ TEST_F(DmBestSite, FastestOfThreeMirrorsIsChosenAndTheFlagCleared) {
 }
 
 TEST_F(DmBestSite, MirrorThatBreaksOffIsLeftAndTheNextResumesTheData) {
-    auto task = AddWithMirrors({Url("breaking"), Url("fast")});
+    // The breaking mirror wins the test (the other sends slowly), then breaks off mid-file.
+    auto task = AddWithMirrors({Url("slow"), Url("breaking")});
     RunAgain(manager, *task);
     EXPECT_EQ(task->GetStatus(), dm::kWaiting) << Log(*task);
-    EXPECT_EQ(task->GetUrl(), Url("breaking")) << "equal marks keep the first";
+    EXPECT_EQ(task->GetUrl(), Url("breaking"));
     const int64_t kept = task->GetLocalSize();
     EXPECT_GE(kept, 50000);
     RunAgain(manager, *task);
     ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
-    EXPECT_EQ(task->GetUrl(), Url("fast"));
+    EXPECT_EQ(task->GetUrl(), Url("slow"));
     EXPECT_TRUE(LogHas(*task, "The last transfer from this site failed"));
     EXPECT_TRUE(LogHas(*task, "Local file exists. Start from:" + std::to_string(kept)));
-    EXPECT_NE(servers["fast"].RequestLog().find("Range: bytes=" + std::to_string(kept) + "-"),
+    EXPECT_NE(servers["slow"].RequestLog().find("Range: bytes=" + std::to_string(kept) + "-"),
               std::string::npos);
     EXPECT_EQ(ReadFile(task->GetResultPath()), body);
 }
@@ -156,4 +157,29 @@ TEST_F(DmBestSite, EmptyListAbortsTheTestAndTheRunGoesOn) {
     RunAgain(manager, *task);
     ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
     EXPECT_TRUE(LogHas(*task, "Only one URL entered, choosing best site aborted"));
+}
+
+// A stop reaches the site under test whether its server stalls an HTTP reply or never
+// greets on FTP.
+TEST_F(DmBestSite, StopInterruptsTheSiteUnderTest) {
+    const std::string stalled = tw::test::MakeTempDir("scripts-stalled");
+    FixtureServer::WriteScript(stalled, "f.bin", "DELAY 20000\nREPLY\nHTTP/1.1 200 OK\n\nlate");
+    const std::string silent = tw::test::MakeTempDir("ftp-silent") + "/script.json";
+    WriteFile(silent, "{\"greeting\": []}");
+    FixtureServer http, ftp;
+    ASSERT_TRUE(http.StartHttp(stalled));
+    ASSERT_TRUE(ftp.StartFtpScript(silent));
+    for (const std::string& site : {http.BaseUrl() + "/f.bin", ftp.BaseUrl() + "/f.bin"}) {
+        auto task = AddWithMirrors({site, Url("fast")});
+        manager.RunTask(task->GetId(), true);
+        while (!LogHas(*task, "Testing URL: " + site))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto asked = std::chrono::steady_clock::now();
+        manager.StopTask(task->GetId());
+        ASSERT_TRUE(WaitForRun(*task, 10)) << site << "\n" << Log(*task);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+        EXPECT_EQ(task->GetStatus(), dm::kStopped) << Log(*task);
+        EXPECT_FALSE(LogHas(*task, "Best site is")) << Log(*task);
+        EXPECT_TRUE(task->GetChooseBestSite()) << "the test runs again next time";
+    }
 }

@@ -34,12 +34,15 @@ class CProgressDelegate : public QStyledItemDelegate {
         bar.minimum = 0;
         bar.maximum = 100;
         bar.progress = index.data(kPercentRole).toInt();
-        bar.text = index.data(Qt::DisplayRole).toString();
-        bar.textVisible = true;
-        bar.textAlignment = Qt::AlignCenter;
-        bar.state = option.state | QStyle::State_Horizontal;
+        bar.textVisible = false;
+        bar.state = (option.state & ~QStyle::State_Selected) | QStyle::State_Horizontal;
         bar.palette = option.palette;
         QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, painter);
+        // The number is drawn over the bar in the text colour, readable on both parts.
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawText(bar.rect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
+        painter->restore();
     }
 };
 

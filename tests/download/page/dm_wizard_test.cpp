@@ -97,6 +97,14 @@ TEST_F(DmWizardTest, SavedPageOf500LinksBecomesTasksWithoutTheUncheckedExtension
         step2.SetAllChecked(false);
         EXPECT_FALSE(step2.isComplete()) << "Next needs a checked file";
         step2.SetAllChecked(true);
+        // Unchecking one of several selected files unchecks them all.
+        for (int row : {1, 2, 3})
+            step2.Files()->topLevelItem(row)->setSelected(true);
+        step2.Files()->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+        EXPECT_EQ(step2.CheckedCount(), 497);
+        EXPECT_EQ(step2.Files()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+        step2.Files()->topLevelItem(2)->setCheckState(0, Qt::Checked);
+        EXPECT_EQ(step2.CheckedCount(), 500);
         step2.SetExtensionChecked("txt", false);
         sheet.next();
         ASSERT_EQ(sheet.currentPage(), sheet.Page3());

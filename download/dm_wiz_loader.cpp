@@ -70,8 +70,9 @@ struct CDmWizLoader::State {
     platform::UINT message = 0;
     std::string url, user, password;
     std::atomic<bool> stop{false};
-    std::mutex lock; // guards the handles and the outcome
+    std::mutex lock; // guards the session handle and the outcome
     platform::HINTERNET session = nullptr;
+    // The worker's own handles, opened through the session (closing it closes them).
     platform::HINTERNET connection = nullptr;
     platform::HINTERNET request = nullptr;
     CDmWizItems items;
@@ -112,7 +113,7 @@ struct CDmWizLoader::State {
         // The session closes everything opened through it.
         if (session != nullptr)
             platform::InternetCloseHandle(session);
-        session = connection = request = nullptr;
+        session = nullptr;
     }
 
     bool Run();
@@ -149,7 +150,7 @@ bool CDmWizLoader::State::Open(const platform::UrlComponents& parts) {
         platform::InternetConnect(opened, parts.hostName, parts.port, user, password, service);
     if (connected == nullptr)
         return FailFromInternet();
-    Keep(connection, connected);
+    connection = connected;
     Status("Connected.\r\nWaiting for server response...");
     return true;
 }
@@ -191,7 +192,7 @@ bool CDmWizLoader::State::FetchPage(const platform::UrlComponents& parts) {
                                   "HTTP/1.0", "", {"Accept: */* \r"}, flags);
     if (opened == nullptr)
         return FailFromInternet();
-    Keep(request, opened);
+    request = opened;
     platform::HttpAddRequestHeaders(opened, kAgentHeader, platform::HTTP_ADDREQ_FLAG_ADD);
     if (!platform::HttpSendRequest(opened))
         return FailFromInternet();

@@ -8,6 +8,7 @@
 #include "download/page/dm_log_list.h"
 #include "download/page/dm_task_list.h"
 #include "platform/base/clock.h"
+#include "platform/window/window.h"
 #include "prefetch/page/page_window.h"
 #include "ui/core/main_dialog_api.h"
 #include "ui/core/messages.h"
@@ -56,6 +57,9 @@ CDmPage::CDmPage(QWidget* parent, CDownloadMgr* manager)
         ShowContextMenu(row.isValid() ? row.center() : QPoint(4, 4));
     });
 
+    // Their lParam is a record of this process: never taken from another one.
+    for (platform::UINT message : {WM_TW_DOWNLOAD, WM_TW_DROPPED_LINK, WM_TW_ZIP_MEMBERS})
+        platform::RegisterPointerMessage(message);
     window_ = std::make_unique<CPageWindow>(
         "TW 3.0 download page",
         [this](platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {

@@ -1,6 +1,7 @@
 #include "download/page/dm_wiz_loader_dlg.h"
 
 #include "download/dm_wiz_loader.h"
+#include "platform/window/window.h"
 #include "prefetch/page/page_window.h"
 
 #include <QHBoxLayout>
@@ -41,6 +42,8 @@ CDmWizLoaderDlg::CDmWizLoaderDlg(const std::string& url, const std::string& user
     layout->addLayout(bottom);
     resize(460, 300);
     ShowBytes();
+    // Its status texts are records of this process: never taken from another one.
+    platform::RegisterPointerMessage(WM_DM_WIZ_LOADER);
     window_ = std::make_unique<CPageWindow>(
         "TW 3.0 wizard loader",
         [this](platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {

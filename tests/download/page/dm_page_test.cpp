@@ -2,6 +2,7 @@
 // notifications, the commands and entry points create and change tasks as the user asked.
 #include "tests/download/page/dm_page_fixture.h"
 
+#include "download/page/dm_alter_url_dlg.h"
 #include "download/page/dm_edit_task_dlg.h"
 #include "download/page/dm_group_retry_dlg.h"
 #include "download/page/dm_info_list.h"
@@ -543,6 +544,38 @@ TEST_F(DmPageMoreTest, LayoutIsStoredUnderTheResolutionKey) {
     again.resize(640, 480);
     again.UpdateLayout();
     EXPECT_EQ(again.SplitterPosition(), stored);
+}
+
+} // namespace
+
+namespace {
+
+using namespace tw::test;
+
+class DmPageMirrorTest : public DmPageFixture {};
+
+TEST_F(DmPageMirrorTest, MirrorsTypedInTheNewTaskDialogReachTheTask) {
+    PlayNextDialog([](QDialog& dialog) -> int {
+        if (auto* mirrors = dynamic_cast<CDmAlterUrlDlg*>(&dialog)) {
+            EXPECT_TRUE(mirrors->AddUrl("http://mirror.example.org/pub/tool.tgz"));
+            EXPECT_FALSE(mirrors->AddUrl("mailto:someone@example.org"));
+            mirrors->accept();
+            return mirrors->result();
+        }
+        auto& edit = dynamic_cast<CDmEditTaskDlg&>(dialog);
+        edit.UrlEdit()->setText("http://www.example.org/pub/tool.tgz");
+        edit.AlternativesButton()->click();
+        edit.accept();
+        return edit.result();
+    });
+    page->OnCommand(dm_cmd::New);
+    ASSERT_EQ(manager.Count(), 1);
+    std::vector<std::string> urls;
+    for (const auto& url : manager.GetTask(0)->GetAlternativeUrls().Urls())
+        urls.push_back(url);
+    std::sort(urls.begin(), urls.end());
+    EXPECT_EQ(urls, (std::vector<std::string>{"http://mirror.example.org/pub/tool.tgz",
+                                              "http://www.example.org/pub/tool.tgz"}));
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 #include "app/wininet_error_text.h"
 #include "download/dm_file_name.h"
 #include "platform/base/error.h"
-#include "prefetch/html_tag_parser.h"
 #include "platform/inet/internet.h"
 #include "platform/inet/url.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/thread.h"
 #include "platform/window/window.h"
+#include "prefetch/html_tag_parser.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -86,9 +86,8 @@ struct CDmWizLoader::State {
     }
     void Status(const std::string& text) const {
         auto* copy = new std::string(text);
-        if (window == 0 ||
-            !platform::PostMessage(window, message, wiz_notify::kStatus,
-                                   reinterpret_cast<platform::LPARAM>(copy)))
+        if (window == 0 || !platform::PostMessage(window, message, wiz_notify::kStatus,
+                                                  reinterpret_cast<platform::LPARAM>(copy)))
             delete copy;
     }
     bool Fail(const std::string& text) {
@@ -125,10 +124,9 @@ struct CDmWizLoader::State {
 
 bool CDmWizLoader::State::Run() {
     platform::UrlComponents parts;
-    if (!platform::CrackUrl(url, parts) ||
-        (parts.scheme != platform::INTERNET_SCHEME_FTP &&
-         parts.scheme != platform::INTERNET_SCHEME_HTTP &&
-         parts.scheme != platform::INTERNET_SCHEME_HTTPS))
+    if (!platform::CrackUrl(url, parts) || (parts.scheme != platform::INTERNET_SCHEME_FTP &&
+                                            parts.scheme != platform::INTERNET_SCHEME_HTTP &&
+                                            parts.scheme != platform::INTERNET_SCHEME_HTTPS))
         return Fail("Invalid URL");
     isFtp = parts.scheme == platform::INTERNET_SCHEME_FTP;
     if (!Open(parts))
@@ -186,10 +184,9 @@ bool CDmWizLoader::State::FetchPage(const platform::UrlComponents& parts) {
     platform::DWORD flags = platform::INTERNET_FLAG_KEEP_CONNECTION | platform::INTERNET_FLAG_NO_UI;
     if (parts.scheme == platform::INTERNET_SCHEME_HTTPS)
         flags |= platform::INTERNET_FLAG_SECURE;
-    platform::HINTERNET opened =
-        platform::HttpOpenRequest(connection, "GET", parts.urlPath + parts.extraInfo.substr(
-                                                         0, parts.extraInfo.find('#')),
-                                  "HTTP/1.0", "", {"Accept: */* \r"}, flags);
+    platform::HINTERNET opened = platform::HttpOpenRequest(
+        connection, "GET", parts.urlPath + parts.extraInfo.substr(0, parts.extraInfo.find('#')),
+        "HTTP/1.0", "", {"Accept: */* \r"}, flags);
     if (opened == nullptr)
         return FailFromInternet();
     request = opened;

@@ -34,8 +34,7 @@
 namespace {
 
 bool Ask(const std::string& question) {
-    return ShowMessage(question, platform::MB_YESNO | platform::MB_ICONQUESTION) ==
-           platform::IDYES;
+    return ShowMessage(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES;
 }
 
 std::string JoinPath(std::string directory, const std::string& name) {
@@ -146,7 +145,8 @@ void CDmEditTaskDlg::Fill() {
     inform_->setChecked(info_.InformUser);
     dir_->SetDirectory(info_.LocalDir.empty() ? options.dmDownloadDirectory : info_.LocalDir);
     derivedName_ = info_.URL.empty() ? std::string() : TaskFileNameForUrl(info_.URL);
-    file_->setText(QString::fromStdString(info_.LocalFile.empty() ? derivedName_ : info_.LocalFile));
+    file_->setText(
+        QString::fromStdString(info_.LocalFile.empty() ? derivedName_ : info_.LocalFile));
     schedule_->SetSchedule(info_.RunMode, info_.TimeToRun, platform::Now());
     if (info_.User.empty())
         login_->SetLogin(info_.Anonymous, options.dmUserName, options.dmPassword);
@@ -168,9 +168,9 @@ void CDmEditTaskDlg::EnableByStatus() {
     goals_[dm::kLoadZipHeader]->setEnabled(created);
     if (info_.Status == dm::kRunning) {
         selectZip_->setText(tr("Vi&ew ZIP files"));
-        for (QWidget* widget : {static_cast<QWidget*>(url_), static_cast<QWidget*>(bestSite_),
-                                static_cast<QWidget*>(alternativesButton_),
-                                static_cast<QWidget*>(file_)})
+        for (QWidget* widget :
+             {static_cast<QWidget*>(url_), static_cast<QWidget*>(bestSite_),
+              static_cast<QWidget*>(alternativesButton_), static_cast<QWidget*>(file_)})
             widget->setEnabled(false);
         for (QRadioButton* goal : goals_)
             goal->setEnabled(false);

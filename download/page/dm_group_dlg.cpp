@@ -40,9 +40,8 @@ void CDmGroupDlg::ApplyToEach(const std::function<void(DmTaskInfo&)>& change) {
     }
 }
 
-std::unique_ptr<CDmGroupDlg> MakeGroupDialog(unsigned command,
-                                             std::vector<std::shared_ptr<CDmTask>> tasks,
-                                             QWidget* parent) {
+std::unique_ptr<CDmGroupDlg>
+MakeGroupDialog(unsigned command, std::vector<std::shared_ptr<CDmTask>> tasks, QWidget* parent) {
     switch (command) {
     case 32820:
         return std::make_unique<CDmGroupLoginDlg>(std::move(tasks), parent);

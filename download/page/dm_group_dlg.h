@@ -46,6 +46,5 @@ class CDmGroupDlg : public QDialog {
 
 /// The group dialog of a command (32820 login, 32821 schedule, 32822 retry, 32823
 /// settings, 32824 directory); null for another command.
-std::unique_ptr<CDmGroupDlg> MakeGroupDialog(unsigned command,
-                                             std::vector<std::shared_ptr<CDmTask>> tasks,
-                                             QWidget* parent);
+std::unique_ptr<CDmGroupDlg>
+MakeGroupDialog(unsigned command, std::vector<std::shared_ptr<CDmTask>> tasks, QWidget* parent);

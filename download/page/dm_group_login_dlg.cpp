@@ -7,9 +7,8 @@ CDmGroupLoginDlg::CDmGroupLoginDlg(std::vector<std::shared_ptr<CDmTask>> tasks, 
     : CDmGroupDlg(std::move(tasks), parent) {
     login_ = new CDmLoginGroup;
     SetContent(login_);
-    const bool agree = AllAgree([](const DmTaskInfo& i) {
-        return std::tie(i.Anonymous, i.User, i.Password);
-    });
+    const bool agree =
+        AllAgree([](const DmTaskInfo& i) { return std::tie(i.Anonymous, i.User, i.Password); });
     const DmTaskInfo& first = Infos().front();
     if (agree && !first.User.empty())
         login_->SetLogin(first.Anonymous, first.User, first.Password);

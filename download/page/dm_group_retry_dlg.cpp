@@ -7,8 +7,8 @@ CDmGroupRetryDlg::CDmGroupRetryDlg(std::vector<std::shared_ptr<CDmTask>> tasks, 
     : CDmGroupDlg(std::move(tasks), parent) {
     retry_ = new CDmRetryGroup;
     SetContent(retry_);
-    const bool agree = AllAgree(
-        [](const DmTaskInfo& i) { return std::tie(i.RetryCount, i.RecoverySeconds); });
+    const bool agree =
+        AllAgree([](const DmTaskInfo& i) { return std::tie(i.RetryCount, i.RecoverySeconds); });
     const DmTaskInfo& first = Infos().front();
     if (agree)
         retry_->SetValues(first.RetryCount, first.RecoverySeconds);

@@ -32,8 +32,8 @@ CDmGroupSettingsDlg::CDmGroupSettingsDlg(std::vector<std::shared_ptr<CDmTask>> t
     layout->addWidget(inform_);
     SetContent(group);
     const auto& first = Infos().front();
-    bestSite_->setCheckState(StateOf(
-        AllAgree([](const DmTaskInfo& i) { return i.ChooseBestSite; }), first.ChooseBestSite));
+    bestSite_->setCheckState(StateOf(AllAgree([](const DmTaskInfo& i) { return i.ChooseBestSite; }),
+                                     first.ChooseBestSite));
     inform_->setCheckState(
         StateOf(AllAgree([](const DmTaskInfo& i) { return i.InformUser; }), first.InformUser));
 }

@@ -7,8 +7,20 @@
 namespace {
 
 enum Row {
-    kUrl, kLocalFile, kMode, kGoal, kFileDate, kSize, kStatus, kReceived, kCurrentBps,
-    kAverageBps, kTimeLeft, kTimeElapsed, kAttempt, kRows
+    kUrl,
+    kLocalFile,
+    kMode,
+    kGoal,
+    kFileDate,
+    kSize,
+    kStatus,
+    kReceived,
+    kCurrentBps,
+    kAverageBps,
+    kTimeLeft,
+    kTimeElapsed,
+    kAttempt,
+    kRows
 };
 
 QString LocalTimeText(std::time_t time) {
@@ -41,10 +53,9 @@ CDmInfoList::CDmInfoList(QWidget* parent) : QTreeWidget(parent) {
     setColumnWidth(0, 100);
     setColumnWidth(1, 200);
     const QString names[kRows] = {
-        tr("URL"),       tr("Local file"),  tr("Mode"),        tr("Goal"),
-        tr("File Date"), tr("Size"),        tr("Status"),      tr("Received"),
-        tr("Current BPS"), tr("Average BPS"), tr("Time left"), tr("Time elapsed"),
-        tr("Attempt")};
+        tr("URL"),       tr("Local file"),   tr("Mode"),     tr("Goal"),        tr("File Date"),
+        tr("Size"),      tr("Status"),       tr("Received"), tr("Current BPS"), tr("Average BPS"),
+        tr("Time left"), tr("Time elapsed"), tr("Attempt")};
     for (const QString& name : names)
         new QTreeWidgetItem(this, {name});
     setMinimumSize(60, 20);

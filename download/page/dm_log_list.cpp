@@ -29,7 +29,7 @@ void CDmLogList::Load(const std::string& file) {
     const std::string path = file; // `file` may be path_ itself
     Reset();
     path_ = path;
-    struct stat info{};
+    struct stat info {};
     if (path_.empty() || ::stat(path_.c_str(), &info) != 0)
         return;
     // A huge log shows its end, starting at a line.
@@ -46,7 +46,7 @@ void CDmLogList::Load(const std::string& file) {
 void CDmLogList::Update() {
     if (path_.empty())
         return;
-    struct stat info{};
+    struct stat info {};
     if (::stat(path_.c_str(), &info) != 0)
         return;
     if (info.st_size < readUpTo_) {

@@ -47,11 +47,9 @@ CDmPage::CDmPage(QWidget* parent, CDownloadMgr* manager)
 
     connect(infoButton_, &QRadioButton::toggled, this, [this] { ShowLowerPane(); });
     connect(tasks_, &QTreeWidget::currentItemChanged, this, [this] { OnFocusChanged(); });
-    connect(tasks_, &QTreeWidget::itemDoubleClicked, this,
-            [this] { OnCommand(dm_cmd::Modify); });
-    connect(tasks_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        ShowContextMenu(pos);
-    });
+    connect(tasks_, &QTreeWidget::itemDoubleClicked, this, [this] { OnCommand(dm_cmd::Modify); });
+    connect(tasks_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ShowContextMenu(pos); });
     connect(tasks_, &CDmTaskList::ContextMenuKey, this, [this] {
         const QRect row = tasks_->visualItemRect(tasks_->currentItem());
         ShowContextMenu(row.isValid() ? row.center() : QPoint(4, 4));
@@ -92,10 +90,10 @@ QWidget* CDmPage::BuildButtons() {
         QString text;
         platform::UINT id;
     } buttons[] = {
-        {tr("&New..."), dm_cmd::NewButton},     {tr("&Modify..."), dm_cmd::ModifyButton},
-        {tr("&Delete"), dm_cmd::DeleteButton},  {tr("&Run"), dm_cmd::RunButton},
-        {tr("S&top"), dm_cmd::StopButton},      {tr("View &ZIP"), dm_cmd::ViewZip},
-        {tr("&Wizard"), dm_cmd::Wizard},        {tr("&Options"), dm_cmd::Options},
+        {tr("&New..."), dm_cmd::NewButton},    {tr("&Modify..."), dm_cmd::ModifyButton},
+        {tr("&Delete"), dm_cmd::DeleteButton}, {tr("&Run"), dm_cmd::RunButton},
+        {tr("S&top"), dm_cmd::StopButton},     {tr("View &ZIP"), dm_cmd::ViewZip},
+        {tr("&Wizard"), dm_cmd::Wizard},       {tr("&Options"), dm_cmd::Options},
     };
     for (const auto& b : buttons) {
         auto* button = new QPushButton(b.text, bar);

@@ -24,8 +24,7 @@
 namespace {
 
 bool Ask(const std::string& question) {
-    return ShowMessage(question, platform::MB_YESNO | platform::MB_ICONQUESTION) ==
-           platform::IDYES;
+    return ShowMessage(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES;
 }
 
 bool HasZipExtension(const std::string& name) {
@@ -94,8 +93,8 @@ void CDmPage::InformFinished(int32_t id) {
                          platform::MB_ICONINFORMATION);
         return;
     case dm::kError:
-        ShowNotification("Download Manager informs\r\nTask " + file + " failed: " +
-                             task->GetLastErrorText() + ".",
+        ShowNotification("Download Manager informs\r\nTask " + file +
+                             " failed: " + task->GetLastErrorText() + ".",
                          platform::MB_ICONERROR);
         return;
     default:

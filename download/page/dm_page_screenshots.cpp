@@ -88,7 +88,8 @@ std::unique_ptr<QWidget> DownloadPage(bool showLog) {
         info->CurrentSpeed = info->AverageSpeed = shown.speed;
         info->RunStartTime = shown.status == dm::kRunning ? now - 281 : 0;
         info->Attempt = shown.status == dm::kError ? 3 : 1;
-        page->OnMessage(WM_TW_DOWNLOAD, dm_notify::kSnapshot, reinterpret_cast<platform::LPARAM>(info));
+        page->OnMessage(WM_TW_DOWNLOAD, dm_notify::kSnapshot,
+                        reinterpret_cast<platform::LPARAM>(info));
     }
     if (showLog)
         page->LogButton()->click();
@@ -158,8 +159,8 @@ void AddDownloadScreenshots(CScreenshotList& list) {
     for (int step = 1; step <= 4; ++step)
         list.Add("dm-wizard-step" + std::to_string(step), [step] { return WizardAt(step); });
     list.Add("dm-wizard-loading", [] {
-        auto dialog = std::make_unique<CDmWizLoaderDlg>(
-            "http://www.example.org/files/", "", "", nullptr, CDmWizLoaderDlg::Fetch::Never);
+        auto dialog = std::make_unique<CDmWizLoaderDlg>("http://www.example.org/files/", "", "",
+                                                        nullptr, CDmWizLoaderDlg::Fetch::Never);
         dialog->ShowState(40960, 112640,
                           "Session has been opened.\nConnecting...\nConnected.\nWaiting for server "
                           "response...\nHTTP/1.1 200 OK\nContent-Type: text/html\nContent-Length: "

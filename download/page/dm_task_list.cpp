@@ -115,8 +115,8 @@ QTreeWidgetItem* CDmTaskList::SetTask(const DmTaskInfo& info) {
     row->setData(kPercent, kPercentRole, PercentOf(info));
     const bool running = info.Status == dm::kRunning;
     row->setText(kSpeed, running ? SpeedText(info.CurrentSpeed) : QString());
-    row->setText(kTimeLeft, running && SecondsLeft(info) > 0 ? DurationText(SecondsLeft(info))
-                                                             : QString());
+    row->setText(kTimeLeft,
+                 running && SecondsLeft(info) > 0 ? DurationText(SecondsLeft(info)) : QString());
     row->setToolTip(kFile, QString::fromStdString(info.URL));
     return row;
 }

@@ -66,8 +66,8 @@ void CDmWizPage2::initializePage() {
     for (size_t i = 0; i < items.size(); ++i) {
         const std::string extension = WizExtensionOfUrl(items[i].URL);
         extensions.insert(extension);
-        auto* row = new QTreeWidgetItem({QString::fromStdString(items[i].URL),
-                                         QString::fromStdString(items[i].Title)});
+        auto* row = new QTreeWidgetItem(
+            {QString::fromStdString(items[i].URL), QString::fromStdString(items[i].Title)});
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(0, Qt::Checked);
         row->setData(0, kIndexRole, static_cast<qulonglong>(i));

@@ -68,9 +68,12 @@ TEST(DmWizNames, ExtensionsAndNamesOfPickedFiles) {
         const char* url;
         const char* extension;
     } extensions[] = {
-        {"http://h/a.zip", "zip"},          {"http://h/b.ZIP", "zip"},
-        {"http://h/c", "   "},              {"http://h/dir.d/c", "   "},
-        {"http://h/x.tar.gz?v=1#top", "gz"}, {"http://h/", "   "},
+        {"http://h/a.zip", "zip"},
+        {"http://h/b.ZIP", "zip"},
+        {"http://h/c", "   "},
+        {"http://h/dir.d/c", "   "},
+        {"http://h/x.tar.gz?v=1#top", "gz"},
+        {"http://h/", "   "},
         {"http://h/p.php;jsessionid=1", "php"},
     };
     for (const auto& c : extensions)
@@ -104,8 +107,8 @@ TEST_F(DmWizLoaderTest, PageLinksAreCollectedOnceAndMadeAbsolute) {
     std::filesystem::create_directories(files + "/dir");
     std::string page = "<html><body>\n";
     for (int i = 0; i < 500; ++i)
-        page += "<a href=\"files/f" + std::to_string(i) + (i % 2 ? ".zip" : ".txt") +
-                "\">File  " + std::to_string(i) + "\n</a>\n";
+        page += "<a href=\"files/f" + std::to_string(i) + (i % 2 ? ".zip" : ".txt") + "\">File  " +
+                std::to_string(i) + "\n</a>\n";
     page += "<a href=\"files/f0.txt#again\">dup</a><img src=\"files/f1.zip\" alt=\"img dup\">"
             "<img src=\"/pic.gif\" alt=\"A picture\"><a href=\"http://other.example/x.exe\">x</a>"
             "<a name=\"anchor-only\">no href</a></body></html>\n";
@@ -116,8 +119,8 @@ TEST_F(DmWizLoaderTest, PageLinksAreCollectedOnceAndMadeAbsolute) {
     CRecordingWindow window;
     CDmWizLoader loader;
     // A path without an extension is a directory for the links' base.
-    ASSERT_TRUE(loader.Start(window.Handle(), WM_DM_WIZ_LOADER, server.BaseUrl() + "/dir/index",
-                             "", ""));
+    ASSERT_TRUE(
+        loader.Start(window.Handle(), WM_DM_WIZ_LOADER, server.BaseUrl() + "/dir/index", "", ""));
     window.WaitForEnd();
     ASSERT_TRUE(window.succeeded) << loader.GetError();
     const CDmWizItems items = loader.TakeItems();
@@ -144,8 +147,8 @@ TEST_F(DmWizLoaderTest, ProgressComesInBlocksOfTheReadBuffer) {
     ASSERT_TRUE(server.StartHttp({}, files));
     CDmWizLoader loader;
     CRecordingWindow window;
-    ASSERT_TRUE(loader.Start(window.Handle(), WM_DM_WIZ_LOADER, server.BaseUrl() + "/spaces.html",
-                             "", ""));
+    ASSERT_TRUE(
+        loader.Start(window.Handle(), WM_DM_WIZ_LOADER, server.BaseUrl() + "/spaces.html", "", ""));
     window.WaitForEnd();
     ASSERT_TRUE(window.succeeded) << loader.GetError();
     EXPECT_EQ(window.total, 10000);
@@ -190,9 +193,9 @@ TEST_F(DmWizLoaderTest, FtpDirectoryListsItsFilesWithASlashBeforeTheName) {
     for (const CDmWizItem& item : loader.TakeItems())
         urls.push_back(item.URL);
     std::sort(urls.begin(), urls.end());
-    EXPECT_EQ(urls, (std::vector<std::string>{ftp.BaseUrl() + "/pub/a.zip",
-                                              ftp.BaseUrl() + "/pub/b.txt",
-                                              ftp.BaseUrl() + "/pub/c%20d.ZIP"}));
+    EXPECT_EQ(urls,
+              (std::vector<std::string>{ftp.BaseUrl() + "/pub/a.zip", ftp.BaseUrl() + "/pub/b.txt",
+                                        ftp.BaseUrl() + "/pub/c%20d.ZIP"}));
 
     CDmWizLoader missing;
     EXPECT_FALSE(missing.Fetch(ftp.BaseUrl() + "/nowhere/", "", ""));
@@ -208,8 +211,8 @@ TEST_F(DmWizLoaderTest, StopEndsAFetchThatWaitsForTheServer) {
     ASSERT_TRUE(server.StartHttp(scripts));
     CRecordingWindow window;
     CDmWizLoader loader;
-    ASSERT_TRUE(loader.Start(window.Handle(), WM_DM_WIZ_LOADER, server.BaseUrl() + "/slow.html",
-                             "", ""));
+    ASSERT_TRUE(
+        loader.Start(window.Handle(), WM_DM_WIZ_LOADER, server.BaseUrl() + "/slow.html", "", ""));
     // Until the head has arrived: the fetch then waits for a body that never comes.
     for (int i = 0; i < 3000 && window.total < 0; ++i) {
         platform::PumpMessages();

@@ -2,6 +2,7 @@
 // notifications, the commands and entry points create and change tasks as the user asked.
 #include "tests/download/page/dm_page_fixture.h"
 
+#include "app/lib_registry.h"
 #include "download/page/dm_alter_url_dlg.h"
 #include "download/page/dm_edit_task_dlg.h"
 #include "download/page/dm_group_retry_dlg.h"
@@ -10,20 +11,19 @@
 #include "download/page/dm_login_group.h"
 #include "download/page/dm_retry_group.h"
 #include "download/page/select_zip_dlg.h"
+#include "platform/base/clock.h"
 #include "prefetch/page/spin_edit.h"
 #include "tests/fixtures/fixture_server.h"
 #include "ui/core/messages.h"
 #include "ui/core/splitter.h"
-#include "app/lib_registry.h"
-#include "platform/base/clock.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QMouseEvent>
 #include <QTest>
 
 #include <filesystem>
@@ -52,8 +52,8 @@ class DmPageTest : public DmPageFixture {
     void Select(std::initializer_list<int32_t> ids) {
         page->TaskList()->clearSelection();
         for (int32_t id : ids) {
-            page->TaskList()->setCurrentItem(Row(id), 0, QItemSelectionModel::Select |
-                                                             QItemSelectionModel::Rows);
+            page->TaskList()->setCurrentItem(
+                Row(id), 0, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
 };
@@ -138,11 +138,11 @@ TEST_F(DmPageTest, ContextMenuEnablingFollowsTheSelection) {
         for (int32_t id : c.selected)
             Row(id)->setSelected(true);
         page->PrepareContextMenu(c.rowUnderCursor);
-        for (platform::UINT id : {dm_cmd::Run, dm_cmd::Stop, dm_cmd::Resume,
-                                  dm_cmd::EraseReceived, dm_cmd::Delete, dm_cmd::CopyFile})
+        for (platform::UINT id : {dm_cmd::Run, dm_cmd::Stop, dm_cmd::Resume, dm_cmd::EraseReceived,
+                                  dm_cmd::Delete, dm_cmd::CopyFile})
             EXPECT_EQ(page->MenuAction(id)->isEnabled(), c.run) << c.name << " " << id;
-        for (platform::UINT id : {dm_cmd::Modify, dm_cmd::Clone, dm_cmd::OpenFile,
-                                  dm_cmd::GotoFile, dm_cmd::ClearLog})
+        for (platform::UINT id :
+             {dm_cmd::Modify, dm_cmd::Clone, dm_cmd::OpenFile, dm_cmd::GotoFile, dm_cmd::ClearLog})
             EXPECT_EQ(page->MenuAction(id)->isEnabled(), c.modify) << c.name << " " << id;
         EXPECT_TRUE(page->MenuAction(dm_cmd::New)->isEnabled()) << c.name;
         EXPECT_EQ(page->GroupMenu()->menuAction()->isEnabled(), c.group) << c.name;
@@ -162,8 +162,8 @@ TEST_F(DmPageTest, DroppedFtpLinkBecomesAnFtpTaskAndASecondDropAsks) {
 
     desktop.QueueAnswer(platform::IDNO);
     Drop(kDropDownload, "ftp.example.org/pub/a.zip");
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                              "Task with specified URL already exist in queue. Proceed?"});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Task with specified URL already exist in queue. Proceed?"});
     EXPECT_EQ(manager.Count(), 1);
 
     desktop.QueueAnswer(platform::IDYES);
@@ -237,9 +237,8 @@ TEST_F(DmPageTest, ModifyChangesExactlyWhatWasEdited) {
                        after.InformUser, after.ChooseBestSite, after.RunMode, after.TimeToRun,
                        after.Goal, after.Anonymous, after.User, after.Password, after.Status),
               std::tie(before.URL, before.LocalDir, before.RetryCount, before.RecoverySeconds,
-                       before.InformUser, before.ChooseBestSite, before.RunMode,
-                       before.TimeToRun, before.Goal, before.Anonymous, before.User,
-                       before.Password, before.Status));
+                       before.InformUser, before.ChooseBestSite, before.RunMode, before.TimeToRun,
+                       before.Goal, before.Anonymous, before.User, before.Password, before.Status));
 }
 
 TEST_F(DmPageTest, NewTaskDialogDerivesTheNameAndRefusesABadUrl) {
@@ -395,7 +394,8 @@ TEST_F(DmPageZipTest, HeaderLoadOpensTheMemberDialogAndItsChoiceIsFetched) {
     auto task = manager.GetTask(0);
     ASSERT_TRUE(manager.RunTask(task->GetId(), true));
     ASSERT_TRUE(dm_test::WaitForRun(*task));
-    ASSERT_EQ(task->GetStatus(), dm::kZipHeaderLoaded) << dm_test::ReadFile(task->GetDataPath("log"));
+    ASSERT_EQ(task->GetStatus(), dm::kZipHeaderLoaded)
+        << dm_test::ReadFile(task->GetDataPath("log"));
     Pump();
 
     auto* dialog = page->findChild<CSelectZipDlg*>();

@@ -130,13 +130,13 @@ int32_t CDownloadMgr::AddTask(DmTaskInfo& info) {
     return id;
 }
 
-void CDownloadMgr::RunTask(int32_t id, bool reset) {
+bool CDownloadMgr::RunTask(int32_t id, bool reset) {
     auto task = queue.Find(id);
     if (!task || task->GetStatus() == dm::kRunning)
-        return;
+        return true;
     if (reset)
         task->ResetAttempts();
-    task->Start(reset);
+    return task->Start(reset);
 }
 
 void CDownloadMgr::StopTask(int32_t id) {

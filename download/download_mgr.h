@@ -33,8 +33,9 @@ class CDownloadMgr {
 
     /// Creates a task from a snapshot; its number, or -1.
     int32_t AddTask(DmTaskInfo& info);
-    /// Starts the task at once, outside the limits (not when it is running).
-    void RunTask(int32_t id, bool reset);
+    /// Starts the task at once, outside the limits (not when it is running); false when
+    /// its worker could not be started.
+    bool RunTask(int32_t id, bool reset);
     void StopTask(int32_t id);
     bool DeleteTask(int32_t id);
     std::shared_ptr<CDmTask> FindTask(int32_t id) { return queue.Find(id); }

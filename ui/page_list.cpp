@@ -9,6 +9,9 @@
 #ifdef TW_HAVE_OPTIMIZE_PAGE
 #include "optimize/page/page_optimizer.h"
 #endif
+#ifdef TW_HAVE_DOWNLOAD_PAGE
+#include "download/page/dm_page.h"
+#endif
 
 std::vector<CPageEntry> PageList() {
     std::vector<CPageEntry> pages;
@@ -23,6 +26,10 @@ std::vector<CPageEntry> PageList() {
 #ifdef TW_HAVE_OPTIMIZE_PAGE
     pages.push_back({PageKind::Optimizer,
                      [](QWidget* parent) -> CBasePage* { return new CPageOptimizer(parent); }});
+#endif
+#ifdef TW_HAVE_DOWNLOAD_PAGE
+    pages.push_back({PageKind::Download,
+                     [](QWidget* parent) -> CBasePage* { return new CDmPage(parent); }});
 #endif
     return pages;
 }

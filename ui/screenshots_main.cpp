@@ -167,6 +167,9 @@ bool ShootList(const QString& dir) {
 #ifdef TW_HAVE_OPTIMIZE_PAGE
     AddOptimizeScreenshots(list);
 #endif
+#ifdef TW_HAVE_DOWNLOAD_PAGE
+    AddDownloadScreenshots(list);
+#endif
 #ifdef TW_HAVE_DOWNLOAD_DIALOGS
     AddDownloadDialogScreenshots(list);
 #endif

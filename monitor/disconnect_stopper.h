@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CModemMonitor;
+
+/// Keeps an idle dial-up connection from being dropped: at a fixed interval it opens a TCP
+/// connection to one of three web servers (in turn) and closes it at once.
+class CDisconnectStopper {
+  public:
+    static constexpr uint16_t kPort = 80;
+    /// Makes the connection; the result is not used (tests replace it).
+    using Connector = std::function<int(const std::string& host, uint16_t port)>;
+
+    explicit CDisconnectStopper(const CModemMonitor* monitor = nullptr);
+
+    /// About once a second: a keep-alive once the interval has passed.
+    void Tick();
+    /// Connects to the next server when the line is up.
+    void KeepAlive();
+
+    void SetConnector(Connector connect) { connector = std::move(connect); }
+    int Rotation() const { return rotation; }
+
+    /// Creates a socket, connects it and closes it: 0, 1 for a failed connection, -2 when
+    /// there is no socket.
+    static int ConnectOnce(const std::string& host, uint16_t port);
+
+  private:
+    const CModemMonitor* monitor;
+    uint32_t lastKeepAlive;
+    int rotation = 0;
+    Connector connector;
+};
+
+/// The program-wide stopper, watching the program-wide monitor.
+CDisconnectStopper& TheDisconnectStopper();

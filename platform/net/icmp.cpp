@@ -6,6 +6,7 @@
 #include "platform/net/net_error.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -30,6 +31,8 @@ namespace {
 constexpr size_t kIcmpHeader = 8;
 constexpr size_t kPacketBuffer = 65536;
 constexpr uint8_t kDefaultTtl = 64;
+/// The wait is cut in slices so that a clock a test moves by hand ends it too.
+constexpr uint32_t kWaitSliceMs = 50;
 
 std::atomic<uint16_t> g_nextIdentifier{static_cast<uint16_t>(getpid() * 31)};
 
@@ -62,8 +65,12 @@ std::vector<uint8_t> EchoRequest(const IcmpPort& port, const void* data, uint16_
 int OpenSocket(bool& raw) {
     int fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
     raw = fd >= 0;
-    if (fd >= 0)
+    // A raw socket sees every ICMP packet of the host: room for a burst of foreign ones.
+    const int room = 1 << 20;
+    if (fd >= 0) {
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
         return fd;
+    }
     fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (fd < 0)
         return -1;
@@ -221,7 +228,8 @@ DWORD IcmpSendEcho(IcmpHandle handle, uint32_t address, const void* data, uint16
         if (elapsed >= timeoutMs)
             return Fail(reply, IP_REQ_TIMED_OUT);
         pollfd wait{port.fd, POLLIN, 0};
-        if (poll(&wait, 1, static_cast<int>(timeoutMs - elapsed)) <= 0)
+        const uint32_t slice = std::min<uint32_t>(timeoutMs - elapsed, kWaitSliceMs);
+        if (poll(&wait, 1, static_cast<int>(slice)) <= 0)
             continue;
         if (ReadAnswers(port, request, buffer, answer, wait.revents))
             break;

@@ -1,6 +1,6 @@
 // Diagnosis verdicts on namespaces the test builds: routers, a host two routers away, a
 // router that swallows packets, a closed port, names from a table.
-#include "netns_lab.h"
+#include "tests/support/netns_lab.h"
 
 #include "app/options.h"
 #include "diagnose/diag_url.h"

@@ -181,6 +181,7 @@ void CModemMonitor::Record() {
     const int pos = historyPos.load();
     history[static_cast<size_t>(pos)] = static_cast<uint8_t>(utilization.load());
     historyPos = (pos + 1) % kHistorySize;
+    ++sampleCount;
 }
 
 int CModemMonitor::RecentLoad() const {

@@ -61,6 +61,8 @@ class CModemMonitor : public IModemStatus {
     /// Seconds since the connection came up.
     long ConnectionTime() const;
     int HistoryPosition() const { return historyPos.load(); }
+    /// Samples recorded since the monitor was made (the history keeps the last hour).
+    uint64_t SampleCount() const { return sampleCount.load(); }
     uint8_t HistoryAt(int index) const { return history[static_cast<size_t>(index)].load(); }
 
   private:
@@ -94,6 +96,7 @@ class CModemMonitor : public IModemStatus {
     uint32_t belowCount = 0;
     std::array<std::atomic<uint8_t>, kHistorySize> history{};
     std::atomic<int> historyPos{0};
+    std::atomic<uint64_t> sampleCount{0};
 };
 
 /// The program-wide monitor (the NT family's reader over the platform's counters).

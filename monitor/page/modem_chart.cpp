@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr int kLeftMargin = 34; // room for the percentages
-constexpr int kTopMargin = 8;
+constexpr int kLeftMargin = 38; // room for the percentages
 constexpr int kRightMargin = 8;
 constexpr int kBottomMargin = 18; // room for the time labels
 constexpr int kMinArea = 20;
@@ -37,7 +36,9 @@ CModemChart::CModemChart(const CModemMonitor& monitor, QWidget* parent)
 }
 
 QRect CModemChart::Area() const {
-    return rect().adjusted(kLeftMargin, kTopMargin, -kRightMargin, -kBottomMargin);
+    // Half a line above the top: the "100%" label is centred on the top edge.
+    const int top = fontMetrics().height() / 2 + 2;
+    return rect().adjusted(kLeftMargin, top, -kRightMargin, -kBottomMargin);
 }
 
 void CModemChart::Advance() {
@@ -51,14 +52,15 @@ void CModemChart::paintEvent(QPaintEvent*) {
     if (area.width() < kMinArea || area.height() < kMinArea)
         return;
     painter.fillRect(area, palette().base());
-    DrawGrid(painter, area);
-    if (monitor_.HistoryPosition() == 0 && !monitor_.IsConnected())
+    const bool empty = monitor_.SampleCount() == 0;
+    DrawGrid(painter, area, empty);
+    if (empty)
         DrawEmpty(painter, area);
     else
         DrawCurve(painter, area);
 }
 
-void CModemChart::DrawGrid(QPainter& painter, const QRect& area) const {
+void CModemChart::DrawGrid(QPainter& painter, const QRect& area, bool empty) const {
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());
     for (int percent : {0, kPrefetchBusy, kDownloadBusy, 100}) {
@@ -66,7 +68,7 @@ void CModemChart::DrawGrid(QPainter& painter, const QRect& area) const {
         const QString label = QString::number(percent) + "%";
         painter.drawText(QRect(0, y - metrics.height() / 2, kLeftMargin - 4, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, label);
-        if (percent == 0 || percent == 100)
+        if (percent == 0 || percent == 100 || empty)
             continue;
         QColor band = LoadColor(percent);
         band.setAlpha(110);

@@ -17,14 +17,15 @@ class CModemChart : public QWidget {
     void Advance();
 
     QSize sizeHint() const override { return {360, 160}; }
-    QSize minimumSizeHint() const override { return {120, 60}; }
+    QSize minimumSizeHint() const override { return {160, 110}; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     QRect Area() const;
-    void DrawGrid(class QPainter& painter, const QRect& area) const;
+    /// The axes and percentages; the bands too unless the chart is empty.
+    void DrawGrid(class QPainter& painter, const QRect& area, bool empty) const;
     void DrawCurve(QPainter& painter, const QRect& area);
     void DrawEmpty(QPainter& painter, const QRect& area) const;
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -27,7 +28,7 @@ QString Text(unsigned id) {
 
 CPageModem::CPageModem(QWidget* parent, const CModemMonitor* monitor)
     : CBasePage(tr("Modem"), parent), monitor_(monitor ? *monitor : TheModemMonitor()) {
-    state_ = new QGroupBox(this);
+    state_ = new QGroupBox;
     auto* grid = new QGridLayout;
     kilobytes_ = AddBox(*grid, 0, tr("KBytes transferred"));
     maxSpeed_ = AddBox(*grid, 1, tr("Max speed, bps"));
@@ -48,15 +49,29 @@ CPageModem::CPageModem(QWidget* parent, const CModemMonitor* monitor)
     top->addLayout(grid, 1);
     top->addLayout(barColumn);
 
-    auto* chartBox = new QGroupBox(tr("Modem Utilization Chart"), this);
+    auto* chartBox = new QGroupBox(tr("Modem Utilization Chart"));
     chart_ = new CModemChart(monitor_, chartBox);
+    auto* legend = new QLabel(tr("Above the dashed lines the line is busy: at 40 % "
+                                 "prefetching waits, at 80 % new downloads wait."),
+                              chartBox);
+    legend->setWordWrap(true);
     auto* chartLayout = new QVBoxLayout(chartBox);
     chartLayout->setContentsMargins(4, 4, 4, 4);
-    chartLayout->addWidget(chart_);
+    chartLayout->addWidget(chart_, 1);
+    chartLayout->addWidget(legend);
 
-    auto* layout = new QVBoxLayout(this);
+    // A small window scrolls instead of squeezing the chart.
+    auto* content = new QWidget(this);
+    auto* layout = new QVBoxLayout(content);
     layout->addWidget(state_);
     layout->addWidget(chartBox, 1);
+    auto* area = new QScrollArea(this);
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(area);
     Refresh();
 }
 

@@ -19,6 +19,7 @@ class CPageModem : public CBasePage {
     explicit CPageModem(QWidget* parent = nullptr, const CModemMonitor* monitor = nullptr);
 
     void OnSecond() override;
+    QSize sizeHint() const override { return {560, 440}; }
     /// Shows the monitor's figures now.
     void Refresh();
 

@@ -30,7 +30,13 @@ constexpr const char* kStatusTexts[] = {
 
 } // namespace
 
-CIcmp::CIcmp() : loaded(true) {}
+CIcmp::CIcmp() {
+    // The service is there when this process may open an echo socket at all (a raw socket,
+    // or a ping socket that ping_group_range allows).
+    platform::IcmpHandle probe = platform::IcmpCreateFile();
+    loaded = probe != nullptr;
+    platform::IcmpCloseHandle(probe);
+}
 
 platform::IcmpHandle CIcmp::Open() const {
     return loaded ? platform::IcmpCreateFile() : nullptr;

@@ -4,7 +4,8 @@
 
 #include <string>
 
-/// The system's ICMP echo service, found by name when the object is made.
+/// The system's ICMP echo service, found when the object is made: missing where this
+/// process may open no echo socket.
 class CIcmp {
   public:
     CIcmp();

@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -62,6 +63,26 @@ inline bool EnterOwnNamespace(std::string& why) {
     }
     if (!Run({"ip", "link", "set", "lo", "up"})) {
         why = "the ip command cannot bring the loopback up";
+        return false;
+    }
+    return true;
+}
+
+/// EnterOwnNamespace with a mount namespace of its own too, where /sys is mounted afresh so
+/// that /sys/class/net shows the interfaces of the new network namespace.
+inline bool EnterOwnNamespaceWithSys(std::string& why) {
+    if (geteuid() != 0) {
+        why = "network namespaces need root here";
+        return false;
+    }
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        why = std::string("a mount namespace of its own: ") + std::strerror(errno);
+        return false;
+    }
+    if (!EnterOwnNamespace(why))
+        return false;
+    if (mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
+        why = std::string("mounting /sys: ") + std::strerror(errno);
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include "platform/net/socket.h"
 #include "platform/window/window.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -64,6 +65,26 @@ struct CDiagUrl::Job {
     std::string socketErrorText;
     CIcmp icmp;
     CDiagTraceArray trace;
+    std::vector<platform::IcmpHandle> open; // guarded by lock: handles a stop cancels
+
+    /// Registers a handle that a stop must wake (and forgets it again).
+    void Track(platform::IcmpHandle handle) {
+        std::lock_guard guard(lock);
+        open.push_back(handle);
+        if (cancelled)
+            platform::IcmpCancel(handle);
+    }
+    void Untrack(platform::IcmpHandle handle) {
+        std::lock_guard guard(lock);
+        open.erase(std::remove(open.begin(), open.end(), handle), open.end());
+    }
+    /// Asks the worker to stop: the cancel flag, and the echo it waits for ends now.
+    void Cancel() {
+        std::lock_guard guard(lock);
+        cancelled = true;
+        for (platform::IcmpHandle handle : open)
+            platform::IcmpCancel(handle);
+    }
 
     platform::DWORD Run();
     void Post(platform::WPARAM what, platform::LPARAM value) const {
@@ -92,11 +113,15 @@ int CDiagUrl::Job::Diagnose() {
     platform::IcmpHandle handle = icmp.Open();
     if (handle == nullptr)
         return kInternalError;
+    Track(handle);
     struct Closer {
-        const CIcmp& icmp;
+        Job& job;
         platform::IcmpHandle handle;
-        ~Closer() { icmp.Close(handle); }
-    } closer{icmp, handle};
+        ~Closer() {
+            job.Untrack(handle);
+            job.icmp.Close(handle);
+        }
+    } closer{*this, handle};
 
     Step(kStepResolving);
     std::string server;
@@ -205,6 +230,7 @@ int CDiagUrl::Job::TraceRoute(uint32_t address) {
         hops = 0;
         return 0;
     }
+    Track(handle);
     const std::vector<uint8_t> request(kRequestSize, 0);
     int answered = 0;
     for (int ttl = 1; ttl <= kMaxHops && !cancelled; ++ttl) {
@@ -220,6 +246,7 @@ int CDiagUrl::Job::TraceRoute(uint32_t address) {
             break;
         answered = ttl;
     }
+    Untrack(handle);
     tracer.Close(handle);
     hops = answered;
     return answered;
@@ -266,7 +293,7 @@ int CDiagUrl::RunHere(const std::string& url) {
 }
 
 void CDiagUrl::Stop() {
-    job->cancelled = true;
+    job->Cancel();
     if (!thread.Wait(kStopWaitMs))
         thread.ForceEnd();
 }

@@ -46,6 +46,10 @@ bool CIcmp::Close(platform::IcmpHandle handle) const {
     return loaded && platform::IcmpCloseHandle(handle);
 }
 
+void CIcmp::Cancel(platform::IcmpHandle handle) const {
+    platform::IcmpCancel(handle);
+}
+
 platform::DWORD CIcmp::SendEcho(platform::IcmpHandle handle, uint32_t address, const void* data,
                                 uint16_t size, const platform::IpOptionInformation* options,
                                 void* reply, platform::DWORD replySize,

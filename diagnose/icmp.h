@@ -14,6 +14,8 @@ class CIcmp {
     /// A new echo handle, or null.
     platform::IcmpHandle Open() const;
     bool Close(platform::IcmpHandle handle) const;
+    /// Ends the echo that waits on the handle (from another thread).
+    void Cancel(platform::IcmpHandle handle) const;
     /// The echo call's result; 0 when the service is missing.
     platform::DWORD SendEcho(platform::IcmpHandle handle, uint32_t address, const void* data,
                              uint16_t size, const platform::IpOptionInformation* options,

@@ -20,6 +20,7 @@
 namespace platform {
 
 struct IcmpPort {
+    std::atomic<bool> cancelled{false};
     int fd = -1;
     bool raw = false;
     uint16_t identifier = 0;
@@ -198,6 +199,11 @@ bool IcmpCloseHandle(IcmpHandle handle) {
     return true;
 }
 
+void IcmpCancel(IcmpHandle handle) {
+    if (handle != nullptr)
+        handle->cancelled = true;
+}
+
 DWORD IcmpSendEcho(IcmpHandle handle, uint32_t address, const void* data, uint16_t size,
                    const IpOptionInformation* options, void* reply, DWORD replySize,
                    DWORD timeoutMs) {
@@ -225,7 +231,7 @@ DWORD IcmpSendEcho(IcmpHandle handle, uint32_t address, const void* data, uint16
     IcmpAnswer answer;
     for (;;) {
         const uint32_t elapsed = TickCount() - start;
-        if (elapsed >= timeoutMs)
+        if (elapsed >= timeoutMs || port.cancelled)
             return Fail(reply, IP_REQ_TIMED_OUT);
         pollfd wait{port.fd, POLLIN, 0};
         const uint32_t slice = std::min<uint32_t>(timeoutMs - elapsed, kWaitSliceMs);

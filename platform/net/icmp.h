@@ -69,6 +69,10 @@ DWORD IcmpSendEcho(IcmpHandle handle, uint32_t address, const void* data, uint16
                    const IpOptionInformation* options, void* reply, DWORD replySize,
                    DWORD timeoutMs);
 
+/// Makes the echo that waits on `handle` (and every later one) end at once, as timed out.
+/// Thread-safe; the handle must stay open meanwhile.
+void IcmpCancel(IcmpHandle handle);
+
 /// The status of an ICMP error message (type and code) as an IP status number.
 DWORD IcmpStatusOf(uint8_t type, uint8_t code);
 

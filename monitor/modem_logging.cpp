@@ -80,7 +80,8 @@ bool CModemLogging::TurnOn() const {
             char file[64];
             std::snprintf(file, sizeof file, "ModemLog%d.txt", static_cast<int>(i));
             ok = platform::RegSetString(key, "LoggingPath", LogDirectory() + file) ==
-                     platform::ERROR_SUCCESS && ok;
+                     platform::ERROR_SUCCESS &&
+                 ok;
         }
         platform::RegCloseKey(key);
     }
@@ -96,9 +97,8 @@ void CModemLogging::Check() {
         return;
     }
     bool dontAsk = false;
-    const int answer = ShowTimedMessageWithOptionId(232, platform::MB_YESNO,
-                                                    platform::MB_ICONWARNING,
-                                                    "Don't ask me again", dontAsk);
+    const int answer = ShowTimedMessageWithOptionId(
+        232, platform::MB_YESNO, platform::MB_ICONWARNING, "Don't ask me again", dontAsk);
     if (dontAsk)
         TheOptions().modemLoggingPrompt = 0;
     if (answer != platform::IDYES)

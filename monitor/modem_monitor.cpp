@@ -138,9 +138,10 @@ void CModemMonitor::Sample() {
     transferred += delta;
     UpdateCapacity(delta);
     previousTotal = total;
-    utilization = capacity == 0
-                      ? 0
-                      : static_cast<uint32_t>(std::min<uint64_t>(100, uint64_t(delta) * 100 / capacity));
+    utilization =
+        capacity == 0
+            ? 0
+            : static_cast<uint32_t>(std::min<uint64_t>(100, uint64_t(delta) * 100 / capacity));
     Record();
 }
 
@@ -173,7 +174,8 @@ void CModemMonitor::UpdateCapacity(uint32_t delta) {
 
 void CModemMonitor::Record() {
     const uint32_t n = utilizationSamples;
-    averageUtilization = static_cast<uint32_t>((utilization + uint64_t(n) * averageUtilization) / (n + 1));
+    averageUtilization =
+        static_cast<uint32_t>((utilization + uint64_t(n) * averageUtilization) / (n + 1));
     utilizationSamples = n + 1;
     const uint32_t m = speedSamples;
     averageSpeed = static_cast<uint32_t>((uint64_t(averageSpeed) * m + current) / (m + 1));

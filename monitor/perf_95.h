@@ -20,7 +20,8 @@ using CPerf95ModemArray = std::vector<std::unique_ptr<CPerf95Modem>>;
 class CPerf95 : public CPerfBase {
   public:
     /// The modem class key below HKEY_LOCAL_MACHINE.
-    static constexpr const char* kModemClassKey = "System\\CurrentControlSet\\Services\\Class\\Modem";
+    static constexpr const char* kModemClassKey =
+        "System\\CurrentControlSet\\Services\\Class\\Modem";
 
     CPerf95();
 

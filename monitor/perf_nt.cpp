@@ -59,7 +59,8 @@ void CPerfNt::TakeNames(const std::string& list) {
         if (nameEnd == std::string::npos)
             return;
         const std::string name = list.substr(indexEnd + 1, nameEnd - indexEnd - 1);
-        const auto index = static_cast<platform::DWORD>(std::strtoul(indexText.c_str(), nullptr, 10));
+        const auto index =
+            static_cast<platform::DWORD>(std::strtoul(indexText.c_str(), nullptr, 10));
         if (platform::EqualsNoCase(name, "RAS Total"))
             objectIndex = index;
         counters.Offer(name, index);
@@ -72,8 +73,8 @@ bool CPerfNt::Query(std::string& block) const {
     for (platform::DWORD capacity = kQueryStep;; capacity += kQueryStep) {
         block.assign(capacity, '\0');
         platform::DWORD size = capacity;
-        const platform::DWORD result = platform::RegQueryValue(
-            platform::HKEY_PERFORMANCE_DATA, name, nullptr, block.data(), &size);
+        const platform::DWORD result = platform::RegQueryValue(platform::HKEY_PERFORMANCE_DATA,
+                                                               name, nullptr, block.data(), &size);
         if (result == platform::ERROR_SUCCESS) {
             block.resize(size);
             return true;

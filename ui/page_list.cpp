@@ -35,8 +35,8 @@ std::vector<CPageEntry> PageList() {
                      [](QWidget* parent) -> CBasePage* { return new CPageDiagnose(parent); }});
 #endif
 #ifdef TW_HAVE_MODEM_PAGE
-    pages.push_back({PageKind::Modem,
-                     [](QWidget* parent) -> CBasePage* { return new CPageModem(parent); }});
+    pages.push_back(
+        {PageKind::Modem, [](QWidget* parent) -> CBasePage* { return new CPageModem(parent); }});
 #endif
     return pages;
 }

@@ -103,8 +103,8 @@ void CModemChart::DrawEmpty(QPainter& painter, const QRect& area) const {
 void CModemChart::DrawCurve(QPainter& painter, const QRect& area) {
     const int width = area.width();
     const int position = monitor_.HistoryPosition();
-    const int kept = static_cast<int>(
-        std::min<uint64_t>(monitor_.SampleCount(), CModemMonitor::kHistorySize));
+    const int kept =
+        static_cast<int>(std::min<uint64_t>(monitor_.SampleCount(), CModemMonitor::kHistorySize));
     if (kept == 0)
         return;
     // The hour spans the width; each column shows the mean of its seconds.
@@ -117,8 +117,8 @@ void CModemChart::DrawCurve(QPainter& painter, const QRect& area) {
         const int newest = (width - 1 - column) * CModemMonitor::kHistorySize / width;
         int sum = 0, count = 0;
         for (int age = newest; age < oldest && age < kept; ++age) {
-            const int index = (position - 1 - age + CModemMonitor::kHistorySize) %
-                              CModemMonitor::kHistorySize;
+            const int index =
+                (position - 1 - age + CModemMonitor::kHistorySize) % CModemMonitor::kHistorySize;
             sum += monitor_.HistoryAt(index);
             ++count;
         }

@@ -5,8 +5,9 @@
 class CModemMonitor;
 
 /// The utilization of the last hour as a filled curve across the whole width (each column
-/// the mean of its seconds), newest at the right. Bands mark the loads at which prefetching (40 %) and downloads (80 %) hold back,
-/// so a glance tells how busy the line is and whether work is waiting for it.
+/// the mean of its seconds), newest at the right. Bands mark the loads at which prefetching (40 %)
+/// and downloads (80 %) hold back, so a glance tells how busy the line is and whether work is
+/// waiting for it.
 class CModemChart : public QWidget {
     Q_OBJECT
 

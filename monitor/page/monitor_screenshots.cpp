@@ -71,8 +71,8 @@ CModemMonitor& BusyMonitor() {
     g_up = true;
     const std::time_t now = std::time(nullptr);
     platform::ScopedManualClock clock(1000, now - 3300);
-    monitor = new CModemMonitor(SystemFamily::Nt, std::make_unique<SessionCounters>(),
-                                &ScreenshotRas());
+    monitor =
+        new CModemMonitor(SystemFamily::Nt, std::make_unique<SessionCounters>(), &ScreenshotRas());
     for (int second = 0; second < 3300; ++second) {
         clock->Advance(1001);
         monitor->Tick();

@@ -97,8 +97,8 @@ void CPageModem::Refresh() {
         const long seconds = monitor_.ConnectionTime();
         char title[128];
         std::snprintf(title, sizeof title, "%s: %02ld:%02ld:%02ld",
-                      resources::LoadString(kConnected).c_str(), seconds / 3600,
-                      seconds / 60 % 60, seconds % 60);
+                      resources::LoadString(kConnected).c_str(), seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
         state_->setTitle(QString::fromUtf8(title));
     } else {
         state_->setTitle(Text(kDisconnected));

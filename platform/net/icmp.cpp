@@ -5,8 +5,8 @@
 #include "platform/net/icmp_answer.h"
 #include "platform/net/net_error.h"
 
-#include <arpa/inet.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -135,8 +135,8 @@ bool ReadPingError(int fd, const IcmpRequest& request, IcmpAnswer& answer) {
         sockaddr_in offender{};
         std::memcpy(&offender, SO_EE_OFFENDER(reinterpret_cast<sock_extended_err*>(CMSG_DATA(c))),
                     sizeof offender);
-        answer = {IcmpStatusOf(error.ee_type, error.ee_code), offender.sin_addr.s_addr, 0,
-                  nullptr, 0};
+        answer = {IcmpStatusOf(error.ee_type, error.ee_code), offender.sin_addr.s_addr, 0, nullptr,
+                  0};
         return answer.status != IP_GENERAL_FAILURE;
     }
     return false;

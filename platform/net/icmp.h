@@ -46,12 +46,12 @@ struct IpOptionInformation {
 
 /// The reply, at the start of the caller's reply buffer; the echoed data follows it.
 struct IcmpEchoReply {
-    uint32_t address;       ///< who answered (network byte order)
-    DWORD status;           ///< IP_SUCCESS or an IP status number
-    DWORD roundTripTime;    ///< milliseconds
+    uint32_t address;    ///< who answered (network byte order)
+    DWORD status;        ///< IP_SUCCESS or an IP status number
+    DWORD roundTripTime; ///< milliseconds
     uint16_t dataSize;
     uint16_t reserved;
-    void* data;             ///< the echoed data, inside the reply buffer
+    void* data;                  ///< the echoed data, inside the reply buffer
     IpOptionInformation options; ///< ttl: the time to live the answer arrived with
 };
 

@@ -85,7 +85,10 @@ DWORD IcmpStatusOf(uint8_t type, uint8_t code) {
     switch (type) {
     case 3: // destination unreachable
         switch (code) {
-        case 0: case 6: case 9: case 11:
+        case 0:
+        case 6:
+        case 9:
+        case 11:
             return IP_DEST_NET_UNREACHABLE;
         case 2:
             return IP_DEST_PROT_UNREACHABLE;

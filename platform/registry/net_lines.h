@@ -15,8 +15,8 @@ enum class LineChoice { Ppp, DefaultRoute };
 
 /// One line that is up, with the kernel's byte counters of its interface.
 struct NetLine {
-    std::string name;   ///< the interface ("ppp0", "eth0")
-    int index = 0;      ///< the interface index
+    std::string name; ///< the interface ("ppp0", "eth0")
+    int index = 0;    ///< the interface index
     uint64_t received = 0;
     uint64_t transmitted = 0;
 };

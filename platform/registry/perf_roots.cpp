@@ -49,8 +49,8 @@ constexpr RasCounter kRasCounters[] = {
     {1108, kCounterRate},     {1110, kCounterRawCount},
 };
 
-const std::vector<std::string> kPerfNamesPath = {"SOFTWARE", "Microsoft", "Windows NT",
-                                                 "CurrentVersion", "Perflib", "009"};
+const std::vector<std::string> kPerfNamesPath = {"SOFTWARE",       "Microsoft", "Windows NT",
+                                                 "CurrentVersion", "Perflib",   "009"};
 
 template <typename T> void Append(std::string& out, const T& item) {
     out.append(reinterpret_cast<const char*>(&item), sizeof item);
@@ -219,8 +219,8 @@ DWORD CPerfRoots::RefreshNames(CRegistryDb& db) {
         int64_t id = 0;
         RegValue stored;
         if (store.Walk(kLocalMachineId, kPerfNamesPath, id) == ERROR_SUCCESS &&
-            store.GetValue(id, "Counter", stored) == ERROR_SUCCESS &&
-            stored.type == wanted.type && stored.data == wanted.data)
+            store.GetValue(id, "Counter", stored) == ERROR_SUCCESS && stored.type == wanted.type &&
+            stored.data == wanted.data)
             return ERROR_SUCCESS;
     }
     CRegistryTransaction tx(db, CRegistryDb::TxKind::Write);

@@ -148,9 +148,9 @@ TEST_F(DiagnoseLab, Every_verdict_these_namespaces_can_produce) {
 
 TEST_F(DiagnoseLab, Bad_urls_get_their_verdict_and_send_nothing) {
     const unsigned long long sent = netlab::TxPackets("c0");
-    for (const char* url : {"", "   ", "http://", "http://:80/", "http://10.201.3.2:0/",
-                            "http://10.201.3.2:70000/", "http://10.201.3.2:-5/",
-                            "javascript:alert(1)", "file:///etc/passwd"}) {
+    for (const char* url :
+         {"", "   ", "http://", "http://:80/", "http://10.201.3.2:0/", "http://10.201.3.2:70000/",
+          "http://10.201.3.2:-5/", "javascript:alert(1)", "file:///etc/passwd"}) {
         CDiagUrl diag;
         EXPECT_EQ(Diagnose(url, diag), CDiagUrl::kInvalidUrl) << "'" << url << "'";
     }

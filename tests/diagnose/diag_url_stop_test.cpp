@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 TEST(DiagnoseStop, Stop_ends_the_worker_within_its_second_as_aborted) {
     std::string why;
     if (!netlab::EnterOwnNamespace(why))

@@ -18,7 +18,8 @@ class ConnectionRecorder : public platform::Window {
     ConnectionRecorder() { Create("TW test connection window"); }
     platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override {
-        if (message == CModemMonitor::kConnectionMessage && wParam == CModemMonitor::kConnectionEvent)
+        if (message == CModemMonitor::kConnectionMessage &&
+            wParam == CModemMonitor::kConnectionEvent)
             events.push_back(static_cast<int>(lParam));
         return 0;
     }

@@ -106,7 +106,8 @@ struct FakeSysNet {
         WriteText(dir + "/" + name + "/statistics/tx_bytes", std::to_string(tx));
     }
     void DefaultRoute(const std::string& name) {
-        std::ofstream(route, std::ios::app) << name << "\t00000000\t0102A8C0\t0003\t0\t0\t0\t00000000\n";
+        std::ofstream(route, std::ios::app)
+            << name << "\t00000000\t0102A8C0\t0003\t0\t0\t0\t00000000\n";
     }
 
     std::string dir;

@@ -37,7 +37,8 @@ class EventWindow : public platform::Window {
     EventWindow() { Create("TW test main dialog"); }
     platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override {
-        if (message == CModemMonitor::kConnectionMessage && wParam == CModemMonitor::kConnectionEvent)
+        if (message == CModemMonitor::kConnectionMessage &&
+            wParam == CModemMonitor::kConnectionEvent)
             events.push_back({static_cast<int>(lParam), Clock::now()});
         return 0;
     }

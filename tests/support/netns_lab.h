@@ -75,7 +75,8 @@ inline bool EnterOwnNamespaceWithSys(std::string& why) {
         why = "network namespaces need root here";
         return false;
     }
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         why = std::string("a mount namespace of its own: ") + std::strerror(errno);
         return false;
     }
@@ -124,8 +125,8 @@ class Lab {
     /// A veth pair: `here` in the namespace of `a` ("" for the test's own), `there` in `b`.
     bool Link(const std::string& a, const std::string& here, const std::string& b,
               const std::string& there) {
-        const std::string command = "ip link add " + here + " type veth peer name " + there +
-                                    " netns " + Ns(b);
+        const std::string command =
+            "ip link add " + here + " type veth peer name " + there + " netns " + Ns(b);
         if (a.empty())
             return Here(command) && Here("ip link set " + here + " up") &&
                    Exec(b, "ip link set " + there + " up");

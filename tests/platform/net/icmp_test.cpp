@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
@@ -34,8 +34,13 @@ uint16_t Checksum(const std::vector<uint8_t>& data) {
 
 std::vector<uint8_t> Icmp(uint8_t type, uint8_t code, uint16_t id, uint16_t seq,
                           const std::vector<uint8_t>& body) {
-    std::vector<uint8_t> packet = {type, code, 0, 0, static_cast<uint8_t>(id >> 8),
-                                   static_cast<uint8_t>(id), static_cast<uint8_t>(seq >> 8),
+    std::vector<uint8_t> packet = {type,
+                                   code,
+                                   0,
+                                   0,
+                                   static_cast<uint8_t>(id >> 8),
+                                   static_cast<uint8_t>(id),
+                                   static_cast<uint8_t>(seq >> 8),
                                    static_cast<uint8_t>(seq)};
     packet.insert(packet.end(), body.begin(), body.end());
     const uint16_t sum = Checksum(packet);
@@ -120,9 +125,9 @@ class IcmpEcho : public testing::Test {
             std::vector<uint8_t> request(64, 0x5A);
             platform::IpOptionInformation options;
             options.ttl = 64;
-            result = platform::IcmpSendEcho(handle, loopback, request.data(), 64, &options,
-                                            reply.data(), static_cast<platform::DWORD>(reply.size()),
-                                            timeoutMs);
+            result =
+                platform::IcmpSendEcho(handle, loopback, request.data(), 64, &options, reply.data(),
+                                       static_cast<platform::DWORD>(reply.size()), timeoutMs);
             lastError = platform::GetLastError();
             std::lock_guard lock(doneLock);
             done = true;
@@ -158,13 +163,15 @@ TEST_F(IcmpEcho, Foreign_truncated_and_flooding_packets_are_ignored_until_the_an
     std::vector<uint8_t> truncated(answer.begin(), answer.begin() + 26);
     truncated[3] = 26;
     forger.Send(truncated);
-    forger.Send(Ip("127.0.0.2", "127.0.0.1", 50, Icmp(0, 0, id, seq, data)));       // other host
-    forger.Send(Ip("127.0.0.1", "127.0.0.1", 50, Icmp(0, 0, id + 1, seq, data)));   // other id
-    forger.Send(Ip("127.0.0.1", "127.0.0.1", 50, Icmp(0, 0, id, seq + 1, data)));   // old request
-    forger.Send(Ip("127.0.0.9", "127.0.0.1", 50, Icmp(11, 0, 0, 0, quotedShort)));  // cut quote
-    forger.Send(Ip("127.0.0.9", "127.0.0.1", 50,
-                   Icmp(11, 0, 0, 0, Ip("127.0.0.1", "127.0.0.1", 1, Icmp(8, 0, id + 7, seq, {})))));
-    const std::vector<uint8_t> flood = Ip("127.0.0.1", "127.0.0.1", 50, Icmp(0, 0, id ^ 0xFFFF, seq, data));
+    forger.Send(Ip("127.0.0.2", "127.0.0.1", 50, Icmp(0, 0, id, seq, data)));      // other host
+    forger.Send(Ip("127.0.0.1", "127.0.0.1", 50, Icmp(0, 0, id + 1, seq, data)));  // other id
+    forger.Send(Ip("127.0.0.1", "127.0.0.1", 50, Icmp(0, 0, id, seq + 1, data)));  // old request
+    forger.Send(Ip("127.0.0.9", "127.0.0.1", 50, Icmp(11, 0, 0, 0, quotedShort))); // cut quote
+    forger.Send(
+        Ip("127.0.0.9", "127.0.0.1", 50,
+           Icmp(11, 0, 0, 0, Ip("127.0.0.1", "127.0.0.1", 1, Icmp(8, 0, id + 7, seq, {})))));
+    const std::vector<uint8_t> flood =
+        Ip("127.0.0.1", "127.0.0.1", 50, Icmp(0, 0, id ^ 0xFFFF, seq, data));
     for (int i = 0; i < 20000; ++i)
         forger.Send(flood);
     // The flood may have filled the socket's queue, so that an answer sent now is dropped

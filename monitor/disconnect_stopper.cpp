@@ -13,7 +13,10 @@ constexpr int kServers = 3;
 } // namespace
 
 CDisconnectStopper::CDisconnectStopper(const CModemMonitor* watched)
-    : monitor(watched), lastKeepAlive(platform::TickCount()), connector(&ConnectOnce) {}
+    : monitor(watched), lastKeepAlive(platform::TickCount()),
+      connector([this](const std::string& host, uint16_t port) {
+          return ConnectInBackground(host, port);
+      }) {}
 
 void CDisconnectStopper::Tick() {
     const COptions& options = TheOptions();
@@ -49,6 +52,17 @@ int CDisconnectStopper::ConnectOnce(const std::string& host, uint16_t port) {
         platform::ResolveIPv4(host, address) && platform::SocketConnect(s, address, port);
     platform::SocketClose(s);
     return connected ? 0 : 1;
+}
+
+int CDisconnectStopper::ConnectInBackground(const std::string& host, uint16_t port) {
+    if (worker.IsRunning())
+        return 1;
+    return worker.Create([host, port] {
+        ConnectOnce(host, port);
+        return platform::DWORD{0};
+    })
+               ? 0
+               : -2;
 }
 
 CDisconnectStopper& TheDisconnectStopper() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/kernel/thread.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,7 +13,9 @@ class CModemMonitor;
 class CDisconnectStopper {
   public:
     static constexpr uint16_t kPort = 80;
-    /// Makes the connection; the result is not used (tests replace it).
+    /// Makes the connection; the result is not used (tests replace it). The program's own
+    /// connects on a worker thread of the stopper, so that a server that does not answer
+    /// never holds up the user interface.
     using Connector = std::function<int(const std::string& host, uint16_t port)>;
 
     explicit CDisconnectStopper(const CModemMonitor* monitor = nullptr);
@@ -27,12 +31,15 @@ class CDisconnectStopper {
     /// Creates a socket, connects it and closes it: 0, 1 for a failed connection, -2 when
     /// there is no socket.
     static int ConnectOnce(const std::string& host, uint16_t port);
+    /// Starts ConnectOnce on the worker unless the last one is still under way (then 1).
+    int ConnectInBackground(const std::string& host, uint16_t port);
 
   private:
     const CModemMonitor* monitor;
     uint32_t lastKeepAlive;
     int rotation = 0;
     Connector connector;
+    platform::Thread worker;
 };
 
 /// The program-wide stopper, watching the program-wide monitor.

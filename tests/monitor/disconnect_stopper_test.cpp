@@ -3,8 +3,11 @@
 #include "app/options.h"
 #include "monitor/disconnect_stopper.h"
 #include "platform/base/clock.h"
+#include "platform/net/socket.h"
 
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
 
 #include <string>
 #include <vector>
@@ -70,4 +73,23 @@ TEST_F(StopperTest, Nothing_while_off_or_while_the_line_is_down) {
     line.monitor->Tick();
     Minutes(5);
     EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST(StopperConnect, The_keep_alive_connects_and_closes_on_a_worker) {
+    platform::SOCKET listener = platform::SocketCreate();
+    ASSERT_TRUE(platform::SocketListen(listener, htonl(INADDR_LOOPBACK), 0, 4));
+    uint32_t address = 0;
+    uint16_t port = 0;
+    ASSERT_TRUE(platform::SocketLocalAddress(listener, address, port));
+    CDisconnectStopper stopper;
+    EXPECT_EQ(stopper.ConnectInBackground("127.0.0.1", port), 0);
+    ASSERT_TRUE(platform::SocketWaitReadable(listener, 10000));
+    uint32_t peer = 0;
+    uint16_t peerPort = 0;
+    platform::SOCKET accepted = platform::SocketAccept(listener, peer, peerPort);
+    ASSERT_NE(accepted, platform::INVALID_SOCKET);
+    char byte = 0;
+    EXPECT_EQ(platform::SocketReceive(accepted, &byte, 1), 0); // closed at once, nothing sent
+    platform::SocketClose(accepted);
+    platform::SocketClose(listener);
 }

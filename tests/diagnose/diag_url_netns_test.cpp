@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <poll.h>
+#include <thread>
 
 namespace {
 
@@ -35,7 +39,8 @@ class TableResolver : public platform::INameResolver {
 
 /// client -- r1 -- r2 -- h -- g. r1 knows no way to 10.201.6.0/24 and swallows
 /// 10.201.8.0/24; r2 swallows 10.201.5.0/24; h listens on ports 80 and 8080 and routes
-/// 10.201.4.0/24 on to g, which swallows it.
+/// 10.201.4.0/24 on to g, which swallows it; g itself (10.201.9.2) answers echo requests
+/// late, as a host behind a slow line.
 ///
 /// A route that refuses (unreachable, prohibit) is not among the cases: the kernel limits
 /// the errors of such routes to a few a second whatever the namespace's ICMP settings, so
@@ -63,6 +68,9 @@ class DiagnoseLab : public testing::Test {
         platform::SetNameResolver(&resolver);
     }
     void TearDown() override {
+        answering = false;
+        if (slowHost.joinable())
+            slowHost.join();
         platform::SetNameResolver(nullptr);
         for (platform::SOCKET s : listeners)
             platform::SocketClose(s);
@@ -95,13 +103,57 @@ class DiagnoseLab : public testing::Test {
         lab.Exec("h", "ip route add 10.201.4.0/24 via 10.201.9.2");
         lab.Exec("g", "ip addr add 10.201.9.2/24 dev g0");
         lab.Exec("g", "ip route add blackhole 10.201.4.0/24");
+        lab.Exec("g", "ip route add default via 10.201.9.1");
+        lab.Exec("g", "sysctl -qw net.ipv4.icmp_echo_ignore_all=1");
+        lab.Exec("r1", "ip route add 10.201.9.0/24 via 10.201.2.2");
+        lab.Exec("r2", "ip route add 10.201.9.0/24 via 10.201.3.2");
         return lab.Ok();
     }
 
-    int Diagnose(const std::string& url, CDiagUrl& diag) {
+    /// g answers each echo request after `delayMs` (the kernel there answers none).
+    void AnswerLate(int delayMs) {
+        int fd = -1;
+        ASSERT_TRUE(netlab::InNamespace(
+            lab.Handle("g"), [&] { fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP); }));
+        ASSERT_GE(fd, 0);
+        slowHost = std::thread([this, fd, delayMs] {
+            std::vector<uint8_t> packet(65536);
+            while (answering) {
+                pollfd wait{fd, POLLIN, 0};
+                if (poll(&wait, 1, 50) <= 0)
+                    continue;
+                sockaddr_in from{};
+                socklen_t length = sizeof from;
+                const ssize_t got = recvfrom(fd, packet.data(), packet.size(), 0,
+                                             reinterpret_cast<sockaddr*>(&from), &length);
+                const size_t header = got > 0 ? (packet[0] & 0x0F) * 4u : 0;
+                if (got < static_cast<ssize_t>(header + 8) || packet[header] != 8)
+                    continue;
+                std::vector<uint8_t> reply(packet.begin() + header, packet.begin() + got);
+                reply[0] = 0;
+                reply[2] = reply[3] = 0;
+                uint32_t sum = 0;
+                for (size_t i = 0; i + 1 < reply.size(); i += 2)
+                    sum += static_cast<uint32_t>(reply[i] << 8 | reply[i + 1]);
+                if (reply.size() % 2)
+                    sum += static_cast<uint32_t>(reply.back() << 8);
+                while (sum >> 16)
+                    sum = (sum & 0xFFFF) + (sum >> 16);
+                reply[2] = static_cast<uint8_t>(~sum >> 8);
+                reply[3] = static_cast<uint8_t>(~sum);
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs)); // the slow line
+                sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                       sizeof from);
+            }
+            close(fd);
+        });
+    }
+
+    int Diagnose(const std::string& url, CDiagUrl& diag, platform::DWORD slowMs = 2000) {
         CDiagUrl::Timing timing;
         timing.echoStepMs = 300;
         timing.traceMs = 300;
+        timing.slowMs = slowMs;
         diag.SetTiming(timing);
         return diag.RunHere(url);
     }
@@ -109,6 +161,8 @@ class DiagnoseLab : public testing::Test {
     netlab::Lab lab;
     TableResolver resolver;
     std::vector<platform::SOCKET> listeners;
+    std::atomic<bool> answering{true};
+    std::thread slowHost;
 };
 
 } // namespace
@@ -136,6 +190,18 @@ TEST_F(DiagnoseLab, Every_verdict_these_namespaces_can_produce) {
         EXPECT_EQ(diag.GetHops(), c.hops) << c.url;
         EXPECT_EQ(diag.GetPort(), c.port) << c.url;
     }
+    // Times here are a tenth of the program's: an answer after 250 ms against a limit of
+    // 200 ms stands for one after 2.5 s against 2 s.
+    AnswerLate(250);
+    CDiagUrl slow;
+    EXPECT_EQ(Diagnose("http://10.201.9.2/", slow, 200), CDiagUrl::kTooSlow);
+    EXPECT_EQ(slow.GetHops(), -1); // answered: no tracing, and no port check either
+
+    resolver.queries = 0;
+    CDiagUrl numeric;
+    Diagnose("http://10.201.3.2:8080/", numeric);
+    EXPECT_EQ(resolver.queries, 0); // a dotted address is not looked up
+
     CDiagUrl unknown;
     Diagnose("http://nowhere.example.test/", unknown);
     EXPECT_EQ(unknown.GetSocketError(), platform::WSAHOST_NOT_FOUND);

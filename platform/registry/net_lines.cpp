@@ -159,12 +159,17 @@ bool HasPppSupport() {
 }
 
 bool HasPppInterface() {
+    return !PppInterfaceNames().empty();
+}
+
+std::vector<std::string> PppInterfaceNames() {
     const std::string dir = registry::CNetServices::SourceDir();
+    std::vector<std::string> names;
     for (const std::string& name : InterfaceNames(dir)) {
         if (IsPppInterface(dir, name))
-            return true;
+            names.push_back(name);
     }
-    return false;
+    return names;
 }
 
 void SetRouteTableSource(const std::string& path) {

@@ -32,6 +32,8 @@ std::vector<NetLine> ListLines();
 bool HasPppSupport();
 /// True when a PPP interface exists, up or not.
 bool HasPppInterface();
+/// The PPP interfaces that exist, up or not, in name order: the installed modems.
+std::vector<std::string> PppInterfaceNames();
 
 /// Reads the routing table from `path` instead of /proc/net/route (or $TW_PROC_NET_ROUTE);
 /// "" restores the default. The interfaces come from the directory of

@@ -4,6 +4,7 @@
 #include "platform/base/home.h"
 #include "platform/base/text.h"
 #include "platform/registry/autostart_values.h"
+#include "platform/registry/modem_keys.h"
 #include "platform/registry/net_services.h"
 #include "platform/registry/perf_roots.h"
 #include "platform/registry/registry_batch.h"
@@ -64,8 +65,13 @@ class COperation {
             return error;
         store_.emplace(*db_);
         // A failed refresh leaves the keys as they were.
-        if (refreshServices)
+        if (refreshServices) {
             CNetServices::Refresh(*db_);
+            // Only a look at the modem keys themselves makes them: the Services key's
+            // own listing stays the adapters'.
+            if (IsAtOrBelow(target_, kModemClassKeyPath))
+                CModemKeys::Refresh(*db_);
+        }
         if (refreshPerfNames)
             CPerfRoots::RefreshNames(*db_);
         tx_.emplace(*db_, kind);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace monitor_test;
 
 namespace {
@@ -118,4 +120,39 @@ TEST(Perf95, No_modem_reads_zero) {
     Reading r = Read(reader);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.received, 0u);
+}
+
+TEST(Perf95, The_modems_are_the_ppp_interfaces_and_keep_their_logging_while_away) {
+    FakeSysNet net;
+    net.Interface("ppp0", 5, true, true, 1000, 200);
+    net.Interface("ppp1", 6, true, false, 30, 4);
+    net.Interface("eth0", 2, false, true, 9, 9);
+    {
+        CPerf95 reader;
+        ASSERT_EQ(reader.Modems().size(), 2u);
+        EXPECT_EQ(reader.Modems()[1]->model, "ppp1");
+        EXPECT_EQ(reader.Modems()[1]->port, "ppp1");
+        Reading r = Read(reader);
+        ASSERT_FALSE(r.ok); // ppp1 is down: it has no statistics
+    }
+    platform::HKEY modem = 0;
+    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE,
+                                     std::string(CPerf95::kModemClassKey) + "\\0001", &modem),
+              platform::ERROR_SUCCESS);
+    platform::RegSetBinary(modem, "Logging", {1});
+    platform::RegCloseKey(modem);
+
+    std::filesystem::remove_all(net.dir + "/ppp1"); // the line goes away
+    {
+        CPerf95 reader;
+        ASSERT_EQ(reader.Modems().size(), 1u);
+        Reading r = Read(reader);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.received, 1000u);
+    }
+    net.Interface("ppp1", 7, true, true, 30, 4); // and comes back
+    CPerf95 reader;
+    ASSERT_EQ(reader.Modems().size(), 2u);
+    EXPECT_TRUE(reader.Modems()[1]->logging);
+    EXPECT_EQ(Read(reader).received, 1030u);
 }

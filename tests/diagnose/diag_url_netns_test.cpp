@@ -89,7 +89,7 @@ class DiagnoseLab : public testing::Test {
         }
         lab.Exec("r1", "ip addr add 10.201.1.2/24 dev r1a");
         lab.Exec("r1", "ip addr add 10.201.2.1/24 dev r1b");
-        for (const char* net : {"10.201.3.0/24", "10.201.4.0/24", "10.201.5.0/24"})
+        for (const char* net : {"10.201.3.0/24", "10.201.4.0/24", "10.201.5.0/24", "10.201.7.0/24"})
             lab.Exec("r1", std::string("ip route add ") + net + " via 10.201.2.2");
         lab.Exec("r1", "ip route add blackhole 10.201.8.0/24");
         lab.Exec("r2", "ip addr add 10.201.2.2/24 dev r2a");
@@ -97,6 +97,7 @@ class DiagnoseLab : public testing::Test {
         lab.Exec("r2", "ip route add default via 10.201.2.1");
         lab.Exec("r2", "ip route add 10.201.4.0/24 via 10.201.3.2");
         lab.Exec("r2", "ip route add blackhole 10.201.5.0/24");
+        lab.Exec("r2", "ip route add unreachable 10.201.7.0/24");
         lab.Exec("h", "ip addr add 10.201.3.2/24 dev h0");
         lab.Exec("h", "ip route add default via 10.201.3.1");
         lab.Exec("h", "ip addr add 10.201.9.1/24 dev h1");
@@ -149,10 +150,11 @@ class DiagnoseLab : public testing::Test {
         });
     }
 
-    int Diagnose(const std::string& url, CDiagUrl& diag, platform::DWORD slowMs = 2000) {
+    int Diagnose(const std::string& url, CDiagUrl& diag, platform::DWORD slowMs = 2000,
+                 platform::DWORD traceMs = 300) {
         CDiagUrl::Timing timing;
         timing.echoStepMs = 300;
-        timing.traceMs = 300;
+        timing.traceMs = traceMs;
         timing.slowMs = slowMs;
         diag.SetTiming(timing);
         return diag.RunHere(url);
@@ -190,6 +192,14 @@ TEST_F(DiagnoseLab, Every_verdict_these_namespaces_can_produce) {
         EXPECT_EQ(diag.GetHops(), c.hops) << c.url;
         EXPECT_EQ(diag.GetPort(), c.port) << c.url;
     }
+    // r2 refuses 10.201.7.0/24 (host unreachable). The kernel allows such errors a burst
+    // of five, then one a second: the three echoes and the second hop use them up, and the
+    // third hop's echoes (100 ms each) end before the next is due. So r1 and r2 answer:
+    // two hops, the provider's side.
+    CDiagUrl refused;
+    EXPECT_EQ(Diagnose("http://10.201.7.9/", refused, 2000, 100), CDiagUrl::kProviderDown);
+    EXPECT_EQ(refused.GetHops(), 2);
+
     // Times here are a tenth of the program's: an answer after 250 ms against a limit of
     // 200 ms stands for one after 2.5 s against 2 s.
     AnswerLate(250);

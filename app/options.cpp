@@ -74,6 +74,11 @@ template <class Visitor> void VisitSettings(COptions& o, Visitor& v) {
     v.Number("DM retry count", o.dmRetryCount);
     v.Number("DM recovery time", o.dmRecoveryTime);
     v.Flag("Passive FTP", o.dmPassiveFtp);
+    v.Number("Monitored connection", o.monitoredConnection);
+    v.Text("Disconnect Stopper server 1", o.stopperServer1);
+    v.Text("Disconnect Stopper server 2", o.stopperServer2);
+    v.Text("Disconnect Stopper server 3", o.stopperServer3);
+    v.Text("Diagnose known host", o.diagnoseKnownHost);
 }
 
 /// Reads every setting; a value that is missing or cannot be read keeps the current one. A
@@ -310,6 +315,11 @@ void COptions::SetDefaults() {
     dmRetryCount = 3;
     dmRecoveryTime = 60;
     dmPassiveFtp = 1;
+    monitoredConnection = kMonitorPpp;
+    stopperServer1 = "www.debian.org";
+    stopperServer2 = "www.kernel.org";
+    stopperServer3 = "www.gnu.org";
+    diagnoseKnownHost = "www.debian.org";
 }
 
 bool COptions::Load() {
@@ -334,6 +344,7 @@ void COptions::Validate() {
     ClampSetting(maxFileSizeKb, 1, 999);
     ClampSetting(waitForBrowser, 1, 60);
     ClampSetting(bookmarkRefreshDays, 1, 999);
+    ClampSetting(monitoredConnection, kMonitorPpp, kMonitorDefaultRoute);
     if (dmDataDirectory.empty())
         dmDataDirectory = DefaultDataDirectory();
     if (dmDownloadDirectory.empty())

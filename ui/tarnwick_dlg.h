@@ -161,6 +161,8 @@ class CTarnwickDlg : public QWidget,
     void ScheduleDownloads();
     void SaveDownloadState();
     void StartConnectionMonitor();
+    /// Tells the platform which interfaces are the line ("Monitored connection").
+    void ApplyLineChoice();
     void TickConnectionMonitor();
     void StartHostsThread();
 

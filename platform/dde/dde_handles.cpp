@@ -1,6 +1,7 @@
 #include "platform/dde/dde_handles.h"
 
 #include "platform/base/text.h"
+#include "platform/dde/dde_wire.h"
 
 #include <cstring>
 #include <map>
@@ -37,7 +38,7 @@ Tables& TheTables() {
 } // namespace
 
 HSZ DdeCreateStringHandle(DWORD, const std::string& text, int) {
-    if (text.empty() || text.size() > 255)
+    if (text.empty() || text.size() > dde::kMaxItem)
         return 0;
     Tables& t = TheTables();
     std::lock_guard<std::mutex> hold(t.lock);

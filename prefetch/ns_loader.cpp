@@ -121,7 +121,7 @@ bool CNsLoader::CopyBody(IDispatch* network) {
         args[1].vt = VT_I4;
         args[1].lVal = static_cast<int32_t>(kChunkSize);
         int32_t count = CallNumber(network, DISPID_NSNET_READ, args, 2);
-        if (count == kNsNetEnd) {
+            if (count == kNsNetEnd) {
             if (CallNumber(network, DISPID_NSNET_STATUS) != 0)
                 return Fail(loader_error::Transfer);
             success = 1;

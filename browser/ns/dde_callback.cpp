@@ -1,6 +1,6 @@
 // The program's DDE callback: Netscape's connections to the program's names and the
 // notifications it sends on them, handed to the registered CDdeHandler.
-#include "browser/ns/dde_args.h"
+#include "platform/dde/dde_args.h"
 #include "browser/ns/dde_handler.h"
 #include "browser/ns/dde_object.h"
 #include "platform/base/clock.h"

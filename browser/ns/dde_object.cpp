@@ -1,6 +1,6 @@
 #include "browser/ns/dde_object.h"
 
-#include "browser/ns/dde_args.h"
+#include "platform/dde/dde_args.h"
 
 #include <algorithm>
 
@@ -131,11 +131,14 @@ void CDDEObject::RemoveConversation(HCONV conv) {
 
 bool CDDEObject::Call(NsTopic topic, UINT type, const std::string& item, std::string* reply) {
     HCONV conv = DdeConnect(instance, netscapeService, TopicHandle(topic), nullptr);
-    if (!conv)
+    if (!conv) {
+        lastTransactionError = DdeGetLastError(instance);
         return false;
+    }
     HSZ itemHandle = item.empty() ? 0 : DdeCreateStringHandle(instance, item, CP_WINANSI);
     HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, itemHandle, CF_TEXT, type, kTimeoutMs,
                                          nullptr);
+    lastTransactionError = data ? DMLERR_NO_ERROR : DdeGetLastError(instance);
     if (itemHandle)
         DdeFreeStringHandle(instance, itemHandle);
     if (reply)

@@ -55,6 +55,8 @@ class CDDEObject {
     void AddConversation(platform::HCONV conv);
     void RemoveConversation(platform::HCONV conv);
     size_t ConversationCount() const { return conversations.size(); }
+    /// The DDE error of the last outgoing transaction (0 when it went through).
+    platform::UINT LastTransactionError() const { return lastTransactionError; }
 
     /// The object whose name is exactly this text; null when none.
     static CDDEObject* FindByName(const std::string& name);
@@ -69,5 +71,6 @@ class CDDEObject {
     std::string serviceName;
     platform::HSZ service = 0;
     bool registered = false;
+    platform::UINT lastTransactionError = 0;
     std::vector<std::unique_ptr<CDDEConversation>> conversations;
 };

@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "browser/prefetcher_ie.h"
+#include "browser/ns/prefetcher_ns.h"
 #include "download/download_mgr.h"
 #include "optimize/hosts_thread.h"
 #include "prefetch/filter.h"
@@ -163,8 +164,8 @@ void CTarnwickDlg::CreateEngine() {
     nsPresent_ = IsNsPresent();
     if (iePresent_)
         prefetcherIe_ = std::make_unique<CPrefetcherIe>();
-    // The Netscape prefetcher joins here with the Netscape tracker; until then a registered
-    // Navigator gets no prefetcher of its own.
+    if (nsPresent_)
+        prefetcherNs_ = std::make_unique<CPrefetcherNs>();
     filter_ = std::make_unique<CFilter>();
     SetTheFilter(filter_.get());
     StartDownloadManager();

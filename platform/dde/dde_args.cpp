@@ -1,4 +1,4 @@
-#include "browser/ns/dde_args.h"
+#include "platform/dde/dde_args.h"
 
 #include "platform/base/text.h"
 

@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "browser/prefetcher_ie.h"
+#include "browser/ns/page/ns_handler_dialog.h"
 #include "browser/ns/prefetcher_ns.h"
 #include "download/download_mgr.h"
 #include "optimize/hosts_thread.h"
@@ -164,8 +165,10 @@ void CTarnwickDlg::CreateEngine() {
     nsPresent_ = IsNsPresent();
     if (iePresent_)
         prefetcherIe_ = std::make_unique<CPrefetcherIe>();
-    if (nsPresent_)
+    if (nsPresent_) {
+        InstallNsHandlerDialog();
         prefetcherNs_ = std::make_unique<CPrefetcherNs>();
+    }
     filter_ = std::make_unique<CFilter>();
     SetTheFilter(filter_.get());
     StartDownloadManager();

@@ -16,9 +16,15 @@ using namespace platform;
 
 namespace {
 
-int32_t CallNumber(IDispatch* object, DISPID member, VARIANT* args = nullptr, uint32_t count = 0) {
+/// The number a method returns; `failed` is set when the call itself failed (the browser
+/// went away, the object refused it).
+int32_t CallNumber(IDispatch* object, DISPID member, VARIANT* args = nullptr, uint32_t count = 0,
+                   bool* failed = nullptr) {
     CComVariant result;
-    if (FAILED(InvokeDispatchMethod(object, member, args, count, &result)))
+    HRESULT hr = InvokeDispatchMethod(object, member, args, count, &result);
+    if (failed)
+        *failed = FAILED(hr);
+    if (FAILED(hr))
         return 0;
     if (result.vt == VT_BOOL)
         return result.boolVal ? 1 : 0;
@@ -120,7 +126,10 @@ bool CNsLoader::CopyBody(IDispatch* network) {
         args[0] = byRef;
         args[1].vt = VT_I4;
         args[1].lVal = static_cast<int32_t>(kChunkSize);
-        int32_t count = CallNumber(network, DISPID_NSNET_READ, args, 2);
+        bool failed = false;
+        int32_t count = CallNumber(network, DISPID_NSNET_READ, args, 2, &failed);
+        if (failed) // a browser gone in the middle would otherwise read "nothing yet" for good
+            return Fail(loader_error::Transfer);
             if (count == kNsNetEnd) {
             if (CallNumber(network, DISPID_NSNET_STATUS) != 0)
                 return Fail(loader_error::Transfer);

@@ -62,10 +62,7 @@ bool CNsTracker::Start(HWND notify) {
 
 void CNsTracker::Post(int kind, const std::string& url, uint32_t windowId, int value) {
     auto record = std::make_unique<CBrowserEvent>(kind, url);
-    record->browser = (kind == CBrowserEvent::NavigateBegin ||
-                       kind == CBrowserEvent::NavigateComplete)
-                          ? BrowserNumber()
-                          : 0;
+    record->browser = BrowserNumber();
     record->windowId = static_cast<int32_t>(windowId);
     record->value = value;
     if (PostMessage(notifyWindow, WM_TW_BROWSER_EVENT, static_cast<WPARAM>(kind),

@@ -128,9 +128,10 @@ bool CNsLoader::CopyBody(IDispatch* network) {
         args[1].lVal = static_cast<int32_t>(kChunkSize);
         bool failed = false;
         int32_t count = CallNumber(network, DISPID_NSNET_READ, args, 2, &failed);
-        if (failed) // a browser gone in the middle would otherwise read "nothing yet" for good
+        // A browser gone in the middle would otherwise read "nothing yet" for good.
+        if (failed)
             return Fail(loader_error::Transfer);
-            if (count == kNsNetEnd) {
+        if (count == kNsNetEnd) {
             if (CallNumber(network, DISPID_NSNET_STATUS) != 0)
                 return Fail(loader_error::Transfer);
             success = 1;

@@ -63,10 +63,10 @@ HCONV ConnectWithRetry(DWORD client, HSZ service, HSZ topic) {
 
 double Request(HCONV conv, HSZ item) {
     auto start = std::chrono::steady_clock::now();
-    HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, 60000,
-                                         nullptr);
-    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                    .count();
+    HDDEDATA data =
+        DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, 60000, nullptr);
+    double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     if (!data)
         return -1;
     DdeFreeDataHandle(data);
@@ -86,9 +86,10 @@ int main() {
     if (server == 0)
         RunServer();
     DWORD client = 0;
-    DdeInitialize(&client, [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, uintptr_t, uintptr_t)
-                               -> HDDEDATA { return 0; },
-                  0, 0);
+    DdeInitialize(
+        &client,
+        [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, uintptr_t, uintptr_t) -> HDDEDATA { return 0; },
+        0, 0);
     HSZ service = DdeCreateStringHandle(client, "BENCHSVC", CP_WINANSI);
     HSZ topic = DdeCreateStringHandle(client, "WWW_RegisterProtocol", CP_WINANSI);
     HSZ item = DdeCreateStringHandle(client, "\"http\",\"TWDDE1\"", CP_WINANSI);

@@ -1,9 +1,9 @@
 // The program's DDE callback: Netscape's connections to the program's names and the
 // notifications it sends on them, handed to the registered CDdeHandler.
-#include "platform/dde/dde_args.h"
 #include "browser/ns/dde_handler.h"
 #include "browser/ns/dde_object.h"
 #include "platform/base/clock.h"
+#include "platform/dde/dde_args.h"
 
 #include <unistd.h>
 
@@ -22,8 +22,8 @@ CDdeHandler& Handler() {
 
 HDDEDATA Reply(const char* format, const std::vector<dde_args::Value>& values, HSZ item) {
     std::string bytes = dde_args::EncodeReply(format, values);
-    return DdeCreateDataHandle(DdeLinkInstance(), bytes.data(), static_cast<DWORD>(bytes.size()),
-                               0, item, CF_TEXT, 0);
+    return DdeCreateDataHandle(DdeLinkInstance(), bytes.data(), static_cast<DWORD>(bytes.size()), 0,
+                               item, CF_TEXT, 0);
 }
 
 /// A new empty file for Netscape to write a document into: made here (mode 0600, a name

@@ -15,8 +15,8 @@ class CDdeHandler {
     virtual void OpenUrl(const std::string& url, const std::string& file,
                          const std::string& formData, const std::string& mimeType,
                          const std::string& progressServer, uint32_t windowId, uint32_t flags) {
-        (void)url, (void)file, (void)formData, (void)mimeType, (void)progressServer,
-            (void)windowId, (void)flags;
+        (void)url, (void)file, (void)formData, (void)mimeType, (void)progressServer, (void)windowId,
+            (void)flags;
     }
     virtual void BeginProgress(const std::string& text, uint32_t windowId, uint32_t transaction) {
         (void)text, (void)windowId, (void)transaction;

@@ -11,14 +11,34 @@ platform::HDDEDATA DdeLinkCallback(UINT type, UINT format, HCONV conv, HSZ hsz1,
 
 namespace {
 
-constexpr const char* kTopicNames[] = {
-    "WWW_Activate", "WWW_Alert", "WWW_BeginProgress", "WWW_CancelProgress", "WWW_EndProgress",
-    "WWW_Exit", "WWW_GetFrameParent", "WWW_GetWindowInfo", "WWW_ListWindows",
-    "WWW_MakingProgress", "WWW_OpenURL", "WWW_ParseAnchor", "WWW_QueryURLFile",
-    "WWW_QueryViewer", "WWW_RegisterProtocol", "WWW_RegisterURLEcho", "WWW_RegisterViewer",
-    "WWW_RegisterWindowChange", "WWW_SetProgressRange", "WWW_ShowFile", "WWW_UnregisterProtocol",
-    "WWW_UnregisterURLEcho", "WWW_UnregisterViewer", "WWW_UnregisterWindowChange", "WWW_URLEcho",
-    "WWW_Version", "WWW_ViewDocFile", "WWW_WindowChange"};
+constexpr const char* kTopicNames[] = {"WWW_Activate",
+                                       "WWW_Alert",
+                                       "WWW_BeginProgress",
+                                       "WWW_CancelProgress",
+                                       "WWW_EndProgress",
+                                       "WWW_Exit",
+                                       "WWW_GetFrameParent",
+                                       "WWW_GetWindowInfo",
+                                       "WWW_ListWindows",
+                                       "WWW_MakingProgress",
+                                       "WWW_OpenURL",
+                                       "WWW_ParseAnchor",
+                                       "WWW_QueryURLFile",
+                                       "WWW_QueryViewer",
+                                       "WWW_RegisterProtocol",
+                                       "WWW_RegisterURLEcho",
+                                       "WWW_RegisterViewer",
+                                       "WWW_RegisterWindowChange",
+                                       "WWW_SetProgressRange",
+                                       "WWW_ShowFile",
+                                       "WWW_UnregisterProtocol",
+                                       "WWW_UnregisterURLEcho",
+                                       "WWW_UnregisterViewer",
+                                       "WWW_UnregisterWindowChange",
+                                       "WWW_URLEcho",
+                                       "WWW_Version",
+                                       "WWW_ViewDocFile",
+                                       "WWW_WindowChange"};
 static_assert(std::size(kTopicNames) == static_cast<size_t>(NsTopic::Count));
 
 DWORD instance = 0;
@@ -136,8 +156,8 @@ bool CDDEObject::Call(NsTopic topic, UINT type, const std::string& item, std::st
         return false;
     }
     HSZ itemHandle = item.empty() ? 0 : DdeCreateStringHandle(instance, item, CP_WINANSI);
-    HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, itemHandle, CF_TEXT, type, kTimeoutMs,
-                                         nullptr);
+    HDDEDATA data =
+        DdeClientTransaction(nullptr, 0, conv, itemHandle, CF_TEXT, type, kTimeoutMs, nullptr);
     lastTransactionError = data ? DMLERR_NO_ERROR : DdeGetLastError(instance);
     if (itemHandle)
         DdeFreeStringHandle(instance, itemHandle);
@@ -164,8 +184,7 @@ uint32_t CDDEObject::RegisterUrlEcho() {
 
 uint32_t CDDEObject::UnregisterUrlEcho() {
     std::string item = dde_args::Encode("QCS", {serviceName});
-    return Call(NsTopic::UnregisterURLEcho, XTYP_POKE, item, nullptr) ? kDdeOk
-                                                                       : kDdeNoConversation;
+    return Call(NsTopic::UnregisterURLEcho, XTYP_POKE, item, nullptr) ? kDdeOk : kDdeNoConversation;
 }
 
 uint32_t CDDEObject::RegisterProtocol(const std::string& protocol) {

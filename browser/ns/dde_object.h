@@ -10,11 +10,35 @@
 
 /// The topics the program knows, in the order of their numbers.
 enum class NsTopic : int {
-    Activate, Alert, BeginProgress, CancelProgress, EndProgress, Exit, GetFrameParent,
-    GetWindowInfo, ListWindows, MakingProgress, OpenURL, ParseAnchor, QueryURLFile, QueryViewer,
-    RegisterProtocol, RegisterURLEcho, RegisterViewer, RegisterWindowChange, SetProgressRange,
-    ShowFile, UnregisterProtocol, UnregisterURLEcho, UnregisterViewer, UnregisterWindowChange,
-    URLEcho, Version, ViewDocFile, WindowChange, Count
+    Activate,
+    Alert,
+    BeginProgress,
+    CancelProgress,
+    EndProgress,
+    Exit,
+    GetFrameParent,
+    GetWindowInfo,
+    ListWindows,
+    MakingProgress,
+    OpenURL,
+    ParseAnchor,
+    QueryURLFile,
+    QueryViewer,
+    RegisterProtocol,
+    RegisterURLEcho,
+    RegisterViewer,
+    RegisterWindowChange,
+    SetProgressRange,
+    ShowFile,
+    UnregisterProtocol,
+    UnregisterURLEcho,
+    UnregisterViewer,
+    UnregisterWindowChange,
+    URLEcho,
+    Version,
+    ViewDocFile,
+    WindowChange,
+    Count
 };
 const char* NsTopicName(NsTopic topic);
 

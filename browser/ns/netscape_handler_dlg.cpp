@@ -10,7 +10,8 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kProtocolsKey = "Software\\Netscape\\Netscape Navigator\\Automation Protocols";
+constexpr const char* kProtocolsKey =
+    "Software\\Netscape\\Netscape Navigator\\Automation Protocols";
 constexpr unsigned kRestored = 111;
 constexpr unsigned kNotRestored = 110;
 

@@ -18,7 +18,8 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kProtocolsKey = "Software\\Netscape\\Netscape Navigator\\Automation Protocols";
+constexpr const char* kProtocolsKey =
+    "Software\\Netscape\\Netscape Navigator\\Automation Protocols";
 constexpr unsigned kDdeInitFailed = 350;
 
 std::string NextServiceName() {
@@ -94,8 +95,7 @@ int CNsTracker::CountNetscapeWindows() {
 }
 
 void CNsTracker::PresenceCheck() {
-    bool now = CountNetscapeWindows() > 0 &&
-               (present || (server && server->IsNetscapeAnswering()));
+    bool now = CountNetscapeWindows() > 0 && (present || (server && server->IsNetscapeAnswering()));
     if (now == present)
         return;
     present = now;
@@ -144,8 +144,8 @@ void CNsTracker::Unregister() {
     server->UnregisterProtocol("http");
 }
 
-void CNsTracker::UrlEcho(const std::string& url, const std::string& mimeType,
-                         const std::string&, uint32_t windowId) {
+void CNsTracker::UrlEcho(const std::string& url, const std::string& mimeType, const std::string&,
+                         uint32_t windowId) {
     if (!EqualsNoCase(mimeType, "text/html") && !EqualsNoCase(mimeType, "internal/parser"))
         return;
     Post(CBrowserEvent::NavigateComplete, url, windowId, 0);

@@ -17,7 +17,7 @@ class CNsTracker : public CDdeHandler {
     static constexpr int kBrowserNumber = 1;
     static constexpr size_t kTitleChars = 260;
 
-    CNsTracker();  ///< registers itself as the DDE handler and initialises DDE
+    CNsTracker(); ///< registers itself as the DDE handler and initialises DDE
     ~CNsTracker() override;
     CNsTracker(const CNsTracker&) = delete;
     CNsTracker& operator=(const CNsTracker&) = delete;

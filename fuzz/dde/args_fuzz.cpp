@@ -7,9 +7,18 @@
 
 namespace {
 
-constexpr const char* kFormats[] = {"QCS", "QCS,QCS", "QCS,QCS,DW,QCS", "DW,DW", "QCS,QCS,QCS,DW",
-                                    "DW,DW,DW,DW,DW,DW", "QCS,QCS,DW,DW,QCS,QCS,CS", "DW,QCS",
-                                    "DW,QCS,DW", "QCS,DW,DW", "BL", "DW"};
+constexpr const char* kFormats[] = {"QCS",
+                                    "QCS,QCS",
+                                    "QCS,QCS,DW,QCS",
+                                    "DW,DW",
+                                    "QCS,QCS,QCS,DW",
+                                    "DW,DW,DW,DW,DW,DW",
+                                    "QCS,QCS,DW,DW,QCS,QCS,CS",
+                                    "DW,QCS",
+                                    "DW,QCS,DW",
+                                    "QCS,DW,DW",
+                                    "BL",
+                                    "DW"};
 
 } // namespace
 

@@ -35,8 +35,7 @@ std::string HeaderValue(const std::string& headers, const std::string& name) {
 }
 
 CNavFetcher::CNavFetcher(const std::string& cacheDir)
-    : cache(cacheDir, kCacheLimit),
-      session(InternetOpen("Mozilla/4.7 [en] (X11; U; Linux)")) {}
+    : cache(cacheDir, kCacheLimit), session(InternetOpen("Mozilla/4.7 [en] (X11; U; Linux)")) {}
 
 CNavFetcher::~CNavFetcher() {
     if (session)
@@ -48,7 +47,7 @@ bool CNavFetcher::FromNetwork(const std::string& url, CNavResponse& response,
     HINTERNET request = session ? InternetOpenUrl(Session(session), url) : nullptr;
     if (!request) {
         DWORD error = GetLastError();
-                response.status =
+        response.status =
             error == ERROR_INTERNET_CANNOT_CONNECT || error == ERROR_INTERNET_NAME_NOT_RESOLVED
                 ? 1024
                 : 1;

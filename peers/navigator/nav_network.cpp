@@ -69,8 +69,8 @@ HRESULT CNavNetworkObject::Read(DISPPARAMS* params, VARIANT* result) {
         SetNumber(result, kNsNetEnd);
         return S_OK;
     }
-    size_t n = std::min<size_t>({static_cast<size_t>(std::max(amount, 0)), kMaxRead,
-                                 response.body.size() - position});
+    size_t n = std::min<size_t>(
+        {static_cast<size_t>(std::max(amount, 0)), kMaxRead, response.body.size() - position});
     std::u16string chunk;
     chunk.reserve(n);
     for (size_t i = 0; i < n; ++i)

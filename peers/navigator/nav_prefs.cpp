@@ -35,8 +35,8 @@ void SkipBlanks(std::string_view line, size_t& at) {
 }
 
 bool IsValueChar(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           c == '-' || c == '.' || c == '+';
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+           c == '.' || c == '+';
 }
 
 } // namespace

@@ -32,9 +32,9 @@ HDDEDATA Callback(UINT type, UINT format, HCONV, HSZ hsz1, HSZ hsz2, HDDEDATA da
 /// The topics the stand-in answers.
 bool KnownTopic(const std::string& topic) {
     static const char* const kTopics[] = {
-        "WWW_Version",         "WWW_RegisterURLEcho",   "WWW_UnregisterURLEcho",
+        "WWW_Version",          "WWW_RegisterURLEcho",    "WWW_UnregisterURLEcho",
         "WWW_RegisterProtocol", "WWW_UnregisterProtocol", "WWW_OpenURL",
-        "WWW_Activate",        "WWW_ListWindows"};
+        "WWW_Activate",         "WWW_ListWindows"};
     for (const char* known : kTopics) {
         if (topic == known)
             return true;
@@ -233,9 +233,9 @@ bool CNavSession::Navigate(const std::string& url) {
     uint32_t start = TickCount();
     std::string handler = ProtocolServer(url.substr(0, url.find(':')));
     if (!handler.empty()) {
-        std::string item = dde_args::Encode("QCS,QCS,DW,DW,QCS,QCS,CS",
-                                            {url, std::string(), window.id, 0u, std::string(),
-                                             std::string(), std::string()});
+        std::string item = dde_args::Encode(
+            "QCS,QCS,DW,DW,QCS,QCS,CS",
+            {url, std::string(), window.id, 0u, std::string(), std::string(), std::string()});
         if (!CallServer(handler, "WWW_OpenURL", XTYP_REQUEST, item))
             protocols.erase(ToLowerAscii(url.substr(0, url.find(':'))));
     }

@@ -82,9 +82,8 @@ bool CDdeInstance::RegisterName(HSZ service) {
     }
     auto server = std::make_unique<IpcServer>();
     server->SetAllowedUid(AllowedPeerUid());
-    bool started = server->Start(endpoint, [this, name](const std::string& frame) {
-        return HandleFrame(name, frame);
-    });
+    bool started = server->Start(
+        endpoint, [this, name](const std::string& frame) { return HandleFrame(name, frame); });
     if (!started) {
         lastError = DMLERR_SYS_ERROR;
         return false;
@@ -230,8 +229,7 @@ void CDdeInstance::RunTransaction(Job& job, HCONV conv, const ServedConv& conver
         return;
     }
     if (call.op == Op::Request) {
-        HDDEDATA data =
-            SafeCallback(XTYP_REQUEST, call.format, conv, conversation.topic, item, 0);
+        HDDEDATA data = SafeCallback(XTYP_REQUEST, call.format, conv, conversation.topic, item, 0);
         if (data) {
             job.reply.data = DdeDataBytes(data);
             job.reply.format = DataFormat(data);
@@ -289,8 +287,8 @@ LRESULT CDdeInstance::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return Window::WindowProc(message, wParam, lParam);
 }
 
-CDdeInstance::Wait CDdeInstance::Exchange(OpenedConv& conv, const CallFrame& call,
-                                          DWORD timeoutMs, ReplyFrame& reply) {
+CDdeInstance::Wait CDdeInstance::Exchange(OpenedConv& conv, const CallFrame& call, DWORD timeoutMs,
+                                          ReplyFrame& reply) {
     if (!conv.link->IsConnected() || !conv.link->Send(EncodeCall(call)))
         return Wait::Gone;
     uint32_t start = TickCount();

@@ -13,8 +13,8 @@
 // endpoint of its own), so a peer of another user is refused.
 namespace platform {
 
-using HSZ = uint32_t;      ///< a string handle; 0 is none
-using HCONV = uint32_t;    ///< a conversation; 0 is none
+using HSZ = uint32_t;       ///< a string handle; 0 is none
+using HCONV = uint32_t;     ///< a conversation; 0 is none
 using HDDEDATA = uintptr_t; ///< a data handle; 0 is none, 1 is the "true" of poke and execute
 
 using PFNCALLBACK = HDDEDATA (*)(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2,
@@ -74,8 +74,8 @@ std::string DdeQueryString(DWORD instance, HSZ hsz);
 int DdeCmpStringHandles(HSZ a, HSZ b);
 
 /// A data handle holding a copy of `size` bytes; 0 when too large.
-HDDEDATA DdeCreateDataHandle(DWORD instance, const void* data, DWORD size, DWORD offset,
-                             HSZ item, UINT format, UINT flags);
+HDDEDATA DdeCreateDataHandle(DWORD instance, const void* data, DWORD size, DWORD offset, HSZ item,
+                             UINT format, UINT flags);
 /// Copies up to `max` bytes from `offset`; with `buffer` null, the size of the data.
 DWORD DdeGetData(HDDEDATA data, void* buffer, DWORD max, DWORD offset);
 bool DdeFreeDataHandle(HDDEDATA data);

@@ -37,7 +37,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kProtocolsKey = "Software\\Netscape\\Netscape Navigator\\Automation Protocols";
+constexpr const char* kProtocolsKey =
+    "Software\\Netscape\\Netscape Navigator\\Automation Protocols";
 
 /// The main dialog as the prefetcher sees it: records the notifications and, like the
 /// prefetch page, clears the Netscape queue when Netscape is gone.
@@ -234,10 +235,10 @@ TEST_F(NsEndToEndTest, BadDdeInputToNavigatorGetsAnErrorNotACrash) {
         UINT type;
     };
     const Case cases[] = {
-        {",", CF_TEXT, "", XTYP_REQUEST},               // arguments that decode to nothing
-        {"\"http", CF_TEXT, "", XTYP_REQUEST},          // an unterminated string
-        {"\"http\",\"x\"", 7, "\x01\x02", XTYP_POKE},   // data that is not text
-        {"\"http\",\"x\"", CF_TEXT, "abc", XTYP_POKE},  // not terminated, unknown verb here
+        {",", CF_TEXT, "", XTYP_REQUEST},              // arguments that decode to nothing
+        {"\"http", CF_TEXT, "", XTYP_REQUEST},         // an unterminated string
+        {"\"http\",\"x\"", 7, "\x01\x02", XTYP_POKE},  // data that is not text
+        {"\"http\",\"x\"", CF_TEXT, "abc", XTYP_POKE}, // not terminated, unknown verb here
     };
     for (const Case& c : cases) {
         HSZ item = DdeCreateStringHandle(dde, c.item, CP_WINANSI);

@@ -25,8 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 
 struct CScript {
-    int busyOpens = 0;       ///< opens answered false with status 256 before one succeeds
-    int32_t failStatus = 0;  ///< when not 0, every open fails with this status
+    int busyOpens = 0;      ///< opens answered false with status 256 before one succeeds
+    int32_t failStatus = 0; ///< when not 0, every open fails with this status
     std::string contentType = "text/html";
     std::string body;
     int32_t contentLength = -1; ///< -1: the body's size
@@ -37,8 +37,9 @@ class CFakeNetwork final : public CComObject<IDispatch> {
   public:
     explicit CFakeNetwork(CScript& script) : script(script) {}
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        return QueryInterfaceTable(iid, object, {{IID_IUnknown, static_cast<IDispatch*>(this)},
-                                                 {IID_IDispatch, static_cast<IDispatch*>(this)}});
+        return QueryInterfaceTable(iid, object,
+                                   {{IID_IUnknown, static_cast<IDispatch*>(this)},
+                                    {IID_IDispatch, static_cast<IDispatch*>(this)}});
     }
     HRESULT GetTypeInfoCount(uint32_t* count) override { return *count = 0, S_OK; }
     HRESULT GetIDsOfNames(const char16_t*, DISPID*) override { return DISP_E_MEMBERNOTFOUND; }
@@ -100,8 +101,9 @@ class CFakeFactory final : public CComObject<IDispatch> {
   public:
     explicit CFakeFactory(CScript& script) : script(script) {}
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        return QueryInterfaceTable(iid, object, {{IID_IUnknown, static_cast<IDispatch*>(this)},
-                                                 {IID_IDispatch, static_cast<IDispatch*>(this)}});
+        return QueryInterfaceTable(iid, object,
+                                   {{IID_IUnknown, static_cast<IDispatch*>(this)},
+                                    {IID_IDispatch, static_cast<IDispatch*>(this)}});
     }
     HRESULT GetTypeInfoCount(uint32_t* count) override { return *count = 0, S_OK; }
     HRESULT GetIDsOfNames(const char16_t*, DISPID*) override { return DISP_E_MEMBERNOTFOUND; }

@@ -35,12 +35,9 @@ TEST(NsTracker, NetscapeTitles) {
         const char* title;
         bool netscape;
     };
-    const Case cases[] = {{"Netscape", true},
-                          {"Netscap", false},
-                          {"Home page - Netscape", true},
-                          {"netscape navigator", true},
-                          {"My Netscape page", false},
-                          {"", false}};
+    const Case cases[] = {
+        {"Netscape", true},           {"Netscap", false},          {"Home page - Netscape", true},
+        {"netscape navigator", true}, {"My Netscape page", false}, {"", false}};
     for (const Case& c : cases)
         EXPECT_EQ(CNsTracker::IsNetscapeTitle(c.title), c.netscape) << c.title;
     // Only the first 260 characters of a title are looked at.
@@ -70,9 +67,12 @@ TEST(NsTracker, RepeatedOpensAndNonHtmlEchoesMakeNoRecords) {
 /// One request from "Netscape" to the program's DDE name; the reply's bytes.
 std::string AskProgram(const std::string& service, const char* topic, const std::string& item) {
     DWORD client = 0;
-    EXPECT_EQ(DdeInitialize(&client, [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, uintptr_t,
-                                        uintptr_t) -> HDDEDATA { return 0; },
-                            0, 0),
+    EXPECT_EQ(DdeInitialize(
+                  &client,
+                  [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, uintptr_t, uintptr_t) -> HDDEDATA {
+                      return 0;
+                  },
+                  0, 0),
               DMLERR_NO_ERROR);
     HSZ s = DdeCreateStringHandle(client, service, CP_WINANSI);
     HSZ t = DdeCreateStringHandle(client, topic, CP_WINANSI);

@@ -157,20 +157,19 @@ int main(int argc, char** argv) {
     std::printf("Serving %s at %s: %u bytes/s, %u ms a request, %u ms reading a page\n",
                 args.siteDir.c_str(), server.BaseUrl().c_str(), rate, latency, reading);
 
-    const std::string program =
-        args.browser == DemoBrowser::Navigator ? TW_NAVIGATOR : TW_IEXPLORE;
+    const std::string program = args.browser == DemoBrowser::Navigator ? TW_NAVIGATOR : TW_IEXPLORE;
     CDemoFigures without, with;
     std::string error;
     std::printf("\nWithout Tarnwick:\n");
     std::fflush(stdout);
-    if (!RunDemoSession(args.browser, program, HelperLibraryDir(), server.BaseUrl(), reading,
-                        false, without, error))
+    if (!RunDemoSession(args.browser, program, HelperLibraryDir(), server.BaseUrl(), reading, false,
+                        without, error))
         return Fail(error);
     home.ClearCache();
     std::printf("\nWith Tarnwick prefetching:\n");
     std::fflush(stdout);
-    if (!RunDemoSession(args.browser, program, HelperLibraryDir(), server.BaseUrl(), reading,
-                        true, with, error))
+    if (!RunDemoSession(args.browser, program, HelperLibraryDir(), server.BaseUrl(), reading, true,
+                        with, error))
         return Fail(error);
     PrintComparison(without, with);
     double served = with.Clicks() ? double(with.ClicksFromCache()) / with.Clicks() : 0;

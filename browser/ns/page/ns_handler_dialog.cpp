@@ -29,9 +29,8 @@ CNsHandlerDialog::CNsHandlerDialog(QWidget* parent)
     icon->setAlignment(Qt::AlignTop);
     auto* text = new QLabel(Text(CNetscapeHandlerDlg::kText), this);
     text->setWordWrap(true);
-    auto* notes = new QLabel(Text(CNetscapeHandlerDlg::kNoteNo) + "\n" +
-                                 Text(CNetscapeHandlerDlg::kNoteRestart),
-                             this);
+    auto* notes = new QLabel(
+        Text(CNetscapeHandlerDlg::kNoteNo) + "\n" + Text(CNetscapeHandlerDlg::kNoteRestart), this);
     notes->setWordWrap(true);
     auto* yes = new QPushButton(tr("&Yes"), this);
     auto* no = new QPushButton(tr("&No"), this);

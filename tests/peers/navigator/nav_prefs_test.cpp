@@ -10,30 +10,31 @@ namespace {
 
 TEST(NavPrefs, OnlyPlainUserPrefCallsAreRead) {
     CNavPrefs prefs;
-    const std::string text =
-        "// comment\n"
-        "user_pref(\"general.always_load_images\", false);\n"
-        "user_pref('a.string', \"x \\\"y\\\" z\"); // trailing comment\n"
-        "user_pref(\"a.number\", 42);\r\n"
-        "user_pref(\"unterminated, true);\n"
-        "user_pref(\"no.value\", );\n"
-        "user_pref(\"code\", true); alert(1);\n"
-        "eval(\"user_pref('evil', true)\");\n"
-        "if (x) { user_pref(\"inside\", true); }\n"
-        "user_pref(\"call\", f());\n"
-        "user_pref(\"last\", \"ends without a newline\")";
+    const std::string text = "// comment\n"
+                             "user_pref(\"general.always_load_images\", false);\n"
+                             "user_pref('a.string', \"x \\\"y\\\" z\"); // trailing comment\n"
+                             "user_pref(\"a.number\", 42);\r\n"
+                             "user_pref(\"unterminated, true);\n"
+                             "user_pref(\"no.value\", );\n"
+                             "user_pref(\"code\", true); alert(1);\n"
+                             "eval(\"user_pref('evil', true)\");\n"
+                             "if (x) { user_pref(\"inside\", true); }\n"
+                             "user_pref(\"call\", f());\n"
+                             "user_pref(\"last\", \"ends without a newline\")";
     EXPECT_EQ(prefs.Parse(text), 4u);
     EXPECT_FALSE(prefs.GetBool("general.always_load_images", true));
     EXPECT_EQ(prefs.Get("a.string"), "\"x \\\"y\\\" z\"");
     EXPECT_EQ(prefs.Get("a.number"), "42");
     EXPECT_EQ(prefs.Get("last"), "\"ends without a newline\"");
-    for (const char* absent : {"unterminated, true);", "no.value", "code", "evil", "inside", "call"})
+    for (const char* absent :
+         {"unterminated, true);", "no.value", "code", "evil", "inside", "call"})
         EXPECT_EQ(prefs.Get(absent), "") << absent;
 }
 
 TEST(NavPrefs, VeryLongLinesAndHugeFilesAreSkippedNotRead) {
     CNavPrefs prefs;
-    std::string longLine = "user_pref(\"long\", \"" + std::string(CNavPrefs::kMaxLine, 'x') + "\");\n";
+    std::string longLine =
+        "user_pref(\"long\", \"" + std::string(CNavPrefs::kMaxLine, 'x') + "\");\n";
     EXPECT_EQ(prefs.Parse(longLine + "user_pref(\"after\", 1);\n"), 1u);
     EXPECT_EQ(prefs.Get("after"), "1");
     std::string path = tw::test::MakeTempDir("profile") + "/prefs.js";

@@ -8,8 +8,8 @@ using namespace dde_args;
 namespace {
 
 TEST(DdeArgs, AQuoteInsideAQuotedTextRoundTrips) {
-    std::string item = Encode("QCS,DW,BL,CS", {std::string("say \"hi\", ok"), 42u, true,
-                                              std::string("raw")});
+    std::string item =
+        Encode("QCS,DW,BL,CS", {std::string("say \"hi\", ok"), 42u, true, std::string("raw")});
     EXPECT_EQ(item, "\"say \\\"hi\\\", ok\",42,TRUE,raw");
     CArgs back("QCS,DW,BL,CS", item);
     EXPECT_EQ(back.Text(0), "say \"hi\", ok");
@@ -27,10 +27,10 @@ TEST(DdeArgs, MissingAndDamagedFieldsGiveEmptyValues) {
         const char* referrer;
     };
     const Case cases[] = {
-        {"\"http://a/\"", "http://a/", "", 0, ""},                  // fewer fields than the format
-        {"", "", "", 0, ""},                                         // none at all
+        {"\"http://a/\"", "http://a/", "", 0, ""}, // fewer fields than the format
+        {"", "", "", 0, ""},                       // none at all
         {"\"http://a/\",\"text/html\",x7,\"r\"", "http://a/", "text/html", 0, "r"}, // not a number
-        {"\"http://a/,\"text/html\"", "http://a/,\"text/html", "", 0, ""}, // a stray quote
+        {"\"http://a/,\"text/html\"", "http://a/,\"text/html", "", 0, ""},          // a stray quote
         {"\"u\",\"t\",4294967295,\"r\",extra", "u", "t", 4294967295u, "r"},
     };
     for (const Case& c : cases) {

@@ -222,8 +222,7 @@ TEST(Dde, AServerKilledInTheMiddleEndsThePendingRequestWithItsTimeOutError) {
         kill(child, SIGKILL);
     });
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(DdeClientTransaction(nullptr, 0, hung, s, CF_TEXT, XTYP_REQUEST, 60000, nullptr),
-              0u);
+    EXPECT_EQ(DdeClientTransaction(nullptr, 0, hung, s, CF_TEXT, XTYP_REQUEST, 60000, nullptr), 0u);
     EXPECT_EQ(DdeGetLastError(client), DMLERR_DATAACKTIMEOUT);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     killer.join();

@@ -16,7 +16,10 @@ CPrefetcherNs::~CPrefetcherNs() = default;
 bool CPrefetcherNs::Start(HWND notify) {
     if (!CPrefetcher::Start(notify))
         return false;
-    return tracker.Start(Handle());
+    // Without DDE the tracker has said so once; the prefetcher still follows the image
+    // setting and takes the pages the user names.
+    tracker.Start(Handle());
+    return true;
 }
 
 void CPrefetcherNs::OnTick() {

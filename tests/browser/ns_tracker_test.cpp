@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace platform;
 
 namespace {
@@ -102,6 +105,15 @@ TEST(NsTracker, TheProgramAnswersOpenUrlWithAllBitsSetAndRefusesOtherNames) {
     EXPECT_EQ(AskProgram(name, "WWW_OpenURL", item), std::string(4, '\xff'));
     EXPECT_EQ(AskProgram(name, "WWW_MakingProgress", "1,\"x\",5"), std::string("\0\0", 2));
     EXPECT_EQ(AskProgram(name, "WWW_Exit", ""), "<none>"); // a topic it does not handle
+    // A viewer's file is made, empty and private, before its name is given out.
+    std::string viewer =
+        dde_args::DecodeReply("QCS", AskProgram(name, "WWW_QueryViewer", "\"u\",\"text/x\""))
+            .Text(0);
+    struct stat info {};
+    ASSERT_EQ(lstat(viewer.c_str(), &info), 0) << viewer;
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    unlink(viewer.c_str());
     EXPECT_EQ(AskProgram("TWDDE999", "WWW_OpenURL", item), "<no conversation>");
     PumpMessages();
     ASSERT_EQ(sink.records.size(), 1u);

@@ -23,6 +23,7 @@ inline constexpr uint32_t LoaderStarted = 1011;  ///< text: the URL
 inline constexpr uint32_t LoaderEnded = 1012;    ///< text: the URL
 inline constexpr uint32_t LoadersStopped = 1013;
 inline constexpr uint32_t IeGone = 1014;        ///< the last Internet Explorer window closed (sent)
+inline constexpr uint32_t NsGone = 1015;        ///< Netscape went away: clear its queue (sent)
 inline constexpr uint32_t UserNavigated = 1021; ///< text: URL, text2: title
 inline constexpr uint32_t PageTitleFound = 1022; ///< text: URL, text2: cleaned title
 } // namespace ui_code

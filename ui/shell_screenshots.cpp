@@ -1,5 +1,6 @@
 // The shell's own windows for `./run screenshots`: each built as its own top-level window.
 #include "app/timeout_box.h"
+#include "browser/ns/page/ns_handler_dialog.h"
 #include "platform/desktop/qt_countdown_dialog.h"
 #include "resources/string_table.h"
 #include "ui/about_dlg.h"
@@ -33,6 +34,7 @@ std::unique_ptr<QWidget> Countdown(const std::string& text, int buttons, int ico
 } // namespace
 
 void AddShellScreenshots(CScreenshotList& list) {
+    list.Add("ns-handler", [] { return std::unique_ptr<QWidget>(new CNsHandlerDialog); });
     list.Add("about", [] { return std::make_unique<CAboutDlg>(); });
     list.Add("splash", [] { return std::make_unique<CSplashScreen>(); });
     list.Add("toolbar", [] {

@@ -4,6 +4,8 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "browser/prefetcher_ie.h"
+#include "browser/ns/page/ns_handler_dialog.h"
+#include "browser/ns/prefetcher_ns.h"
 #include "download/download_mgr.h"
 #include "monitor/disconnect_stopper.h"
 #include "monitor/modem_monitor.h"
@@ -166,8 +168,10 @@ void CTarnwickDlg::CreateEngine() {
     nsPresent_ = IsNsPresent();
     if (iePresent_)
         prefetcherIe_ = std::make_unique<CPrefetcherIe>();
-    // The Netscape prefetcher joins here with the Netscape tracker; until then a registered
-    // Navigator gets no prefetcher of its own.
+    if (nsPresent_) {
+        InstallNsHandlerDialog();
+        prefetcherNs_ = std::make_unique<CPrefetcherNs>();
+    }
     filter_ = std::make_unique<CFilter>();
     SetTheFilter(filter_.get());
     StartDownloadManager();

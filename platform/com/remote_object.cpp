@@ -236,7 +236,12 @@ HRESULT CRemoteObject::Invoke(DISPID member, REFIID, LCID, uint16_t flags, DISPP
             return RPC_E_INVALID_DATA;
         if (arg.vt == (VT_BYREF | VT_VARIANT) && arg.pvarVal) {
             VariantClear(arg.pvarVal);
-            *arg.pvarVal = back;
+            // The value comes back as a reference into `storage`, which is freed below:
+            // the caller's variant gets a copy of the value itself.
+            if (back.vt == (VT_BYREF | VT_VARIANT) && back.pvarVal)
+                VariantCopy(arg.pvarVal, back.pvarVal);
+            else
+                *arg.pvarVal = back;
             continue;
         }
         if (arg.vt == (VT_BYREF | VT_BOOL) && arg.pboolVal && back.vt == VT_BOOL)

@@ -2,10 +2,12 @@
 // through a simulated dial-up line; iexplore plays a user who reads each page for a while and
 // then clicks a link. The same session runs twice, without the program and with its engine
 // (the Internet Explorer prefetcher), and the clicks are compared.
+#include "app/options.h"
 #include "browser/helper_install.h"
 #include "tools/demo/demo_run.h"
 #include "tools/demo/site_server.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,20 +22,28 @@ constexpr unsigned kLineBytesPerSecond = 7000;
 constexpr unsigned kLatencyMs = 300;
 constexpr unsigned kReadingMs = 6000;
 constexpr double kGoal = 0.8;
+/// Netscape's prefetcher starts loading only "Wait for browser before prefetching" seconds
+/// after the last page; the demo sets the shortest wait and lets its user read at least this
+/// long, so that a compressed run still leaves room to prefetch.
+constexpr int kNavigatorWaitSeconds = 1;
+constexpr unsigned kNavigatorMinReadingMs = 3000;
 
 struct Arguments {
     unsigned speed = 1;
     std::string siteDir = TW_SOURCE_DIR "/tools/demo/site";
+    DemoBrowser browser = DemoBrowser::Iexplore;
 };
 
 void Usage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: twdemo [--speed N] [--site DIRECTORY]\n"
+                 "usage: twdemo [--speed N] [--site DIRECTORY] [--browser iexplore|navigator]\n"
                  "  Runs a scripted browsing session twice against the site (default: the demo\n"
                  "  site of the source tree) on a simulated 56 kbit/s line: once without the\n"
                  "  program, once with its prefetcher, and compares the clicks.\n"
                  "  --speed N   compresses time N-fold (1..50): the line is N times faster and\n"
                  "              the user reads N times shorter; 5 keeps the run under a minute.\n"
+                 "  --browser   the stand-in that plays the user: iexplore (Internet Explorer,\n"
+                 "              the default) or navigator (Netscape Navigator)\n"
                  "  TARNWICK_HOME is a fresh temporary directory unless it is set.\n");
 }
 
@@ -54,6 +64,11 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
             args.speed = static_cast<unsigned>(value);
         } else if (arg == "--site") {
             args.siteDir = argv[++i];
+        } else if (arg == "--browser") {
+            std::string name = argv[++i];
+            if (name != "iexplore" && name != "navigator")
+                return false;
+            args.browser = name == "navigator" ? DemoBrowser::Navigator : DemoBrowser::Iexplore;
         } else {
             return false;
         }
@@ -82,6 +97,7 @@ class DemoHome {
     void ClearCache() const {
         std::error_code ec;
         std::filesystem::remove_all(path + "/cache", ec);
+        std::filesystem::remove_all(path + "/navigator", ec); // Navigator's own cache too
     }
     ~DemoHome() {
         if (!owned)
@@ -127,7 +143,11 @@ int main(int argc, char** argv) {
     setenv("TARNWICK_HELPER_DIR", TW_HELPER_DIR, 0);
     const unsigned rate = kLineBytesPerSecond * args.speed;
     const unsigned latency = kLatencyMs / args.speed;
-    const unsigned reading = kReadingMs / args.speed;
+    unsigned reading = kReadingMs / args.speed;
+    if (args.browser == DemoBrowser::Navigator) {
+        TheOptions().waitForBrowser = kNavigatorWaitSeconds;
+        reading = std::max(reading, kNavigatorMinReadingMs);
+    }
     std::printf("TARNWICK_HOME=%s\n", home.path.c_str());
 
     CSiteServer server;
@@ -137,18 +157,19 @@ int main(int argc, char** argv) {
     std::printf("Serving %s at %s: %u bytes/s, %u ms a request, %u ms reading a page\n",
                 args.siteDir.c_str(), server.BaseUrl().c_str(), rate, latency, reading);
 
+    const std::string program = args.browser == DemoBrowser::Navigator ? TW_NAVIGATOR : TW_IEXPLORE;
     CDemoFigures without, with;
     std::string error;
     std::printf("\nWithout Tarnwick:\n");
     std::fflush(stdout);
-    if (!RunDemoSession(TW_IEXPLORE, HelperLibraryDir(), server.BaseUrl(), reading, false, without,
-                        error))
+    if (!RunDemoSession(args.browser, program, HelperLibraryDir(), server.BaseUrl(), reading, false,
+                        without, error))
         return Fail(error);
     home.ClearCache();
     std::printf("\nWith Tarnwick prefetching:\n");
     std::fflush(stdout);
-    if (!RunDemoSession(TW_IEXPLORE, HelperLibraryDir(), server.BaseUrl(), reading, true, with,
-                        error))
+    if (!RunDemoSession(args.browser, program, HelperLibraryDir(), server.BaseUrl(), reading, true,
+                        with, error))
         return Fail(error);
     PrintComparison(without, with);
     double served = with.Clicks() ? double(with.ClicksFromCache()) / with.Clicks() : 0;

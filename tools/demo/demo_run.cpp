@@ -1,6 +1,7 @@
 #include "tools/demo/demo_run.h"
 
 #include "browser/helper_install.h"
+#include "browser/ns/prefetcher_ns.h"
 #include "browser/prefetcher_ie.h"
 #include "peers/ie/iexplore_process.h"
 #include "platform/base/clock.h"
@@ -21,7 +22,7 @@ constexpr unsigned kPageTimeoutMs = 60000;
 /// The part of the main dialog the prefetcher needs: its timer rounds.
 class CEngineDriver : public platform::Window {
   public:
-    explicit CEngineDriver(CPrefetcherIe& prefetcher) : prefetcher(prefetcher) {}
+    explicit CEngineDriver(CPrefetcher& prefetcher) : prefetcher(prefetcher) {}
     ~CEngineDriver() override { Destroy(); }
 
     bool Start() {
@@ -45,7 +46,7 @@ class CEngineDriver : public platform::Window {
         }
     }
 
-    CPrefetcherIe& prefetcher;
+    CPrefetcher& prefetcher;
     uint32_t lastSecond = 0;
 };
 
@@ -63,7 +64,7 @@ bool ParseReport(const std::string& line, CDemoPage& page) {
 }
 
 std::string Script(const std::vector<CDemoStep>& steps, uint32_t readingMs) {
-    std::string script = "open\n";
+    std::string script;
     for (const CDemoStep& step : steps)
         script += step.command + "\nwait " + std::to_string(readingMs) + "\n";
     return script + "quit";
@@ -115,34 +116,81 @@ std::vector<CDemoStep> DemoSteps(const std::string& baseUrl) {
     };
 }
 
-bool RunDemoSession(const std::string& iexplore, const std::string& helperDir,
-                    const std::string& baseUrl, uint32_t readingMs, bool withProgram,
-                    CDemoFigures& figures, std::string& error) {
-    if (RunIexplore(iexplore, {"--register"}) != 0) {
-        error = "iexplore could not register itself";
-        return false;
-    }
-    std::unique_ptr<CPrefetcherIe> prefetcher;
-    std::unique_ptr<CEngineDriver> driver;
-    if (withProgram) {
+namespace {
+
+/// Makes the browser known to the program, the way its installation does.
+bool InstallBrowser(const std::string& program, std::string& error) {
+    if (RunIexplore(program, {"--register"}) == 0)
+        return true;
+    error = program + " could not register itself";
+    return false;
+}
+
+/// The program's engine for the browser: its prefetcher, started.
+std::unique_ptr<CPrefetcher> StartPrefetcher(DemoBrowser kind, const std::string& helperDir,
+                                             std::string& error) {
+    std::unique_ptr<CPrefetcher> prefetcher;
+    if (kind == DemoBrowser::Iexplore) {
         CHelperInstallResult installed = InstallIeHelpers(helperDir);
         if (installed.message != 0) {
             error = "the helper " + installed.file + " could not be installed";
-            return false;
+            return nullptr;
         }
         prefetcher = std::make_unique<CPrefetcherIe>();
+    } else {
+        prefetcher = std::make_unique<CPrefetcherNs>();
+    }
+    if (!prefetcher->Start(0)) {
+        error = "the prefetcher could not start: " + prefetcher->GetError();
+        return nullptr;
+    }
+    return prefetcher;
+}
+
+/// Navigator is found by its window and registered with through DDE before the user starts.
+bool WaitForNavigator(CIexploreProcess& browser, CPrefetcher* prefetcher, std::string& error) {
+    std::string line;
+    if (!browser.WaitForLine("ready", line)) {
+        error = "navigator did not start";
+        return false;
+    }
+    auto* ns = dynamic_cast<CPrefetcherNs*>(prefetcher);
+    if (!ns)
+        return true;
+    if (platform::PumpUntil([&] { return ns->Tracker().IsRegistered(); }, 20000))
+        return true;
+    error = "the program could not register with navigator";
+    return false;
+}
+
+} // namespace
+
+bool RunDemoSession(DemoBrowser kind, const std::string& program, const std::string& helperDir,
+                    const std::string& baseUrl, uint32_t readingMs, bool withProgram,
+                    CDemoFigures& figures, std::string& error) {
+    if (!InstallBrowser(program, error))
+        return false;
+    std::unique_ptr<CPrefetcher> prefetcher;
+    std::unique_ptr<CEngineDriver> driver;
+    if (withProgram) {
+        prefetcher = StartPrefetcher(kind, helperDir, error);
+        if (!prefetcher)
+            return false;
         driver = std::make_unique<CEngineDriver>(*prefetcher);
-        if (!prefetcher->Start(0) || !driver->Start()) {
-            error = "the prefetcher could not start: " + prefetcher->GetError();
+        if (!driver->Start()) {
+            error = "the engine's timer could not start";
             return false;
         }
     }
     std::vector<CDemoStep> steps = DemoSteps(baseUrl);
     CIexploreProcess browser;
-    if (!browser.Start(iexplore, {})) {
-        error = "iexplore could not be started";
+    if (!browser.Start(program, {})) {
+        error = program + " could not be started";
         return false;
     }
+    browser.Send("open");
+    if (kind == DemoBrowser::Navigator && !WaitForNavigator(browser, prefetcher.get(), error))
+        return false;
     browser.Send(Script(steps, readingMs));
     for (const CDemoStep& step : steps) {
         std::string line;

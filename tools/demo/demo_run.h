@@ -33,9 +33,12 @@ struct CDemoStep {
 };
 std::vector<CDemoStep> DemoSteps(const std::string& baseUrl);
 
-/// Runs the session once: iexplore as a process of its own against the site, and, when
-/// `withProgram`, the program's engine here (the Internet Explorer prefetcher driven by a
-/// 300 ms timer, as the main dialog drives it). False with the reason in `error`.
-bool RunDemoSession(const std::string& iexplore, const std::string& helperDir,
-                    const std::string& baseUrl, uint32_t readingMs, bool withProgram,
-                    CDemoFigures& figures, std::string& error);
+/// The browser stand-in that plays the user.
+enum class DemoBrowser { Iexplore, Navigator };
+
+/// Runs the session once: the browser as a process of its own against the site, and, when
+/// `withProgram`, the program's engine here (the browser's prefetcher driven by a 300 ms
+/// timer, as the main dialog drives it). False with the reason in `error`.
+bool RunDemoSession(DemoBrowser kind, const std::string& browserProgram,
+                    const std::string& helperDir, const std::string& baseUrl, uint32_t readingMs,
+                    bool withProgram, CDemoFigures& figures, std::string& error);

@@ -23,7 +23,7 @@ using namespace platform;
 namespace {
 
 /// The served object: member 1 counts its calls, member 2 fires event 100 with its argument
-/// to the sinks of DWebBrowserEvents.
+/// to the sinks of DWebBrowserEvents, member 3 writes a text through its reference argument.
 class CServed final : public IDispatch, public IConnectionPointContainer {
   public:
     HRESULT QueryInterface(REFIID iid, void** object) override {
@@ -46,6 +46,13 @@ class CServed final : public IDispatch, public IConnectionPointContainer {
         if (member == 1 && result) {
             result->vt = VT_I4;
             result->lVal = ++calls_;
+            return S_OK;
+        }
+        if (member == 3 && params->cArgs == 1 && params->rgvarg[0].vt == (VT_BYREF | VT_VARIANT)) {
+            VARIANT* out = params->rgvarg[0].pvarVal;
+            VariantClear(out);
+            out->vt = VT_BSTR;
+            out->bstrVal = BstrFromUtf8("written by the server");
             return S_OK;
         }
         if (member == 2 && params->cArgs == 1) {
@@ -159,6 +166,15 @@ TEST(RemoteObjects, CallsAndEventsCrossTheProcessesUntilTheServerDies) {
     ASSERT_EQ(point->Unadvise(cookie), S_OK);
     ASSERT_EQ(InvokeDispatchMethod(served.Get(), 2, &text, 1), S_OK);
     EXPECT_EQ(sink.events.size(), 1u);
+
+    // A value written through a reference is the caller's own, after the call's storage is gone.
+    CComVariant buffer(std::string("before"));
+    VARIANT byRef;
+    byRef.vt = VT_BYREF | VT_VARIANT;
+    byRef.pvarVal = &buffer;
+    ASSERT_EQ(InvokeDispatchMethod(served.Get(), 3, &byRef, 1), S_OK);
+    ASSERT_EQ(buffer.vt, VT_BSTR);
+    EXPECT_EQ(Utf8FromBstr(buffer.bstrVal), "written by the server");
 
     child.Kill();
     EXPECT_EQ(CallCount(served.Get()), -1);

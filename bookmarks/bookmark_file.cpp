@@ -79,6 +79,8 @@ class Reader {
         if (platform::EqualsNoCase(keyword, "ENDFOLDER")) {
             if (stack.size() == 1)
                 return false;
+            if (!stack.back().flattened)
+                --depth;
             stack.pop_back();
             return true;
         }
@@ -110,7 +112,7 @@ class Reader {
 
     void OpenFolder() {
         CBookmark* parent = Folder();
-        if (parent->Depth() + 1 > CBookmarkFile::kMaxDepth) {
+        if (depth + 1 > CBookmarkFile::kMaxDepth) {
             stack.push_back({parent, false, true});
             return;
         }
@@ -120,6 +122,7 @@ class Reader {
             return;
         }
         stack.push_back({folder.release(), false, false});
+        ++depth;
     }
 
     void OpenItem() {
@@ -168,6 +171,7 @@ class Reader {
     }
 
     std::vector<Frame> stack;
+    int depth = 0; ///< of the innermost folder read, the root's children being 1
 };
 
 } // namespace

@@ -43,7 +43,9 @@ bool CBookmarkKeeper::LoadData() {
         if (!item->IsSeparator())
             urls.push_back(item->Url());
     }
-    if (hooks.sync)
+    // After a failed load the tree is not the user's: the hosts file is left as it is rather
+    // than pruned of every bookmarked site.
+    if (hooks.sync && loadMessage.empty())
         hooks.sync(std::move(urls));
     return loadMessage.empty();
 }

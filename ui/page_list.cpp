@@ -9,6 +9,9 @@
 #ifdef TW_HAVE_OPTIMIZE_PAGE
 #include "optimize/page/page_optimizer.h"
 #endif
+#ifdef TW_HAVE_BOOKMARK_PAGE
+#include "bookmarks/page/page_bookmark.h"
+#endif
 
 std::vector<CPageEntry> PageList() {
     std::vector<CPageEntry> pages;
@@ -19,6 +22,10 @@ std::vector<CPageEntry> PageList() {
 #ifdef TW_HAVE_PERFORMANCE_PAGE
     pages.push_back({PageKind::Performance,
                      [](QWidget* parent) -> CBasePage* { return new CPagePerformance(parent); }});
+#endif
+#ifdef TW_HAVE_BOOKMARK_PAGE
+    pages.push_back({PageKind::Bookmark,
+                     [](QWidget* parent) -> CBasePage* { return new CPageBookmark(parent); }});
 #endif
 #ifdef TW_HAVE_OPTIMIZE_PAGE
     pages.push_back({PageKind::Optimizer,

@@ -167,6 +167,9 @@ bool ShootList(const QString& dir) {
 #ifdef TW_HAVE_OPTIMIZE_PAGE
     AddOptimizeScreenshots(list);
 #endif
+#ifdef TW_HAVE_BOOKMARK_PAGE
+    AddBookmarkScreenshots(list);
+#endif
     bool ok = true;
     for (const CScreenshot& shot : list.Entries()) {
         std::unique_ptr<QWidget> widget = shot.build();

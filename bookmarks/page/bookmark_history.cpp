@@ -34,7 +34,7 @@ CBookmarkHistory::CBookmarkHistory(QWidget* parent) : CDropView(parent) {
 }
 
 void CBookmarkHistory::SetDefaultWidths() {
-    const int rest = std::max(60, viewport()->width() - 20 - 34);
+    const int rest = std::max(60, viewport()->width() - 40 - 40 - 4);
     setColumnWidth(0, 40);
     setColumnWidth(1, 40);
     setColumnWidth(2, rest * 2 / 3);

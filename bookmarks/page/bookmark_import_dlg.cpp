@@ -48,9 +48,10 @@ CBookmarkImportDlg::CBookmarkImportDlg(unsigned titleId, const Browsers& present
     const bool listUsable = present.ns4 && present.profiles.size() > 1;
     profiles->setEnabled(listUsable);
     profilesLabel->setEnabled(listUsable);
-    auto* none = new QLabel(tr("No browser to exchange bookmarks with was found. Use \"Import "
-                               "from file\" and \"Export to file\" for the bookmark files of "
-                               "Firefox, Chromium and other browsers."),
+    auto* none = new QLabel(tr("No browser to exchange bookmarks with was found. For the "
+                               "bookmark files of Firefox, Chromium and other browsers use "
+                               "\"Files\" on the Favorites tab: \"Import from file…\" and "
+                               "\"Export to file…\"."),
                             this);
     none->setWordWrap(true);
     none->setVisible(!present.ie && !present.ns3 && !present.ns4);

@@ -16,6 +16,7 @@
 #include "ui/core/messages.h"
 #include "ui/core/splitter.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -105,15 +106,19 @@ CPageBookmark::CPageBookmark(QWidget* parent, const std::string& dataDirectory)
     treeLabel->setBuddy(tree);
     contentsLabel->setBuddy(list);
     historyLabel->setBuddy(history);
-    listHint = Hint(list->viewport(),
-                    tr("This folder is empty. Drag links here from a browser, press Insert "
-                       "for a new bookmark, or import your browser's bookmarks."));
+    listHint = Hint(list->viewport(), tr("Empty folder: drag links here from a browser, "
+                                         "press Insert, or Import your bookmarks."));
     historyHint = Hint(history->viewport(),
                        tr("The pages you open in your browser are counted here. Drag one onto "
                           "a folder to keep it."));
     BuildMenus();
     ConnectViews();
     ConnectHistory();
+    // Column widths follow the list's size until the user (or the stored layout) sets them.
+    connect(history->header(), &QHeaderView::sectionResized, this, [this] {
+        if (history->isVisible() && QApplication::mouseButtons() != Qt::NoButton)
+            historyWidthsKept = true;
+    });
     connect(up, &QPushButton::clicked, this, [this] { OnCommand(Up); });
     connect(down, &QPushButton::clicked, this, [this] { OnCommand(Down); });
 
@@ -316,9 +321,9 @@ void CPageBookmark::UpdateLayout() {
     const int listRight = W - kMargin;
     list->setGeometry(listLeft, treeTop, std::max(0, listRight - listLeft), std::max(0, y - treeTop));
     contentsLabel->setGeometry(listLeft, rowTop, contentsLabel->sizeHint().width(), rowHeight);
-    const QSize buttonSize = down->sizeHint();
-    down->setGeometry(listRight - buttonSize.width(), rowTop, buttonSize.width(), rowHeight);
-    up->setGeometry(listRight - 2 * buttonSize.width() - 8, rowTop, buttonSize.width(), rowHeight);
+    const int buttonWidth = std::min(down->sizeHint().width(), 64);
+    down->setGeometry(listRight - buttonWidth, rowTop, buttonWidth, rowHeight);
+    up->setGeometry(listRight - 2 * buttonWidth - 8, rowTop, buttonWidth, rowHeight);
     const int statusHeight = status->fontMetrics().height() + 4;
     status->setGeometry(L, y + 1, std::max(0, listRight - L), statusHeight);
     hbar->setGeometry(L, y + 1 + statusHeight + 1, std::max(0, W - 8 - L), kBar);
@@ -328,6 +333,8 @@ void CPageBookmark::UpdateLayout() {
     const int historyTop = labelTop + historyLabel->sizeHint().height() + 2;
     history->setGeometry(L, historyTop, std::max(0, W - 8 - L), std::max(0, H - 8 - historyTop));
     list->setColumnWidth(0, std::max(0, list->viewport()->width() - 1));
+    if (!historyWidthsKept)
+        history->SetDefaultWidths();
     UpdateEmptyHints();
 }
 
@@ -383,6 +390,7 @@ void CPageBookmark::LoadSettings() {
             splitY = static_cast<int>(std::min<uint32_t>(y, 100000));
             splitX = static_cast<int>(std::min<uint32_t>(x, 100000));
             MainDialog()->LoadColumnWidths(key + "\\HistoryList", *history->header());
+            historyWidthsKept = true;
         }
     }
     UpdateLayout();

@@ -176,6 +176,7 @@ class CPageBookmark : public CBasePage {
     int shownX = 0; ///< as laid out
     int shownY = 0;
     int dragStart = 0;
+    bool historyWidthsKept = false;
     std::function<int(QDialog&)> runDialog;
     std::function<void(const std::string&)> showMessage;
 };

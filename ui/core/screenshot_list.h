@@ -32,4 +32,5 @@ void AddOptionsScreenshots(CScreenshotList& list);     ///< ui/options (tw_ui_op
 void AddPerformanceScreenshots(CScreenshotList& list); ///< ui/performance (tw_ui_performance)
 void AddPrefetchScreenshots(CScreenshotList& list);    ///< prefetch/page (tw_prefetch_page)
 void AddOptimizeScreenshots(CScreenshotList& list);    ///< optimize/page (tw_optimize_page)
+void AddBookmarkScreenshots(CScreenshotList& list);    ///< bookmarks/page (tw_bookmarks_page)
 void AddShellScreenshots(CScreenshotList& list);       ///< ui (the main dialog and its windows)

@@ -174,6 +174,12 @@ class FavoritesWriter {
         const std::string text = CFavoritesFolder::ShortcutText(item.Url());
         const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         const int code = errno;
+        // The file's last-write time carries the bookmark's modification date, which the
+        // import reads back.
+        if (ok && item.modified > 0) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {item.modified, 0}};
+            futimens(fd, times);
+        }
         if (close(fd) != 0 || !ok) {
             unlinkat(dir, name.c_str(), 0);
             Problem(ok ? errno : code, shownPath + "/" + name);

@@ -1,3 +1,4 @@
+#include "app/lib_registry.h"
 #include "bookmarks/bookmark.h"
 #include "bookmarks/bookmark_errors.h"
 #include "bookmarks/bookmark_exchange.h"
@@ -96,7 +97,7 @@ TEST(FavoritesFolder, TreeToFolderToTreeRoundTrip) {
     CBookmark* news = AddFolder(root, "News");
     AddItem(*news, "Daily Paper", "http://daily.example/");
     AddItem(*AddFolder(*news, "Ünïcode"), "日本", "https://jp.example/");
-    AddItem(root, "Top", "http://top/");
+    AddItem(root, "Top", "http://top/")->modified = 1234567890;
     AddItem(root, "", ""); // a separator has no shortcut
     CExchangeReport written;
     std::string error;
@@ -108,6 +109,7 @@ TEST(FavoritesFolder, TreeToFolderToTreeRoundTrip) {
     ASSERT_TRUE(CFavoritesFolder::Import(dir, back, read, error));
     root.RemoveChild(root.Items().At(1), true);
     EXPECT_EQ(Shape(back), Shape(root));
+    EXPECT_EQ(back.Items().Find("http://top/")->modified, 1234567890); // the file's time
     // A second export leaves the files as they are.
     WriteBytes(dir + "/Top.url", "[InternetShortcut]\r\nURL=http://edited/\r\n");
     CExchangeReport again;
@@ -177,7 +179,7 @@ TEST(FavoritesFolder, ImportTwiceAddsNothingAndKeepsExistingItems) {
     EXPECT_EQ(mine->created, 5);
 }
 
-TEST(BookmarkExchange, NetscapeExportKeepsABackupAndProfilesReportFailures) {
+TEST(BookmarkExchange, FileExchangeAndProfilesReportFailures) {
     const std::string dir = tw::test::MakeTempDir("ns");
     CBookmark root(nullptr, "Bookmark Root");
     AddItem(root, "a", "http://a/");
@@ -195,6 +197,39 @@ TEST(BookmarkExchange, NetscapeExportKeepsABackupAndProfilesReportFailures) {
     EXPECT_FALSE(exchange.ExportNetscape4({"one", "two"}));
     EXPECT_EQ(exchange.Messages().size(), 2u);
     EXPECT_EQ(exchange.Messages()[0].rfind("Could not export to Netscape 4.x: ", 0), 0u);
+}
+
+TEST(BookmarkExchange, SynchronizeImportsFromTheBrowsersThenExportsToThem) {
+    const std::string dir = tw::test::MakeTempDir("browsers");
+    const std::string favorites = dir + "/Favorites";
+    fs::create_directories(favorites);
+    WriteBytes(favorites + "/From IE.url", "URL=http://ie/\r\n");
+    WriteBytes(dir + "/bookmark.htm", "<DL><p><DT><A HREF=\"http://ns/\">From NS</A></DL><p>");
+    CLibRegistry key;
+    ASSERT_TRUE(key.Open(platform::HKEY_CURRENT_USER,
+                         "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                         true, false));
+    key.WriteText("Favorites", favorites);
+    ASSERT_TRUE(key.Open(platform::HKEY_CURRENT_USER,
+                         "Software\\Netscape\\Netscape Navigator\\Bookmark List", true, false));
+    key.WriteText("File Location", dir + "/bookmark.htm");
+    CBookmark root(nullptr, "Bookmark Root");
+    AddItem(root, "Mine", "http://mine/");
+    CBookmarkExchange exchange(root);
+    CExchangeChoice choice;
+    choice.ns4 = false;
+    exchange.Run(CBookmarkExchange::Command::Synchronize, choice);
+    EXPECT_TRUE(exchange.Messages().empty());
+    EXPECT_EQ(Shape(root), "From IE=http://ie/;From NS=http://ns/;Mine=http://mine/;");
+    // Both browsers now hold all three; Netscape's old file is kept as a backup.
+    EXPECT_TRUE(platform::FileExists(favorites + "/Mine.url"));
+    EXPECT_TRUE(platform::FileExists(favorites + "/From NS.url"));
+    EXPECT_EQ(ReadBytes(dir + "/bookmark.bak"),
+              "<DL><p><DT><A HREF=\"http://ns/\">From NS</A></DL><p>");
+    CBookmark back(nullptr, "root");
+    CBookmarkExchange reader(back);
+    ASSERT_TRUE(reader.ImportFile(dir + "/bookmark.htm"));
+    EXPECT_EQ(Shape(back), Shape(root));
 }
 
 TEST(ExchangeChoice, StoredSelectionCountsOnlyWithSeveralProfiles) {

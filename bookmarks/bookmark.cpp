@@ -67,7 +67,19 @@ void CBookmark::SetUrl(const std::string& text) {
 }
 
 void CBookmark::SetNote(const std::string& text) {
-    note = Trimmed(text);
+    // Lines are separated by CR LF; a lone CR or LF becomes one, so that the note reads back
+    // from the file as it was written.
+    std::string lines;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines += "\r\n";
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            continue;
+        }
+        lines += text[i];
+    }
+    note = Trimmed(lines);
 }
 
 int CBookmark::AddChild(CBookmark* node) {

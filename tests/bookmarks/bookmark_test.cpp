@@ -34,6 +34,9 @@ TEST(Bookmark, KeysCompareWithoutCaseAndAddRefusesDuplicates) {
     CBookmark loose(nullptr, "x");
     EXPECT_EQ(root.Items().At(0)->AddChild(&loose), bookmark_error::kInternal);
     // Renaming re-keys the folder: the old name is free, the new one taken.
+    // Notes keep CR LF line breaks only, so that they read back from the file as written.
+    folder->SetNote(" a\rb\nc\r\n ");
+    EXPECT_EQ(folder->Note(), "a\r\nb\r\nc");
     folder->SetName("  Daily  ");
     EXPECT_EQ(folder->Name(), "Daily");
     EXPECT_EQ(root.Folders().Find("DAILY"), folder);

@@ -2,10 +2,13 @@
 
 #include "app/lib_registry.h"
 #include "app/options.h"
+#include "platform/base/error.h"
 #include "platform/base/text.h"
+#include "platform/registry/registry.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -93,19 +96,26 @@ bool CNavigatedHistory::Load() {
 }
 
 bool CNavigatedHistory::Save(bool saveEntries) {
-    CLibRegistry key;
-    if (!key.Open(platform::HKEY_CURRENT_USER, KeyPath(), true, false))
-        return SetError(key.GetErrorText());
+    // The entries and their count are written in one batch: all of them or none.
+    platform::RegBatchKey batch;
+    batch.parent = platform::HKEY_CURRENT_USER;
+    batch.path = KeyPath();
     uint32_t written = 0;
     if (saveEntries) {
+        batch.values.reserve(entries.Size() + 1);
         for (size_t i = 0; i < entries.Size(); ++i) {
-            if (!key.WriteText(IndexName(i), FormatValue(*entries.At(i))))
-                return SetError(key.GetErrorText());
-            ++written;
+            std::string value = FormatValue(*entries.At(i));
+            if (value.find('\0') != std::string::npos)
+                continue; // a text the registry cannot hold
+            batch.values.push_back({IndexName(written++), platform::REG_SZ, std::move(value)});
         }
     }
-    if (!key.WriteNumber("count", written))
-        return SetError(key.GetErrorText());
+    std::string count(sizeof(uint32_t), '\0');
+    std::memcpy(count.data(), &written, sizeof written);
+    batch.values.push_back({"count", platform::REG_DWORD, count});
+    const platform::DWORD code = platform::RegWriteBatch({batch});
+    if (code != platform::ERROR_SUCCESS)
+        return SetError(platform::ErrorText(code));
     return true;
 }
 

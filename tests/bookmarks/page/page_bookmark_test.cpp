@@ -222,3 +222,34 @@ TEST_F(PageBookmarkTest, ExchangeDialogStartsFromTheStoredChoice) {
     EXPECT_EQ(dialog.Profiles()->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(dialog.Profiles()->item(1)->checkState(), Qt::Checked);
 }
+
+TEST_F(PageBookmarkTest, HistoryListSortsCopiesAndDeletes) {
+    for (const char* url : {"http://b/", "http://a/", "http://b/", "http://c/"})
+        page->OnUiNotify(ui_code::UserNavigated, url, url, 0);
+    CBookmarkHistory& list = *page->History();
+    const auto column = [&list](int c) {
+        std::vector<std::string> cells;
+        for (int i = 0; i < list.topLevelItemCount(); ++i)
+            cells.push_back(list.topLevelItem(i)->text(c).toStdString());
+        return cells;
+    };
+    list.SortBy(0); // the first click on "#" sorts descending
+    EXPECT_EQ(column(0), (std::vector<std::string>{"3", "2", "1"}));
+    list.SortBy(1);
+    EXPECT_EQ(column(1), (std::vector<std::string>{"1", "1", "2"}));
+    list.SortBy(2);
+    list.SortBy(2);
+    EXPECT_EQ(column(2), (std::vector<std::string>{"http://c/", "http://b/", "http://a/"}));
+    list.setCurrentItem(list.topLevelItem(0));
+    page->OnCommand(CPageBookmark::HistoryCopy);
+    std::string copied;
+    desktop.GetClipboardText(copied);
+    EXPECT_EQ(copied, "http://c/");
+    page->OnCommand(CPageBookmark::HistoryAdd); // into the folder selected in the tree
+    EXPECT_EQ(Root().Items().Size(), 1u);
+    page->OnCommand(CPageBookmark::HistoryAdd);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Duplicate item"}));
+    page->OnCommand(CPageBookmark::HistoryDelete);
+    EXPECT_EQ(list.topLevelItemCount(), 2);
+    EXPECT_EQ(page->Keeper().History().Entries().Find("http://c/"), nullptr);
+}

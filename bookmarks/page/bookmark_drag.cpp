@@ -14,28 +14,39 @@ unsigned nextSerial = 1;
 
 } // namespace
 
-bool CBookmarkDrag::Run(QWidget* source, Source kind, std::vector<CBookmark*> nodes) {
-    if (nodes.empty() || running != nullptr)
-        return false;
-    CBookmarkDrag drag;
-    drag.kind = kind;
-    drag.nodes = std::move(nodes);
-    drag.serial = nextSerial++;
+CBookmarkDrag::CBookmarkDrag(Source kind, std::vector<CBookmark*> nodes)
+    : kind(kind), nodes(std::move(nodes)), serial(nextSerial++) {
+    if (running == nullptr)
+        running = this;
+}
+
+CBookmarkDrag::~CBookmarkDrag() {
+    if (running == this)
+        running = nullptr;
+    if (kind != FromHistory)
+        return;
+    for (CBookmark* node : nodes) {
+        if (node->Parent() == nullptr)
+            delete node;
+    }
+}
+
+QMimeData* CBookmarkDrag::MakeData() const {
     auto* data = new QMimeData;
     data->setData(kMimeType, QByteArray::number(static_cast<int>(kind)) + ":" +
-                                 QByteArray::number(drag.serial));
-    auto* qdrag = new QDrag(source);
-    qdrag->setMimeData(data);
-    running = &drag;
-    const Qt::DropAction action = qdrag->exec(Qt::MoveAction);
-    running = nullptr;
-    if (kind == FromHistory) {
-        for (CBookmark* node : drag.nodes) {
-            if (node->Parent() == nullptr)
-                delete node;
-        }
+                                 QByteArray::number(serial));
+    return data;
+}
+
+bool CBookmarkDrag::Run(QWidget* source, Source kind, std::vector<CBookmark*> nodes) {
+    if (nodes.empty() || running != nullptr) {
+        CBookmarkDrag unused(kind, std::move(nodes)); // frees history nodes
+        return false;
     }
-    return action == Qt::MoveAction;
+    CBookmarkDrag drag(kind, std::move(nodes));
+    auto* qdrag = new QDrag(source);
+    qdrag->setMimeData(drag.MakeData());
+    return qdrag->exec(Qt::MoveAction) == Qt::MoveAction;
 }
 
 const CBookmarkDrag* CBookmarkDrag::From(const QMimeData* data) {

@@ -20,6 +20,14 @@ class CBookmarkDrag {
     /// Runs a move drag of the nodes from `source`. Nodes of kind FromHistory are new and
     /// parentless: those no drop took are deleted when the drag ends. True when dropped.
     static bool Run(QWidget* source, Source kind, std::vector<CBookmark*> nodes);
+
+    /// The drag that runs while this object lives (only one at a time).
+    CBookmarkDrag(Source kind, std::vector<CBookmark*> nodes);
+    ~CBookmarkDrag();
+    CBookmarkDrag(const CBookmarkDrag&) = delete;
+    CBookmarkDrag& operator=(const CBookmarkDrag&) = delete;
+    /// The data that names this drag.
+    QMimeData* MakeData() const;
     /// The nodes of the running drag when the data is ours; null otherwise.
     static const CBookmarkDrag* From(const QMimeData* data);
 

@@ -8,6 +8,7 @@
 #include "bookmarks/bookmark_keeper.h"
 #include "bookmarks/exchange_choice.h"
 #include "bookmarks/page/bookmark_dlg.h"
+#include "bookmarks/page/bookmark_drag.h"
 #include "bookmarks/page/bookmark_history.h"
 #include "bookmarks/page/bookmark_import_dlg.h"
 #include "bookmarks/page/bookmark_list.h"
@@ -252,4 +253,34 @@ TEST_F(PageBookmarkTest, HistoryListSortsCopiesAndDeletes) {
     page->OnCommand(CPageBookmark::HistoryDelete);
     EXPECT_EQ(list.topLevelItemCount(), 2);
     EXPECT_EQ(page->Keeper().History().Entries().Find("http://c/"), nullptr);
+}
+
+TEST_F(PageBookmarkTest, DragsFollowTheMoveRules) {
+    page->AddFolderTo(Root(), "a");
+    CBookmark* a = Root().Folders().At(0);
+    page->AddFolderTo(*a, "inner");
+    CBookmark* inner = a->Folders().At(0);
+    page->AddFolderTo(Root(), "b");
+    CBookmark* b = Root().Folders().At(1);
+    page->AddItemTo(*b, "kept", "http://kept/");
+    {
+        CBookmarkDrag drag(CBookmarkDrag::FromTree, {a});
+        std::unique_ptr<QMimeData> data(drag.MakeData());
+        EXPECT_FALSE(page->CanDropOn(data.get(), inner, false)); // into its own subtree
+        EXPECT_FALSE(page->CanDropOn(data.get(), b, true));      // tree onto the list
+        EXPECT_TRUE(page->CanDropOn(data.get(), b, false));
+        ASSERT_TRUE(page->DropOn(data.get(), b));
+        EXPECT_EQ(a->Parent(), b);
+    }
+    {
+        auto* fromHistory = new CBookmark(nullptr, "Kept", "HTTP://KEPT/");
+        auto* fresh = new CBookmark(nullptr, "Fresh", "http://fresh/");
+        CBookmarkDrag drag(CBookmarkDrag::FromHistory, {fromHistory});
+        std::unique_ptr<QMimeData> data(drag.MakeData());
+        EXPECT_FALSE(page->CanDropOn(data.get(), b, false)); // the URL is there already
+        EXPECT_TRUE(page->CanDropOn(data.get(), inner, true));
+        CBookmarkDrag second(CBookmarkDrag::FromHistory, {fresh}); // not the running drag
+        std::unique_ptr<QMimeData> stale(second.MakeData());
+        EXPECT_FALSE(page->CanDropOn(stale.get(), inner, false));
+    } // the entries no drop took are freed (the leak checker would say otherwise)
 }

@@ -204,8 +204,8 @@ bool CBookmarkFile::Read(std::string_view text, CBookmark& root, std::string& da
             return true;
     }
     if (reader.OpenBlocks() != 0) {
-        damage = "it ends inside a block that is never closed, after line " +
-                 std::to_string(lineNumber);
+        damage =
+            "it ends inside a block that is never closed, after line " + std::to_string(lineNumber);
         return false;
     }
     return true;

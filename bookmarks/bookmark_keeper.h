@@ -54,8 +54,7 @@ class CBookmarkKeeper {
 
     /// The notifications 1021 (navigated), 1022 (title) and 1024 (hits changed); true when
     /// the tree changed (an item was added).
-    bool OnUiEvent(uint32_t code, const std::string& url, const std::string& title,
-                   uint32_t hits);
+    bool OnUiEvent(uint32_t code, const std::string& url, const std::string& title, uint32_t hits);
     /// A page visited often enough becomes a bookmark in the root; true when one was added.
     bool AutoMoveToBookmarks(const std::string& url, const std::string& title, uint32_t hits);
     /// The minute's refresh of one old bookmark; the item refreshed or tried, or null.

@@ -58,8 +58,7 @@ bool CExchangeChoice::Save() const {
     bool ok = key.WriteFlag("Internet Explorer", ie) && key.WriteFlag("Netscape 3.x", ns3) &&
               key.WriteFlag("Netscape 4.x", ns4);
     CLibRegistry list;
-    if (!list.Open(platform::HKEY_CURRENT_USER, KeyPath() + "\\Netscape 4.x Profiles", true,
-                   false))
+    if (!list.Open(platform::HKEY_CURRENT_USER, KeyPath() + "\\Netscape 4.x Profiles", true, false))
         return false;
     ok = list.WriteNumber("count", static_cast<uint32_t>(profiles.size())) && ok;
     for (size_t i = 0; i < profiles.size(); ++i) {

@@ -35,7 +35,7 @@ bool ReadSmallFile(int dir, const std::string& name, std::string& text, bool& hu
     const int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat info{};
+    struct stat info {};
     huge = false;
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     if (ok && static_cast<uint64_t>(info.st_size) > CFavoritesFolder::kMaxShortcutSize)
@@ -75,7 +75,7 @@ class FavoritesReader {
             const std::string name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
-            struct stat info{};
+            struct stat info {};
             if (fstatat(dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             if (S_ISDIR(info.st_mode))
@@ -115,9 +115,12 @@ class FavoritesReader {
         if (huge)
             return void(++report.skippedHuge);
         switch (CFavoritesFolder::ParseShortcut(text, url)) {
-        case CFavoritesFolder::ShortcutResult::Binary: return void(++report.skippedBinary);
-        case CFavoritesFolder::ShortcutResult::NoUrl: return void(++report.skippedNoUrl);
-        case CFavoritesFolder::ShortcutResult::Url: break;
+        case CFavoritesFolder::ShortcutResult::Binary:
+            return void(++report.skippedBinary);
+        case CFavoritesFolder::ShortcutResult::NoUrl:
+            return void(++report.skippedNoUrl);
+        case CFavoritesFolder::ShortcutResult::Url:
+            break;
         }
         if (CNetscapeFile::IsRefusedUrl(url))
             return void(++report.refusedScheme);
@@ -162,8 +165,8 @@ class FavoritesWriter {
   private:
     void WriteShortcut(int dir, const CBookmark& item, const std::string& shownPath) {
         const std::string name = CFavoritesFolder::SafeName(item.Name()) + ".url";
-        const int fd = openat(dir, name.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd =
+            openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             if (errno == EEXIST)
                 ++report.skippedExisting;

@@ -31,6 +31,6 @@ class CFavoritesFolder {
     /// Writes the tree into the directory: sub-folders as directories, items as shortcut
     /// files; existing shortcut files are left alone, and nothing is written outside the
     /// directory. False only when the directory itself cannot be made.
-    static bool Export(const std::string& directory, const CBookmark& root,
-                       CExchangeReport& report, std::string& error);
+    static bool Export(const std::string& directory, const CBookmark& root, CExchangeReport& report,
+                       std::string& error);
 };

@@ -36,8 +36,8 @@ size_t DecodeOne(std::string_view text, std::string& out) {
     static constexpr struct {
         const char* name;
         const char* text;
-    } kNamed[] = {{"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"},
-                  {"nbsp", "\xC2\xA0"}};
+    } kNamed[] = {{"amp", "&"},   {"lt", "<"},   {"gt", ">"},
+                  {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"}};
     for (const auto& entity : kNamed) {
         if (platform::EqualsNoCase(name, entity.name)) {
             out += entity.text;
@@ -81,13 +81,26 @@ std::string EscapeHtmlText(std::string_view text, bool lineBreaks) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\r': out += lineBreaks ? "&#13;" : "\r"; break;
-        case '\n': out += lineBreaks ? "&#10;" : "\n"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\r':
+            out += lineBreaks ? "&#13;" : "\r";
+            break;
+        case '\n':
+            out += lineBreaks ? "&#10;" : "\n";
+            break;
+        default:
+            out += c;
         }
     }
     return out;

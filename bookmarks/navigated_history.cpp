@@ -22,8 +22,7 @@ std::string IndexName(size_t index) {
     return name;
 }
 
-template <typename T>
-int Order(const T& a, const T& b) {
+template <typename T> int Order(const T& a, const T& b) {
     return a < b ? -1 : b < a ? 1 : 0;
 }
 
@@ -121,9 +120,13 @@ bool CNavigatedHistory::Save(bool saveEntries) {
 
 int CNavigatedHistory::Compare(const CTwNavigated& a, const CTwNavigated& b, int column) {
     switch (column) {
-    case 0: return Order(a.number, b.number);
-    case 1: return Order(a.hits, b.hits);
-    case 2: return platform::CompareNoCase(a.url, b.url);
-    default: return platform::CompareNoCase(a.title, b.title);
+    case 0:
+        return Order(a.number, b.number);
+    case 1:
+        return Order(a.hits, b.hits);
+    case 2:
+        return platform::CompareNoCase(a.url, b.url);
+    default:
+        return platform::CompareNoCase(a.title, b.title);
     }
 }

@@ -90,15 +90,24 @@ class HtmlImport {
             return;
         }
         switch (tag.GetIndex()) {
-        case CHtmlTag::TAG_A: Link(tag); break;
+        case CHtmlTag::TAG_A:
+            Link(tag);
+            break;
         case CHtmlTag::TAG_DD:
             if (last != &root)
                 last->SetNote(Cut(NoteText(tag.GetText())));
             break;
-        case CHtmlTag::TAG_DL: OpenList(); break;
-        case CHtmlTag::TAG_H3: Heading(tag); break;
-        case CHtmlTag::TAG_HR: Separator(); break;
-        default: break;
+        case CHtmlTag::TAG_DL:
+            OpenList();
+            break;
+        case CHtmlTag::TAG_H3:
+            Heading(tag);
+            break;
+        case CHtmlTag::TAG_HR:
+            Separator();
+            break;
+        default:
+            break;
         }
     }
 

@@ -2,14 +2,14 @@
 // program takes to load and save them, and to update them as the user browses.
 //   tw_bench_bookmarks [--benchmark_filter=...]
 // It runs in a temporary TARNWICK_HOME of its own (the history lives in the registry).
+#include "app/lib_registry.h"
+#include "app/options.h"
 #include "bookmarks/bookmark.h"
 #include "bookmarks/bookmark_file.h"
 #include "bookmarks/bookmark_store.h"
+#include "bookmarks/exchange_report.h"
 #include "bookmarks/navigated_history.h"
 #include "bookmarks/netscape_file.h"
-#include "bookmarks/exchange_report.h"
-#include "app/lib_registry.h"
-#include "app/options.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,7 +77,8 @@ void UpdateTreeOnNavigation(benchmark::State& state) {
     auto root = MakeTree();
     int n = 0;
     for (auto _ : state) {
-        const std::string url = "http://site" + std::to_string(n++ % kItems) + ".example/path/page.html";
+        const std::string url =
+            "http://site" + std::to_string(n++ % kItems) + ".example/path/page.html";
         root->MarkVisited(url, 1700000000);
         benchmark::DoNotOptimize(root->FindByUrl(url));
     }

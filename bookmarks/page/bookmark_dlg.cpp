@@ -32,7 +32,8 @@ CBookmarkDlg::CBookmarkDlg(const CBookmark& node, QWidget* parent)
     form->addRow(tr("&URL:"), url);
     form->addRow(tr("N&otes:"), note);
     const bool item = !node.IsFolder();
-    form->addRow(tr("Created:"), new QLabel(item ? BookmarkDateText(node.created) : QString(), this));
+    form->addRow(tr("Created:"),
+                 new QLabel(item ? BookmarkDateText(node.created) : QString(), this));
     form->addRow(tr("Last visited:"),
                  new QLabel(item ? BookmarkDateText(node.visited) : QString(), this));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

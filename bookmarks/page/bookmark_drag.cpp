@@ -33,8 +33,8 @@ CBookmarkDrag::~CBookmarkDrag() {
 
 QMimeData* CBookmarkDrag::MakeData() const {
     auto* data = new QMimeData;
-    data->setData(kMimeType, QByteArray::number(static_cast<int>(kind)) + ":" +
-                                 QByteArray::number(serial));
+    data->setData(kMimeType,
+                  QByteArray::number(static_cast<int>(kind)) + ":" + QByteArray::number(serial));
     return data;
 }
 
@@ -81,10 +81,10 @@ std::vector<CDroppedUrl> DroppedUrls(const QMimeData* data) {
     // Firefox offers "URL\ntitle" pairs; others a URI list, or plain text.
     if (data->hasFormat("text/x-moz-url")) {
         const QByteArray raw = data->data("text/x-moz-url");
-        const QString text = raw.size() >= 2 && raw[1] == '\0'
-                                 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.data()),
-                                                      raw.size() / 2)
-                                 : QString::fromUtf8(raw);
+        const QString text =
+            raw.size() >= 2 && raw[1] == '\0'
+                ? QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.data()), raw.size() / 2)
+                : QString::fromUtf8(raw);
         const QStringList lines = text.split('\n');
         for (int i = 0; i + 1 < lines.size(); i += 2)
             out.push_back({lines[i].trimmed(), lines[i + 1].trimmed()});

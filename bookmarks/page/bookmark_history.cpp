@@ -19,8 +19,8 @@ QString Text(unsigned id) {
 
 CBookmarkHistory::CBookmarkHistory(QWidget* parent) : CDropView(parent) {
     setColumnCount(4);
-    setHeaderLabels({Text(369).isEmpty() ? QStringLiteral("#") : Text(369), Text(305), Text(308),
-                     Text(307)});
+    setHeaderLabels(
+        {Text(369).isEmpty() ? QStringLiteral("#") : Text(369), Text(305), Text(308), Text(307)});
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -45,8 +45,9 @@ void CBookmarkHistory::ShowEntry(const CTwNavigated& entry) {
     QTreeWidgetItem*& row = rows[&entry];
     if (row == nullptr) {
         row = new QTreeWidgetItem(this);
-        row->setData(0, kEntryRole,
-                     QVariant::fromValue(reinterpret_cast<quintptr>(const_cast<CTwNavigated*>(&entry))));
+        row->setData(
+            0, kEntryRole,
+            QVariant::fromValue(reinterpret_cast<quintptr>(const_cast<CTwNavigated*>(&entry))));
         row->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }

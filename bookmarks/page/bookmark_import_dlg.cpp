@@ -20,8 +20,7 @@ CBookmarkImportDlg::Browsers InstalledBrowsers() {
     return browsers;
 }
 
-CBookmarkImportDlg::CBookmarkImportDlg(unsigned titleId, const Browsers& present,
-                                       QWidget* parent)
+CBookmarkImportDlg::CBookmarkImportDlg(unsigned titleId, const Browsers& present, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QString::fromStdString(resources::LoadString(titleId)));
     CExchangeChoice choice;

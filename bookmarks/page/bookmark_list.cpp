@@ -47,8 +47,8 @@ void CBookmarkList::UpdateRow(QTreeWidgetItem* row) {
         return;
     }
     row->setText(0, QString::fromStdString(node->Name().empty() ? node->Url() : node->Name()));
-    row->setIcon(0, style()->standardIcon(node->IsFolder() ? QStyle::SP_DirIcon
-                                                           : QStyle::SP_FileLinkIcon));
+    row->setIcon(
+        0, style()->standardIcon(node->IsFolder() ? QStyle::SP_DirIcon : QStyle::SP_FileLinkIcon));
     row->setToolTip(0, QString::fromStdString(node->Url()));
 }
 

@@ -25,9 +25,14 @@ void Fill(CPageBookmark& page) {
         const char* folder;
         std::vector<std::pair<const char*, const char*>> items;
     } folders[] = {
-        {"News", {{"The Daily Paper", "https://daily.example/"}, {"World Report", "https://world.example/"}}},
-        {"Work", {{"Project wiki", "https://wiki.example/project"}, {"Build status", "http://ci.example/"}}},
-        {"Reference", {{"Dictionary", "https://dict.example/"}, {"Train times", "https://trains.example/"}}},
+        {"News",
+         {{"The Daily Paper", "https://daily.example/"},
+          {"World Report", "https://world.example/"}}},
+        {"Work",
+         {{"Project wiki", "https://wiki.example/project"},
+          {"Build status", "http://ci.example/"}}},
+        {"Reference",
+         {{"Dictionary", "https://dict.example/"}, {"Train times", "https://trains.example/"}}},
         {"Travel", {{"Maps", "https://maps.example/"}}},
     };
     for (const auto& f : folders) {
@@ -40,8 +45,10 @@ void Fill(CPageBookmark& page) {
     page.AddItemTo(root, "Search", "https://search.example/");
     page.AddItemTo(root, "Weather", "https://weather.example/today");
     const std::pair<const char*, const char*> visits[] = {
-        {"https://daily.example/", "The Daily Paper"}, {"https://weather.example/today", "Weather today"},
-        {"https://daily.example/", "The Daily Paper"}, {"http://ci.example/", "Build status"},
+        {"https://daily.example/", "The Daily Paper"},
+        {"https://weather.example/today", "Weather today"},
+        {"https://daily.example/", "The Daily Paper"},
+        {"http://ci.example/", "Build status"},
         {"https://news.example/article/42", "An article"}};
     for (const auto& [url, title] : visits)
         page.OnUiNotify(ui_code::UserNavigated, url, title, 0);

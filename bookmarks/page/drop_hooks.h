@@ -18,8 +18,7 @@ struct CDropHooks {
 };
 
 /// The shared drag handling of the tab's three views.
-template <typename View, typename Base>
-class CDropView : public Base {
+template <typename View, typename Base> class CDropView : public Base {
   public:
     using Base::Base;
     CDropHooks hooks;
@@ -35,7 +34,8 @@ class CDropView : public Base {
     }
     void dragMoveEvent(QDragMoveEvent* event) override {
         Base::dragMoveEvent(event); // scrolls near the edges and highlights the row
-        const bool ok = hooks.canDrop && hooks.canDrop(event->mimeData(), event->position().toPoint());
+        const bool ok =
+            hooks.canDrop && hooks.canDrop(event->mimeData(), event->position().toPoint());
         if (ok) {
             event->setDropAction(Qt::MoveAction);
             event->accept();

@@ -18,8 +18,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -87,8 +87,7 @@ QLabel* Hint(QWidget* viewport, const QString& text) {
 } // namespace
 
 CPageBookmark::CPageBookmark(QWidget* parent, const std::string& dataDirectory)
-    : CBasePage(tr("Favorites"), parent),
-      keeper(std::make_unique<CBookmarkKeeper>(dataDirectory)) {
+    : CBasePage(tr("Favorites"), parent), keeper(std::make_unique<CBookmarkKeeper>(dataDirectory)) {
     current = &keeper->Root();
     buttons = BuildButtons();
     treeLabel = new QLabel(tr("&Bookmark tree"), this);
@@ -148,7 +147,8 @@ QWidget* CPageBookmark::BuildButtons() {
     const struct {
         QString text;
         unsigned id;
-    } items[] = {{tr("&Import"), Import}, {tr("&Export"), Export}, {tr("&Synchronize"), Synchronize}};
+    } items[] = {
+        {tr("&Import"), Import}, {tr("&Export"), Export}, {tr("&Synchronize"), Synchronize}};
     for (const auto& item : items) {
         auto* button = new QPushButton(item.text, bar);
         button->setAutoDefault(false);
@@ -181,7 +181,7 @@ platform::HWND CPageBookmark::MessageWindow() const {
 }
 
 bool CPageBookmark::OnMessage(platform::UINT message, platform::WPARAM wParam,
-                                           platform::LPARAM lParam) {
+                              platform::LPARAM lParam) {
     switch (message) {
     case WM_TW_UI_NOTIFY:
         // The record belongs to the main dialog's route, which deletes it after the
@@ -319,7 +319,8 @@ void CPageBookmark::UpdateLayout() {
     vbar->setGeometry(x + 1, treeTop, kBar, std::max(0, y - treeTop));
     const int listLeft = x + 9;
     const int listRight = W - kMargin;
-    list->setGeometry(listLeft, treeTop, std::max(0, listRight - listLeft), std::max(0, y - treeTop));
+    list->setGeometry(listLeft, treeTop, std::max(0, listRight - listLeft),
+                      std::max(0, y - treeTop));
     contentsLabel->setGeometry(listLeft, rowTop, contentsLabel->sizeHint().width(), rowHeight);
     const int buttonWidth = std::min(down->sizeHint().width(), 64);
     down->setGeometry(listRight - buttonWidth, rowTop, buttonWidth, rowHeight);

@@ -90,8 +90,7 @@ class CPageBookmark : public CBasePage {
     bool EditNode(CBookmark& node);
 
     /// The relayed notifications 1021, 1022 and 1024.
-    void OnUiNotify(uint32_t code, const std::string& url, const std::string& title,
-                    uint32_t hits);
+    void OnUiNotify(uint32_t code, const std::string& url, const std::string& title, uint32_t hits);
 
     CBookmarkKeeper& Keeper() { return *keeper; }
     CBookmarkTree* Tree() const { return tree; }

@@ -48,7 +48,8 @@ void CPageBookmark::BuildMenus() {
         }
         return menu;
     };
-    treeMenu = make({{tr("New &Folder"), NewFolder}, {tr("&Delete"), DeleteFolder},
+    treeMenu = make({{tr("New &Folder"), NewFolder},
+                     {tr("&Delete"), DeleteFolder},
                      {tr("&Properties"), FolderProperties}});
     listMenu = make({{tr("&Open"), Open},
                      {tr("New &Folder"), NewFolder},
@@ -242,29 +243,62 @@ bool CPageBookmark::eventFilter(QObject* watched, QEvent* event) {
 
 void CPageBookmark::OnCommand(unsigned command) {
     switch (command) {
-    case NewFolder: DoNewFolder(); break;
-    case NewItem: DoNewItem(); break;
-    case DeleteFolder: DoDeleteFolder(); break;
-    case FolderProperties: DoFolderProperties(); break;
-    case Open: DoOpen(); break;
-    case DeleteRows: DoDeleteRows(); break;
-    case RowProperties: DoRowProperties(); break;
-    case HistoryGoTo: DoHistoryGoTo(); break;
-    case HistoryCopy: DoHistoryCopy(); break;
-    case HistoryAdd: DoHistoryAdd(); break;
-    case HistoryDelete: DoHistoryDelete(); break;
+    case NewFolder:
+        DoNewFolder();
+        break;
+    case NewItem:
+        DoNewItem();
+        break;
+    case DeleteFolder:
+        DoDeleteFolder();
+        break;
+    case FolderProperties:
+        DoFolderProperties();
+        break;
+    case Open:
+        DoOpen();
+        break;
+    case DeleteRows:
+        DoDeleteRows();
+        break;
+    case RowProperties:
+        DoRowProperties();
+        break;
+    case HistoryGoTo:
+        DoHistoryGoTo();
+        break;
+    case HistoryCopy:
+        DoHistoryCopy();
+        break;
+    case HistoryAdd:
+        DoHistoryAdd();
+        break;
+    case HistoryDelete:
+        DoHistoryDelete();
+        break;
     case Import:
     case Export:
-    case Synchronize: DoExchange(command); break;
-    case ImportFile: DoImportFile(); break;
-    case ExportFile: DoExportFile(); break;
+    case Synchronize:
+        DoExchange(command);
+        break;
+    case ImportFile:
+        DoImportFile();
+        break;
+    case ExportFile:
+        DoExportFile();
+        break;
     case Options:
         if (CMainDialogApi* main = MainDialog())
             main->OnOptions();
         break;
-    case Up: DoMove(true); break;
-    case Down: DoMove(false); break;
-    default: break;
+    case Up:
+        DoMove(true);
+        break;
+    case Down:
+        DoMove(false);
+        break;
+    default:
+        break;
     }
 }
 

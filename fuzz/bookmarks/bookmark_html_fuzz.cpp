@@ -15,7 +15,8 @@ void Check(const CBookmark& folder, int depth) {
     if (depth > CNetscapeFile::kMaxDepth)
         std::abort();
     for (const CBookmark* item : folder.Items()) {
-        if (CNetscapeFile::IsRefusedUrl(item->Url()) || item->Name().size() > CNetscapeFile::kMaxText)
+        if (CNetscapeFile::IsRefusedUrl(item->Url()) ||
+            item->Name().size() > CNetscapeFile::kMaxText)
             std::abort();
     }
     for (const CBookmark* sub : folder.Folders())

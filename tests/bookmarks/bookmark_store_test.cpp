@@ -93,11 +93,12 @@ TEST_F(BookmarkStoreTest, SaveAndLoadKeepEverythingStored) {
 TEST_F(BookmarkStoreTest, ReaderToleratesWhatTheFormatAllows) {
     CBookmark root(nullptr, "root");
     std::string damage;
-    ASSERT_TRUE(CBookmarkFile::Read("\r\n  folder  \r\nNAME = My Folder  \r\nunknown line\r\n"
-                                    "ITEM\r\nURL=http://a/\r\nCREATED=13/40/99 25:61:61\r\n"
-                                    "VISITED=garbage\r\nENDITEM\r\nITEM\r\nurl=HTTP://A/\r\n"
-                                    "ENDITEM\r\nENDFOLDER\r\nENDFOLDER\r\nITEM\r\nURL=http://late/\r\n",
-                                    root, damage));
+    ASSERT_TRUE(
+        CBookmarkFile::Read("\r\n  folder  \r\nNAME = My Folder  \r\nunknown line\r\n"
+                            "ITEM\r\nURL=http://a/\r\nCREATED=13/40/99 25:61:61\r\n"
+                            "VISITED=garbage\r\nENDITEM\r\nITEM\r\nurl=HTTP://A/\r\n"
+                            "ENDITEM\r\nENDFOLDER\r\nENDFOLDER\r\nITEM\r\nURL=http://late/\r\n",
+                            root, damage));
     ASSERT_EQ(root.Folders().Size(), 1u);
     const CBookmark& folder = *root.Folders().At(0);
     EXPECT_EQ(folder.Name(), "My Folder");
@@ -128,7 +129,8 @@ TEST_F(BookmarkStoreTest, DamagedFileIsKeptCopiedAndNotReplacedByAPart) {
         const char* name;
         std::string text;
     };
-    const std::string whole = "FOLDER\r\nNAME=a\r\nITEM\r\nURL=http://a/\r\nENDITEM\r\nENDFOLDER\r\n";
+    const std::string whole =
+        "FOLDER\r\nNAME=a\r\nITEM\r\nURL=http://a/\r\nENDITEM\r\nENDFOLDER\r\n";
     const Case cases[] = {{"truncated", whole.substr(0, whole.size() - 12)},
                           {"binary", std::string("FOLDER\r\nNAME=\0\x01\x02", 16)}};
     for (const Case& c : cases) {

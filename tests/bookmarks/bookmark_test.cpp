@@ -87,11 +87,11 @@ TEST(Bookmark, MoveRules) {
     CBookmark* b = AddFolder(root, "b");
     AddFolder(*b, "inner");
     CBookmark* item = AddItem(*a, "i", "http://i/");
-    EXPECT_FALSE(a->CanMoveTo(*a));          // onto itself
-    EXPECT_FALSE(a->CanMoveTo(root));        // onto its parent
-    EXPECT_FALSE(a->CanMoveTo(*inner));      // into its own subtree
-    EXPECT_FALSE(a->CanMoveTo(*b));          // b holds a folder named like one inside a
-    EXPECT_FALSE(item->CanMoveTo(*a));       // the folder that holds it
+    EXPECT_FALSE(a->CanMoveTo(*a));     // onto itself
+    EXPECT_FALSE(a->CanMoveTo(root));   // onto its parent
+    EXPECT_FALSE(a->CanMoveTo(*inner)); // into its own subtree
+    EXPECT_FALSE(a->CanMoveTo(*b));     // b holds a folder named like one inside a
+    EXPECT_FALSE(item->CanMoveTo(*a));  // the folder that holds it
     EXPECT_TRUE(item->CanMoveTo(*b));
     ASSERT_TRUE(item->MoveTo(*b));
     EXPECT_EQ(item->Parent(), b);

@@ -67,9 +67,18 @@ std::string Shape(const CBookmark& folder) {
 
 TEST(FavoritesFolder, SafeNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"a/b: c", "a_b_ c"}, {"Page?", "Page_"},  {"..", "_"},        {".", "_"},
-        {"", "_"},            {"/", "_"},          {"x\t\ty", "x y"},  {"\"'*,/:;<>?\\|", "_"},
-        {"...", "..."},       {"Café", "Café"},    {"a  b", "a b"},    {"  ", "_"},
+        {"a/b: c", "a_b_ c"},
+        {"Page?", "Page_"},
+        {"..", "_"},
+        {".", "_"},
+        {"", "_"},
+        {"/", "_"},
+        {"x\t\ty", "x y"},
+        {"\"'*,/:;<>?\\|", "_"},
+        {"...", "..."},
+        {"Café", "Café"},
+        {"a  b", "a b"},
+        {"  ", "_"},
     };
     for (const auto& [name, safe] : cases)
         EXPECT_EQ(CFavoritesFolder::SafeName(name), safe) << name;

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -89,8 +89,8 @@ TEST(NetscapeFile, FirefoxExportGivesTheExpectedTree) {
     CExchangeReport report;
     CBookmark root(nullptr, "root");
     std::string error;
-    ASSERT_TRUE(CNetscapeFile::ParseFile(TW_BOOKMARK_FIXTURES "/firefox_export.html", root,
-                                         report, error))
+    ASSERT_TRUE(
+        CNetscapeFile::ParseFile(TW_BOOKMARK_FIXTURES "/firefox_export.html", root, report, error))
         << error;
     EXPECT_EQ(Describe(root),
               "[Bookmarks Toolbar] 1700000000\n"
@@ -108,8 +108,8 @@ TEST(NetscapeFile, ChromiumExportGivesTheExpectedTree) {
     CExchangeReport report;
     CBookmark root(nullptr, "root");
     std::string error;
-    ASSERT_TRUE(CNetscapeFile::ParseFile(TW_BOOKMARK_FIXTURES "/chromium_export.html", root,
-                                         report, error));
+    ASSERT_TRUE(CNetscapeFile::ParseFile(TW_BOOKMARK_FIXTURES "/chromium_export.html", root, report,
+                                         error));
     EXPECT_EQ(Describe(root),
               "[Bookmarks bar] 1690000000\n"
               "  [日本語のフォルダ] 1690000200\n"
@@ -122,9 +122,9 @@ TEST(NetscapeFile, ChromiumExportGivesTheExpectedTree) {
 TEST(NetscapeFile, ListRightAfterALinkHidesItsContent) {
     CExchangeReport report;
     auto rootTree = Parse("<DL><p><DT><A HREF=\"http://a/\">a</A><DL><p>"
-                           "<DT><A HREF=\"http://hidden/\">h</A></DL><p>"
-                           "<DT><A HREF=\"http://b/\">b</A></DL>",
-                           report);
+                          "<DT><A HREF=\"http://hidden/\">h</A></DL><p>"
+                          "<DT><A HREF=\"http://b/\">b</A></DL>",
+                          report);
     CBookmark& root = *rootTree;
     EXPECT_EQ(Describe(root), "a <http://a/> 0/0/0\nb <http://b/> 0/0/0\n");
 }
@@ -154,7 +154,7 @@ TEST(NetscapeFile, HostileInputIsBoundedAndSafe) {
         CExchangeReport report;
         const auto start = std::chrono::steady_clock::now();
         auto rootTree = Parse(c.text, report);
-    CBookmark& root = *rootTree;
+        CBookmark& root = *rootTree;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_LE(root.CountDescendants(), c.maxNodes);
         // Whatever was read, it stores and reads back.

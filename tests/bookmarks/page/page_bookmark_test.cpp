@@ -101,8 +101,8 @@ TEST_F(PageBookmarkTest, RenameToASiblingsNameIsRefusedAndTheDialogReopens) {
     page->List()->setCurrentItem(page->List()->topLevelItem(0));
     Answer({{"beta", ""}, {"Gamma", ""}});
     page->OnCommand(CPageBookmark::RowProperties);
-    EXPECT_EQ(messages,
-              (std::vector<std::string>{"Error changing bookmark properties: Duplicate folder name"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "Error changing bookmark properties: Duplicate folder name"}));
     EXPECT_EQ(main.modalCount, 2);
     EXPECT_EQ(Root().Folders().At(0)->Name(), "Gamma");
     EXPECT_EQ(page->Tree()->topLevelItem(0)->child(0)->text(0), "Gamma");

@@ -111,6 +111,9 @@ void PrepareRegistry() {
         key.WriteFlag("Run on startup", false);
         key.WriteFlag("Modem checking enabled", false);
     }
+#ifdef TW_HAVE_BOOKMARK_PAGE
+    PrepareBookmarkScreenshots();
+#endif
 }
 
 bool BrowsingSession(CTarnwickDlg& dialog, CSiteServer& server) {

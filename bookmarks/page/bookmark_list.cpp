@@ -2,6 +2,7 @@
 
 #include "bookmarks/bookmark.h"
 
+#include <QHeaderView>
 #include <QStyle>
 
 namespace {
@@ -22,6 +23,9 @@ CBookmarkList::CBookmarkList(QWidget* parent) : CDropView(parent) {
     setAutoScrollMargin(8);
     setContextMenuPolicy(Qt::CustomContextMenu);
     setUniformRowHeights(true);
+    // One column as wide as the list: long names are shortened, never scrolled sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header()->setStretchLastSection(true);
 }
 
 void CBookmarkList::Fill(const CBookmark* folder) {

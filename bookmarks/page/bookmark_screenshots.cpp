@@ -1,12 +1,16 @@
 // The Favorites tab and its dialogs for `./run screenshots`: a tree of a few folders with a
 // short history, the empty tab, the properties dialog and the exchange dialog.
+#include "app/lib_registry.h"
+#include "app/options.h"
 #include "app/ui_msg.h"
 #include "bookmarks/bookmark.h"
 #include "bookmarks/bookmark_keeper.h"
+#include "bookmarks/bookmark_store.h"
 #include "bookmarks/page/bookmark_dlg.h"
 #include "bookmarks/page/bookmark_import_dlg.h"
 #include "bookmarks/page/bookmark_tree.h"
 #include "bookmarks/page/page_bookmark.h"
+#include "platform/base/home.h"
 #include "platform/kernel/file.h"
 #include "ui/core/screenshot_list.h"
 
@@ -58,6 +62,27 @@ void Fill(CPageBookmark& page) {
 }
 
 } // namespace
+
+void PrepareBookmarkScreenshots() {
+    // The screenshot world keeps its data in its own home, with a few folders of bookmarks
+    // (on reserved .example hosts, which never resolve) for the main window's tab.
+    const std::string dir = platform::HomeSubdir("data");
+    platform::CreateDirectories(dir);
+    CLibRegistry key;
+    if (key.Open(platform::HKEY_CURRENT_USER, std::string(kSettingsRoot) + "Main", true, false))
+        key.WriteText("DM data directory", dir);
+    CBookmark root(nullptr, "root");
+    for (const char* name : {"News", "Work", "Reference"}) {
+        auto* folder = new CBookmark(nullptr, name);
+        root.AddChild(folder);
+        const std::string host = "https://" + std::string(name) + ".example/";
+        folder->AddChild(new CBookmark(nullptr, std::string(name) + " home", host));
+        folder->AddChild(new CBookmark(nullptr, std::string(name) + " archive", host + "archive"));
+    }
+    root.Folders().At(1)->AddChild(new CBookmark(nullptr, "Projects"));
+    root.AddChild(new CBookmark(nullptr, "Search", "https://search.example/"));
+    CBookmarkStore(dir).Save(root);
+}
 
 void AddBookmarkScreenshots(CScreenshotList& list) {
     list.Add("page-favorites", [] {

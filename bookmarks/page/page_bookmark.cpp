@@ -333,7 +333,6 @@ void CPageBookmark::UpdateLayout() {
                               historyLabel->sizeHint().height());
     const int historyTop = labelTop + historyLabel->sizeHint().height() + 2;
     history->setGeometry(L, historyTop, std::max(0, W - 8 - L), std::max(0, H - 8 - historyTop));
-    list->setColumnWidth(0, std::max(0, list->viewport()->width() - 1));
     if (!historyWidthsKept)
         history->SetDefaultWidths();
     UpdateEmptyHints();

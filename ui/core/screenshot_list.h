@@ -33,4 +33,7 @@ void AddPerformanceScreenshots(CScreenshotList& list); ///< ui/performance (tw_u
 void AddPrefetchScreenshots(CScreenshotList& list);    ///< prefetch/page (tw_prefetch_page)
 void AddOptimizeScreenshots(CScreenshotList& list);    ///< optimize/page (tw_optimize_page)
 void AddBookmarkScreenshots(CScreenshotList& list);    ///< bookmarks/page (tw_bookmarks_page)
+/// Gives the screenshot world a data folder in its home with a few bookmarks in it (before
+/// the program starts).
+void PrepareBookmarkScreenshots(); ///< bookmarks/page (tw_bookmarks_page)
 void AddShellScreenshots(CScreenshotList& list);       ///< ui (the main dialog and its windows)

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -81,6 +82,10 @@ QLabel* Hint(QWidget* viewport, const QString& text) {
     label->setAlignment(Qt::AlignCenter);
     label->setEnabled(false);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Laid out by the viewport itself, so the text follows every resize of the list.
+    auto* layout = new QVBoxLayout(viewport);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(label);
     return label;
 }
 
@@ -284,9 +289,7 @@ void CPageBookmark::SetCurrentFolder(CBookmark* folder) {
 
 void CPageBookmark::UpdateEmptyHints() {
     listHint->setVisible(list->topLevelItemCount() == 0);
-    listHint->setGeometry(list->viewport()->rect().adjusted(8, 8, -8, -8));
     historyHint->setVisible(history->topLevelItemCount() == 0);
-    historyHint->setGeometry(history->viewport()->rect().adjusted(8, 8, -8, -8));
 }
 
 void CPageBookmark::resizeEvent(QResizeEvent* event) {

@@ -15,6 +15,7 @@
 #include "bookmarks/page/bookmark_tree.h"
 #include "platform/base/clock.h"
 #include "platform/desktop/recording_desktop.h"
+#include "platform/window/window.h"
 #include "tests/prefetch/page/qt_test_support.h"
 #include "tests/support/test_home.h"
 
@@ -283,4 +284,17 @@ TEST_F(PageBookmarkTest, DragsFollowTheMoveRules) {
         std::unique_ptr<QMimeData> stale(second.MakeData());
         EXPECT_FALSE(page->CanDropOn(stale.get(), inner, false));
     } // the entries no drop took are freed (the leak checker would say otherwise)
+}
+
+TEST_F(PageBookmarkTest, RelayedNotificationsReachTheHistoryWithoutBeingDeleted) {
+    CUiMsg record(ui_code::UserNavigated, nullptr, 0, "http://relayed/", "Relayed");
+    ASSERT_TRUE(platform::PostMessage(page->MessageWindow(), WM_TW_UI_NOTIFY, record.code,
+                                      reinterpret_cast<platform::LPARAM>(&record)));
+    while (platform::PumpMessages() > 0) {
+    }
+    ASSERT_EQ(page->History()->topLevelItemCount(), 1);
+    EXPECT_EQ(page->History()->topLevelItem(0)->text(2), "http://relayed/");
+    TheOptions().trackNavigatedHistory = 0; // then nothing is counted
+    page->OnUiNotify(ui_code::UserNavigated, "http://relayed/", "Relayed", 0);
+    EXPECT_EQ(page->History()->topLevelItem(0)->text(1), "1");
 }

@@ -22,10 +22,20 @@ std::time_t ParseBookmarkDate(const std::string& text) {
     year = std::clamp(year, 0, 9999);
     local.tm_year = year >= 1900 ? year - 1900 : year;
     local.tm_hour = std::clamp(hour, 0, 23);
-    local.tm_min = std::clamp(minute, 0, 59);
-    local.tm_sec = std::clamp(second, 0, 59);
     local.tm_isdst = -1;
-    const std::time_t time = std::mktime(&local);
+    // The start of the hour is converted once and kept: a large file holds many dates of
+    // the same hour, and the conversion consults the time zone each time.
+    thread_local std::tm lastHour{};
+    thread_local std::time_t lastStart = -1;
+    if (lastStart == -1 || local.tm_year != lastHour.tm_year || local.tm_mon != lastHour.tm_mon ||
+        local.tm_mday != lastHour.tm_mday || local.tm_hour != lastHour.tm_hour) {
+        lastHour = local;
+        std::tm copy = local;
+        lastStart = std::mktime(&copy);
+    }
+    if (lastStart == -1)
+        return 0;
+    const std::time_t time = lastStart + std::clamp(minute, 0, 59) * 60 + std::clamp(second, 0, 59);
     if (time < 0 || time > 0xFFFFFFFFLL)
         return 0;
     return time;

@@ -170,3 +170,15 @@ TEST_F(BookmarkStoreTest, MissingFileIsAFirstStart) {
     ASSERT_TRUE(store.Save(root)); // the directory is made
     EXPECT_EQ(ReadBytes(store.Path()), "");
 }
+
+TEST_F(BookmarkStoreTest, DatesReadBackAsWrittenAcrossDaylightSaving) {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    // Both sides of the spring and autumn changes of 2023 (not the hour that the autumn
+    // change repeats, which local time cannot tell apart), and ordinary days.
+    for (std::time_t time : {1679792399L, 1679792400L, 1679796000L, 1698530400L, 1698548400L,
+                             1700000000L, 946684800L, 4000000000L}) {
+        EXPECT_EQ(ParseBookmarkDate(FormatBookmarkDate(time)), time) << FormatBookmarkDate(time);
+    }
+    EXPECT_EQ(ParseBookmarkDate("01/01/1960 00:00:00"), 0); // before 1970: unknown
+}

@@ -5,11 +5,13 @@
 #include "app/password_protector.h"
 #include "app/url_helpers.h"
 #include "platform/base/error.h"
+#include "platform/base/home.h"
 #include "platform/base/text.h"
 #include "platform/kernel/file.h"
 #include "resources/string_table.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -72,6 +74,11 @@ template <class Visitor> void VisitSettings(COptions& o, Visitor& v) {
     v.Number("DM retry count", o.dmRetryCount);
     v.Number("DM recovery time", o.dmRecoveryTime);
     v.Flag("Passive FTP", o.dmPassiveFtp);
+    v.Number("Monitored connection", o.monitoredConnection);
+    v.Text("Disconnect Stopper server 1", o.stopperServer1);
+    v.Text("Disconnect Stopper server 2", o.stopperServer2);
+    v.Text("Disconnect Stopper server 3", o.stopperServer3);
+    v.Text("Diagnose known host", o.diagnoseKnownHost);
 }
 
 /// Reads every setting; a value that is missing or cannot be read keeps the current one. A
@@ -177,10 +184,22 @@ void ClampSetting(int32_t& value, int32_t low, int32_t high) {
         value = high;
 }
 
-std::string DefaultDirectory(const char* leaf) {
-    std::string path = GetCurrentDir();
-    AddBackslash(path);
-    return path + leaf;
+/// The program's data files lie below its home, never below whatever directory it happened
+/// to be started from.
+std::string DefaultDataDirectory() {
+    return platform::HomeDir() + "/Data";
+}
+
+/// Downloads go where the user keeps them: the desktop's download folder when it is set or
+/// exists, else a folder below the program's home.
+std::string DefaultDownloadDirectory() {
+    const char* xdg = std::getenv("XDG_DOWNLOAD_DIR");
+    if (xdg != nullptr && xdg[0] == '/')
+        return xdg;
+    const char* user = std::getenv("HOME");
+    if (user != nullptr && user[0] == '/' && DirectoryExists(std::string(user) + "/Downloads"))
+        return std::string(user) + "/Downloads";
+    return platform::HomeDir() + "/Download";
 }
 
 /// A component class is installed when its ProgID is registered with a CLSID.
@@ -220,10 +239,10 @@ void ReportRunKeyError(const std::string& reason) {
 
 /// Makes sure the directory exists and takes files; resets it to the default below the
 /// current directory when it can be neither found nor created.
-void ValidateDirectory(std::string& directory, const char* leaf, unsigned errorId) {
+void ValidateDirectory(std::string& directory, const std::string& fallback, unsigned errorId) {
     if (!DirectoryExists(directory) && !CreateDirectoryPath(directory)) {
         // The default takes the place of a path that cannot be made, and is made itself.
-        directory = DefaultDirectory(leaf);
+        directory = fallback;
         if (!DirectoryExists(directory))
             CreateDirectoryPath(directory);
     }
@@ -284,9 +303,9 @@ void COptions::SetDefaults() {
     dontPrefetch.ResetToDefault();
     // A directory the user already chose survives a reset to defaults.
     if (dmDataDirectory.empty())
-        dmDataDirectory = DefaultDirectory("Data");
+        dmDataDirectory = DefaultDataDirectory();
     if (dmDownloadDirectory.empty())
-        dmDownloadDirectory = DefaultDirectory("Download");
+        dmDownloadDirectory = DefaultDownloadDirectory();
     dmUserName = "anonymous";
     dmPassword = kDefaultDmPassword;
     dmAlerts = 0;
@@ -296,6 +315,11 @@ void COptions::SetDefaults() {
     dmRetryCount = 3;
     dmRecoveryTime = 60;
     dmPassiveFtp = 1;
+    monitoredConnection = kMonitorPpp;
+    stopperServer1 = "www.debian.org";
+    stopperServer2 = "www.kernel.org";
+    stopperServer3 = "www.gnu.org";
+    diagnoseKnownHost = "www.debian.org";
 }
 
 bool COptions::Load() {
@@ -320,16 +344,17 @@ void COptions::Validate() {
     ClampSetting(maxFileSizeKb, 1, 999);
     ClampSetting(waitForBrowser, 1, 60);
     ClampSetting(bookmarkRefreshDays, 1, 999);
+    ClampSetting(monitoredConnection, kMonitorPpp, kMonitorDefaultRoute);
     if (dmDataDirectory.empty())
-        dmDataDirectory = DefaultDirectory("Data");
+        dmDataDirectory = DefaultDataDirectory();
     if (dmDownloadDirectory.empty())
-        dmDownloadDirectory = DefaultDirectory("Download");
+        dmDownloadDirectory = DefaultDownloadDirectory();
     if (!IsClassRegistered("InternetExplorer.Application") && defaultBrowserIe)
         defaultBrowserIe = 0;
     if (!IsClassRegistered("Netscape.Network.1") && !defaultBrowserIe)
         defaultBrowserIe = 1;
-    ValidateDirectory(dmDataDirectory, "Data", 177);
-    ValidateDirectory(dmDownloadDirectory, "Download", 243);
+    ValidateDirectory(dmDataDirectory, DefaultDataDirectory(), 177);
+    ValidateDirectory(dmDownloadDirectory, DefaultDownloadDirectory(), 243);
     runOnStartup = IsRunEntryPresent() ? 1 : 0;
 }
 

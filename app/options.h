@@ -90,6 +90,18 @@ class COptions : public CErrorHandler {
     /// Data connections opened by the client (EPSV, then PASV), which works behind address
     /// translation; off: the server connects back to a port of ours (PORT).
     uint8_t dmPassiveFtp = 1;                 // "Passive FTP"
+    /// Which interfaces the connection monitor watches: kMonitorPpp or kMonitorDefaultRoute.
+    int32_t monitoredConnection = 0;          // "Monitored connection", 0..1
+    /// The web servers the disconnect stopper connects to in turn (port 80).
+    std::string stopperServer1 = "www.debian.org";  // "Disconnect Stopper server 1"
+    std::string stopperServer2 = "www.kernel.org";  // "Disconnect Stopper server 2"
+    std::string stopperServer3 = "www.gnu.org";     // "Disconnect Stopper server 3"
+    /// A name the public name service always resolves: tells a dead name server from an
+    /// unknown host in URL diagnosis.
+    std::string diagnoseKnownHost = "www.debian.org"; // "Diagnose known host"
+
+    static constexpr int32_t kMonitorPpp = 0;
+    static constexpr int32_t kMonitorDefaultRoute = 1;
 
   private:
     /// True when the Run key starts this very program.

@@ -115,6 +115,8 @@ bool CDmFtpLoader::OpenConnection(const std::string& server, uint16_t port, cons
     LogTraffic(kSent, text);
     if (!control.Connect(server, port))
         return SetErrorText(kConnectFailed, control.GetErrorText());
+    if (closed)
+        return SetErrorText(kConnectFailed, "The operation was cancelled");
     uint16_t peerPort = 0;
     control.GetPeerAddress(serverAddress, peerPort);
     ReadReply();
@@ -229,12 +231,16 @@ bool CDmFtpLoader::OpenPassive() {
     }
     if (!data.Create() || !data.ConnectAddress(serverAddress, port))
         return SetErrorText(kStepFailed, data.GetErrorText());
+    if (closed)
+        return SetErrorText(kStepFailed, "The operation was cancelled");
     return true;
 }
 
 bool CDmFtpLoader::OpenActive() {
     if (!listener.Create() || !listener.Listen(0, 1))
         return SetError(kStepFailed);
+    if (closed)
+        return SetErrorText(kStepFailed, "The operation was cancelled");
     uint32_t address = 0, unusedAddress = 0;
     uint16_t port = 0, unusedPort = 0;
     if (!listener.GetLocalAddress(unusedAddress, port) ||
@@ -354,6 +360,7 @@ long CDmFtpLoader::Read(void* buffer, size_t size) {
 }
 
 bool CDmFtpLoader::Close() {
+    closed = true; // first: a socket still connecting cannot be shut down yet
     control.Abort();
     data.Abort();
     listener.Abort();

@@ -4,6 +4,8 @@
 #include "download/dm_loader.h"
 #include "download/ftp_reply_reader.h"
 
+#include <atomic>
+
 /// The loader of FTP URLs: its own FTP client on the socket wrapper. The data connection
 /// is passive (EPSV, then PASV) when the setting "Passive FTP" is on, otherwise active
 /// (PORT, the server connects to us). Size and time come from STAT or SIZE; resume is
@@ -60,6 +62,8 @@ class CDmFtpLoader : public CDmLoader {
     uint32_t serverAddress = 0; ///< the control connection's peer
     bool infoQueried = false;
     bool transferOpen = false; ///< RETR accepted, its final reply not read yet
+    /// Close was called (from any thread): sockets opened after it are not used.
+    std::atomic<bool> closed{false};
     std::string currentPath;
     int replyClass = 0;
     int replyCode = 0;

@@ -136,9 +136,20 @@ bool CDmHttpLoader::OpenSession() {
         platform::InternetOpen({}, platform::INTERNET_OPEN_TYPE_PRECONFIG, {}, {}, 0);
     if (opened == nullptr)
         return FailFromInternet();
-    std::lock_guard guard(handles);
-    session = opened;
-    return true;
+    return Keep(session, opened);
+}
+
+bool CDmHttpLoader::Keep(platform::HINTERNET& field, platform::HINTERNET opened) {
+    {
+        std::lock_guard guard(handles);
+        if (!closed) {
+            field = opened;
+            return true;
+        }
+    }
+    // Close came while the handle was being opened: it could not reach this one.
+    platform::InternetCloseHandle(opened);
+    return SetErrorText(1, "The operation was cancelled");
 }
 
 bool CDmHttpLoader::OpenConnection(const std::string& server, uint16_t port,
@@ -153,12 +164,10 @@ bool CDmHttpLoader::OpenConnection(const std::string& server, uint16_t port,
         withLogin ? password : std::string(), platform::INTERNET_SERVICE_HTTP, 0);
     if (opened == nullptr)
         return FailFromInternet();
-    std::lock_guard guard(handles);
-    connection = opened;
-    return true;
+    return Keep(connection, opened);
 }
 
-bool CDmHttpLoader::SendRequest(const std::string& path, int64_t offset) {
+bool CDmHttpLoader::SendRequest(const std::string& path, int64_t offset, const char* verb) {
     CloseRequest();
     atEnd = false;
     // Downloads skip the browser's cache: a large file would only push pages out of it.
@@ -166,18 +175,20 @@ bool CDmHttpLoader::SendRequest(const std::string& path, int64_t offset) {
                             platform::INTERNET_FLAG_NO_UI | platform::INTERNET_FLAG_NO_CACHE_WRITE;
     if (secure)
         flags |= platform::INTERNET_FLAG_SECURE;
-    platform::HINTERNET opened = platform::HttpOpenRequest(Handle(connection), {}, path,
-                                                           offset != 0 ? "HTTP/1.1" : "HTTP/1.0",
-                                                           {}, {"Accept: */* \r"}, flags);
+    const bool bounded = rangeEnd > offset;
+    platform::HINTERNET opened = platform::HttpOpenRequest(
+        Handle(connection), verb, path, offset != 0 || bounded ? "HTTP/1.1" : "HTTP/1.0", {},
+        {"Accept: */* \r"}, flags);
     if (opened == nullptr)
         return FailFromInternet();
-    {
-        std::lock_guard guard(handles);
-        request = opened;
-    }
+    if (!Keep(request, opened))
+        return false;
     platform::HttpAddRequestHeaders(opened, kAgentHeader, platform::HTTP_ADDREQ_FLAG_ADD);
-    if (offset != 0) {
-        const std::string range = "Range: bytes=" + std::to_string(offset) + "-\n";
+    if (offset != 0 || bounded) {
+        std::string range = "Range: bytes=" + std::to_string(offset) + "-";
+        if (bounded)
+            range += std::to_string(rangeEnd - 1);
+        range += "\n";
         if (!platform::HttpAddRequestHeaders(opened, range, platform::HTTP_ADDREQ_FLAG_ADD))
             return FailFromInternet();
     }
@@ -211,7 +222,7 @@ bool CDmHttpLoader::CheckStatus(const std::string& path, int64_t offset, bool& r
         return TakeUnsatisfiable(path, offset, resume);
     if (status / 100 != 2)
         return SetErrorText(1, StatusText(static_cast<uint32_t>(status)));
-    if (offset != 0 && status == 206)
+    if ((offset != 0 || rangeEnd > offset) && status == 206)
         return TakeRange(path, offset, resume);
     if (offset != 0) {
         // The server ignored the range and sends the whole file: the data starts at 0.
@@ -236,6 +247,9 @@ bool CDmHttpLoader::TakeRange(const std::string& path, int64_t offset, bool& res
         return true;
     }
     TakeHeaders(offset, resume);
+    // A bounded part tells the whole file's size only in its Content-Range.
+    if (rangeEnd > offset && total > 0)
+        remoteSize = total;
     return true;
 }
 
@@ -278,8 +292,21 @@ void CDmHttpLoader::TakeHeaders(int64_t offset, bool& resume) {
 }
 
 bool CDmHttpLoader::QuerySize(const std::string& path, int64_t& size) {
+    // The headers alone tell the size; a GET would start sending the whole file.
+    const int64_t keptEnd = rangeEnd;
+    rangeEnd = 0;
     bool resume = false;
-    if (!OpenAt(path, 0, resume))
+    const bool asked = SendRequest(path, 0, "HEAD") && CheckStatus(path, 0, resume);
+    CloseRequest();
+    if (asked && remoteSize > 0) {
+        rangeEnd = keptEnd;
+        size = remoteSize;
+        return true;
+    }
+    const bool opened = OpenAt(path, 0, resume);
+    CloseRequest();
+    rangeEnd = keptEnd;
+    if (!opened)
         return false;
     size = remoteSize;
     return true;
@@ -325,6 +352,7 @@ bool CDmHttpLoader::Close() {
     platform::HINTERNET all[3];
     {
         std::lock_guard guard(handles);
+        closed = true;
         all[0] = request;
         all[1] = connection;
         all[2] = session;

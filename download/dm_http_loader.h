@@ -26,13 +26,15 @@ class CDmHttpLoader : public CDmLoader {
 
   private:
     bool FailFromInternet();
-    bool SendRequest(const std::string& path, int64_t offset);
+    bool SendRequest(const std::string& path, int64_t offset, const char* verb = "GET");
     /// Looks at the status of the sent request; false when it is an error.
     bool CheckStatus(const std::string& path, int64_t offset, bool& resume);
     bool TakeRange(const std::string& path, int64_t offset, bool& resume);
     bool TakeUnsatisfiable(const std::string& path, int64_t offset, bool& resume);
     void TakeHeaders(int64_t offset, bool& resume);
     void CloseRequest();
+    /// Stores a handle just opened, unless Close came meanwhile (then it is closed: false).
+    bool Keep(platform::HINTERNET& field, platform::HINTERNET opened);
     platform::HINTERNET Handle(platform::HINTERNET& field);
 
     bool secure;
@@ -42,4 +44,5 @@ class CDmHttpLoader : public CDmLoader {
     platform::HINTERNET request = nullptr;
     bool convertKoi8 = false;
     bool atEnd = false; ///< the file is complete already: Read gives the end of data
+    bool closed = false; ///< Close was called: no handle is kept from then on (guarded)
 };

@@ -35,6 +35,10 @@ class CDmLoader {
     /// The modification time the partial data was taken from (0: unknown); a loader that
     /// can ask the server to resume only while the file is unchanged uses it.
     virtual void SetResumeValidator(std::time_t remoteTime) { (void)remoteTime; }
+    /// Where the next opened transfer may end (exclusive; 0: the end of the file). A loader
+    /// that can ask the server for a bounded range fetches no byte past it; the caller
+    /// reads no further in any case.
+    void SetRangeEnd(int64_t end) { rangeEnd = end; }
 
     int64_t GetRemoteSize() const { return remoteSize; }
     /// The remote time, or the current time when the server gave none.
@@ -64,6 +68,7 @@ class CDmLoader {
     CStopWatch stopWatch;
     std::time_t remoteTime = 0;
     int64_t remoteSize = 0;
+    int64_t rangeEnd = 0;
     std::string errorText;
     std::string replyText;
     int32_t errorCode = 0;

@@ -20,26 +20,22 @@ std::string LocalTimeText() {
 
 } // namespace
 
-CDmLog::~CDmLog() {
-    Close();
+CDmLog::~CDmLog() = default;
+
+int CDmLog::OpenFile() const {
+    if (path.empty())
+        return -1;
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 bool CDmLog::Open(const std::string& logPath) {
     std::lock_guard guard(lock);
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
     path = logPath;
-    return OpenLocked();
-}
-
-bool CDmLog::OpenLocked() {
-    if (fd >= 0)
-        return true;
-    if (path.empty())
+    const int fd = OpenFile();
+    if (fd < 0)
         return false;
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    return fd >= 0;
+    ::close(fd);
+    return true;
 }
 
 std::string CDmLog::FormatEntry(Type type, const std::string& time, const std::string& text) {
@@ -68,36 +64,33 @@ std::string CDmLog::FormatEntry(Type type, const std::string& time, const std::s
 bool CDmLog::Write(Type type, const std::string& text) {
     const std::string entry = FormatEntry(type, LocalTimeText(), text);
     std::lock_guard guard(lock);
-    if (!OpenLocked())
+    const int fd = OpenFile();
+    if (fd < 0)
         return false;
     size_t done = 0;
-    while (done < entry.size()) {
+    bool ok = true;
+    while (ok && done < entry.size()) {
         const ssize_t count = ::write(fd, entry.data() + done, entry.size() - done);
         if (count < 0 && errno == EINTR)
             continue;
-        if (count <= 0)
-            return false;
-        done += static_cast<size_t>(count);
+        ok = count > 0;
+        if (ok)
+            done += static_cast<size_t>(count);
     }
-    return true;
+    return ::close(fd) == 0 && ok;
 }
 
 bool CDmLog::Clear() {
     std::lock_guard guard(lock);
-    if (fd < 0 && !OpenLocked())
+    const int fd = OpenFile();
+    if (fd < 0)
         return false;
-    return ftruncate(fd, 0) == 0;
+    const bool ok = ftruncate(fd, 0) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool CDmLog::Delete() {
-    Close();
     std::lock_guard guard(lock);
     return !path.empty() && ::unlink(path.c_str()) == 0;
-}
-
-void CDmLog::Close() {
-    std::lock_guard guard(lock);
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
 }

@@ -5,6 +5,7 @@
 #include "download/dm_loader.h"
 #include "download/dm_local_file.h"
 #include "download/dm_texts.h"
+#include "download/zip_file.h"
 #include "platform/base/clock.h"
 #include "platform/inet/url.h"
 #include "platform/kernel/file.h"
@@ -229,6 +230,72 @@ void CDmTask::SetInformUser(bool on) {
     platform::Lock guard(lock);
     informUser = on;
 }
+void CDmTask::SetChooseBestSite(bool on) {
+    platform::Lock guard(lock);
+    chooseBestSite = on;
+}
+bool CDmTask::GetChooseBestSite() {
+    platform::Lock guard(lock);
+    return chooseBestSite;
+}
+
+void CDmTask::GetZipMembers(CZipFileInfoArray& members) {
+    platform::Lock guard(lock);
+    members = zipMembers;
+}
+
+void CDmTask::SetZipMembers(const CZipFileInfoArray& members) {
+    bool changed;
+    {
+        platform::Lock guard(lock);
+        zipMembers = members;
+        const std::vector<std::string> chosen = members.ChosenNames();
+        changed = chosen != zipSelected;
+        zipSelected = chosen;
+        goal = dm::kLoadZipFiles;
+        if (changed)
+            localSize = 0;
+    }
+    // The data file holds the earlier choice's members one after another: kept, it would
+    // be read as the start of the new choice's.
+    if (changed && !IsWorkerRunning())
+        TruncateFile(GetDataPath("dat"));
+}
+
+bool CDmTask::ReadZipHeader(CZipFileInfoArray& members, std::string& problem) {
+    CZipFile zip;
+    if (zip.LoadFromFile(GetDataPath("zh")) != CZipFile::kComplete) {
+        problem = zip.GetErrorText();
+        members.Clear();
+        return false;
+    }
+    zip.ListMembers(members);
+    platform::Lock guard(lock);
+    members.ChooseNames(zipSelected);
+    return true;
+}
+
+void CDmTask::LoadZipMembers() {
+    CZipFileInfoArray members;
+    std::string problem;
+    ReadZipHeader(members, problem); // a missing or unreadable header leaves the list empty
+    platform::Lock guard(lock);
+    zipMembers = members;
+}
+
+CDmTaskUrlArray CDmTask::GetAlternativeUrls() {
+    platform::Lock guard(lock);
+    if (!url.empty())
+        alternativeUrls.Add(url);
+    return alternativeUrls;
+}
+
+void CDmTask::SetAlternativeUrls(const CDmTaskUrlArray& urls, const std::string& defaultUrl) {
+    platform::Lock guard(lock);
+    alternativeUrls.CopyFrom(urls);
+    if (!defaultUrl.empty())
+        url = defaultUrl;
+}
 
 std::string CDmTask::GetResultPath() {
     platform::Lock guard(lock);
@@ -413,6 +480,7 @@ void CDmTask::EraseReceived() {
     {
         platform::Lock guard(lock);
         zipSelected.clear();
+        zipMembers.ChooseNames({});
         receivedThisRun = 0;
         currentSpeed = 0;
         averageSpeed = 0;

@@ -3,6 +3,8 @@
 #include "app/stop_watch.h"
 #include "download/dm_log.h"
 #include "download/dm_task_info.h"
+#include "download/dm_task_url.h"
+#include "download/zip_file_info.h"
 #include "platform/base/types.h"
 #include "platform/kernel/thread.h"
 
@@ -75,6 +77,26 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     void SetGoal(int32_t goal);
     void SetAnonymous(bool on);
     void SetInformUser(bool on);
+    void SetChooseBestSite(bool on);
+    /// Clears the best-site flag and stores it at once, so that the test runs once.
+    void ClearChooseBestSite();
+    bool GetChooseBestSite();
+
+    /// The members of the remote archive, each with its chosen flag (empty until the
+    /// header has been loaded).
+    void GetZipMembers(CZipFileInfoArray& members);
+    /// Replaces the member list (the chosen flags are what counts) and sets the goal to
+    /// "Load selected ZIP files"; a changed choice empties the data file.
+    void SetZipMembers(const CZipFileInfoArray& members);
+    /// Reads the task's "zh" file into `members` (chosen as the task has them); false with
+    /// the reason in `problem` when the header is missing or cannot be used.
+    bool ReadZipHeader(CZipFileInfoArray& members, std::string& problem);
+
+    /// The alternative URLs, with the task's own URL added when it is not listed yet.
+    CDmTaskUrlArray GetAlternativeUrls();
+    /// Replaces the alternative URLs by a copy of `urls`; a non-empty `defaultUrl` becomes
+    /// the task's URL.
+    void SetAlternativeUrls(const CDmTaskUrlArray& urls, const std::string& defaultUrl);
     /// The full path of the result file; fills in the directory and a safe name first when
     /// no name is set yet.
     std::string GetResultPath();
@@ -120,6 +142,8 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
 
   private:
     friend class CDmTaskRun;
+    friend class CDmZipRun;
+    friend class CDmBestSite;
 
     std::string KeyPath() const;
     void PostNotify(platform::WPARAM wParam, platform::LPARAM lParam);
@@ -127,7 +151,11 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     bool StoreError(const std::string& text);
     bool LoadValues(class CLibRegistry& key);
     void LoadLists(class CLibRegistry& key);
+    /// Rebuilds the member list from the "zh" file and marks the stored names.
+    void LoadZipMembers();
     void Validate();
+    /// After a failed run of a task with mirrors: the next run tests them again.
+    void FallBackToMirrors();
     /// The worker's procedure: one run, then the end-of-run bookkeeping.
     int32_t Run();
 
@@ -159,8 +187,14 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     std::string serverName;
     uint16_t serverPort = 0;
     CStopWatch runWatch;
+    /// The chosen member names as stored; the member list, when the header is at hand,
+    /// carries the same choice.
     std::vector<std::string> zipSelected;
-    std::vector<std::string> alternativeUrls;
+    CZipFileInfoArray zipMembers;
+    CDmTaskUrlArray alternativeUrls;
+    /// The URL of a run that failed while mirrors are listed: the next run tests the
+    /// others and passes this one over once.
+    std::string lastFailedUrl;
     bool anonymous = true;
     bool chooseBestSite = false;
     bool informUser = false;

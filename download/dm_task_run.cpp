@@ -1,11 +1,13 @@
 #include "download/dm_task_run.h"
 
 #include "app/options.h"
+#include "download/dm_best_site.h"
 #include "download/dm_ftp_loader.h"
 #include "download/dm_http_loader.h"
 #include "download/dm_local_file.h"
 #include "download/dm_task.h"
 #include "download/dm_texts.h"
+#include "download/dm_zip_run.h"
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/kernel/file.h"
@@ -77,6 +79,7 @@ int32_t CDmTask::Run() {
         break;
     case dm::kFailed:
         LogInfo(dm_log::kErrorOccured);
+        FallBackToMirrors();
         SetStatus(RegisterFailure() ? dm::kWaiting : dm::kError);
         break;
     case dm::kContinueLater:
@@ -118,15 +121,29 @@ int32_t CDmTask::Run() {
     return result;
 }
 
+void CDmTask::FallBackToMirrors() {
+    platform::Lock guard(lock);
+    if (alternativeUrls.size() < 2)
+        return;
+    lastFailedUrl = url;
+    chooseBestSite = true;
+}
+
 bool CDmTaskRun::Stopping() const {
     return task.IsStopRequested();
 }
 
 int32_t CDmTaskRun::Execute() {
+    bool bestSite;
     {
         platform::Lock guard(task.lock);
-        if (task.chooseBestSite)
-            task.chooseBestSite = false; // FIXME: the best-site test joins with the mirrors
+        bestSite = task.chooseBestSite;
+    }
+    if (bestSite) {
+        const int32_t chosen = CDmBestSite(task).Choose();
+        if (chosen != dm::kGoalReached)
+            return chosen;
+        task.ClearChooseBestSite();
     }
     std::shared_ptr<CDmLoader> loader;
     {
@@ -181,10 +198,10 @@ int32_t CDmTaskRun::Connect(CDmLoader& loader) {
         platform::Lock guard(task.lock);
         goal = task.goal;
     }
-    if (goal == dm::kLoadZipHeader || goal == dm::kLoadZipFiles) {
-        task.LogError(dm_log::kZipNotSupported);
-        return dm::kCriticalFailure;
-    }
+    if (goal == dm::kLoadZipHeader)
+        return CDmZipRun(task).LoadHeader(loader);
+    if (goal == dm::kLoadZipFiles)
+        return CDmZipRun(task).LoadSelected(loader);
     return LoadFile(loader);
 }
 

@@ -66,14 +66,6 @@ void OptionalFlag(CLibRegistry& key, const char* name, bool& value) {
         value = lib_registry::DecodeFlag(text);
 }
 
-bool ContainsNoCase(const std::vector<std::string>& list, const std::string& text) {
-    for (const std::string& entry : list) {
-        if (strcasecmp(entry.c_str(), text.c_str()) == 0)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool CDmTask::Load(const std::string& keyName) {
@@ -131,17 +123,15 @@ bool CDmTask::LoadValues(CLibRegistry& key) {
 }
 
 void CDmTask::LoadLists(CLibRegistry& key) {
-    std::vector<std::string> read, urls, chosen;
+    std::vector<std::string> read, chosen;
     key.ReadList("Alternative URLs", read);
-    for (const std::string& entry : read) {
-        if (!ContainsNoCase(urls, entry))
-            urls.push_back(entry);
-    }
-    // Without the archive's directory at hand, the chosen member names are kept as stored.
     key.ReadList("Zip Selected", chosen);
-    platform::Lock guard(lock);
-    zipSelected = chosen;
-    alternativeUrls = urls;
+    {
+        platform::Lock guard(lock);
+        zipSelected = chosen;
+        alternativeUrls.SetUrls(read);
+    }
+    LoadZipMembers();
 }
 
 void CDmTask::Validate() {
@@ -191,12 +181,22 @@ bool CDmTask::Save() {
                        Flag("InformUser", informUser)};
         batch.push_back(task);
         batch.push_back(ListKey(task.path + "\\Zip Selected", zipSelected));
-        batch.push_back(ListKey(task.path + "\\Alternative URLs", alternativeUrls));
+        batch.push_back(ListKey(task.path + "\\Alternative URLs", alternativeUrls.Urls()));
     }
     const platform::DWORD result = platform::RegWriteBatch(batch);
     if (result != platform::ERROR_SUCCESS)
         return StoreError(platform::ErrorText(result));
     return true;
+}
+
+void CDmTask::ClearChooseBestSite() {
+    {
+        platform::Lock guard(lock);
+        chooseBestSite = false;
+    }
+    CLibRegistry key;
+    if (key.Open(platform::HKEY_CURRENT_USER, KeyPath(), false, false))
+        key.WriteText("ChooseBestSite", lib_registry::EncodeFlag(false));
 }
 
 bool CDmTask::SaveAttemptInfo() {

@@ -58,5 +58,19 @@ inline constexpr const char* kErrorOccured = "Error occured";
 inline constexpr const char* kCritical = "Critical error occured, task will not be retried";
 inline constexpr const char* kErased = "Received files have been deleted";
 inline constexpr const char* kUnknownOperation = "Unknown operation";
-inline constexpr const char* kZipNotSupported = "ZIP goals are not supported by this version";
+inline constexpr const char* kReadingZipHeader = "Reading ZIP header";
+inline constexpr const char* kNotZip = "File is not ZIP archive";
+inline constexpr const char* kZipNoSeek =
+    "ZIP header cannot be loaded because remote server doesnt support \"seek\" operation. Try "
+    "to load whole file.";
+inline constexpr const char* kNoFilesSelected = "No files have been selected to download";
+inline constexpr const char* kAutoAdded = "Automatically added files:";
+inline constexpr const char* kCreatingZip = "Creating ZIP file";
+inline constexpr const char* kReadingZipFile = "Reading ZIP file";
+inline constexpr const char* kTryBestSite = "Try to choose best site from alternatives";
+inline constexpr const char* kOneUrlOnly = "Only one URL entered, choosing best site aborted";
+inline constexpr const char* kTestingUrl = "Testing URL";
+inline constexpr const char* kBestSiteIs = "Best site is";
+inline constexpr const char* kSiteResult = "Resume supported - %s, transfer speed - %d bps, "
+                                           "connection time %d seconds. Mark - %.2f.";
 } // namespace dm_log

@@ -6,11 +6,15 @@
 #include "download/dm_texts.h"
 #include "platform/kernel/file.h"
 #include "platform/window/window.h"
+#include "prefetch/modem_status.h"
 
 #include <map>
 #include <strings.h>
 
 namespace {
+
+/// Above this recent load (percent) the line is busy and no task starts.
+constexpr int kBusyLinePercent = 80;
 
 bool SameText(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
@@ -84,6 +88,11 @@ void CDownloadMgr::Schedule() {
     if (!enabled)
         return;
     const COptions& options = TheOptions();
+    if (modem && options.modemCheckingEnabled && !modem->IsConnected())
+        return;
+    if (modem && modem->IsConnected() && options.useLoadOptimizer &&
+        modem->RecentLoad() > kBusyLinePercent)
+        return;
     const auto tasks = queue.Snapshot();
     std::map<std::string, int> perServer;
     int running = 0;
@@ -130,13 +139,13 @@ int32_t CDownloadMgr::AddTask(DmTaskInfo& info) {
     return id;
 }
 
-void CDownloadMgr::RunTask(int32_t id, bool reset) {
+bool CDownloadMgr::RunTask(int32_t id, bool reset) {
     auto task = queue.Find(id);
     if (!task || task->GetStatus() == dm::kRunning)
-        return;
+        return true;
     if (reset)
         task->ResetAttempts();
-    task->Start(reset);
+    return task->Start(reset);
 }
 
 void CDownloadMgr::StopTask(int32_t id) {

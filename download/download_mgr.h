@@ -9,6 +9,7 @@
 #include <vector>
 
 class CDmTask;
+class IModemStatus;
 
 /// The download manager: owns the task queue, loads and stores the task list, creates
 /// tasks, and on every timer round starts waiting tasks within the global and per-server
@@ -30,11 +31,14 @@ class CDownloadMgr {
     bool IsEnabled() const { return enabled; }
     /// One scheduling pass: starts at most one ready task.
     void Schedule();
+    /// The line monitor the scheduling pass asks (none: the line is not looked at).
+    void SetModemStatus(const IModemStatus* status) { modem = status; }
 
     /// Creates a task from a snapshot; its number, or -1.
     int32_t AddTask(DmTaskInfo& info);
-    /// Starts the task at once, outside the limits (not when it is running).
-    void RunTask(int32_t id, bool reset);
+    /// Starts the task at once, outside the limits (not when it is running); false when
+    /// its worker could not be started.
+    bool RunTask(int32_t id, bool reset);
     void StopTask(int32_t id);
     bool DeleteTask(int32_t id);
     std::shared_ptr<CDmTask> FindTask(int32_t id) { return queue.Find(id); }
@@ -66,4 +70,5 @@ class CDownloadMgr {
     std::string lastErrorText;
     std::vector<std::string> loadProblems;
     bool enabled = true;
+    const IModemStatus* modem = nullptr;
 };

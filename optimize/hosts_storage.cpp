@@ -1,5 +1,7 @@
 #include "optimize/hosts_storage.h"
 
+#include "optimize/hosts_journal.h"
+
 #include "platform/base/error.h"
 
 #include <cerrno>
@@ -188,6 +190,13 @@ void RemoveStaleSiblings(const std::string& target) {
     closedir(dir);
 }
 
+/// Whether a new file can be made beside `old` and renamed over it with its owner kept.
+bool MayReplaceInFolder(const std::string& path, const struct stat* old) {
+    if (access(DirectoryOf(path).c_str(), W_OK | X_OK) != 0)
+        return false;
+    return geteuid() == 0 || old == nullptr || old->st_uid == geteuid();
+}
+
 void SyncDirectory(const std::string& path) {
     const int dir = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
@@ -201,6 +210,7 @@ void SyncDirectory(const std::string& path) {
 bool Read(const std::string& path, std::string& data, CFileStamp& stamp, std::string& error) {
     if (path.empty())
         return Fail(error, path, "no hosts file is set");
+    RecoverInterruptedSave(path);
     const int fd = OpenForRead(path, error);
     if (fd < 0)
         return false;
@@ -231,6 +241,15 @@ ReplaceResult Replace(const std::string& path, const std::string& data, CFileSta
         Fail(error, path, "was changed by someone else meanwhile; nothing was written");
         return ReplaceResult::Changed;
     }
+    if (!MayReplaceInFolder(path, &old)) {
+        // The user may write the file but not its folder: the file is written in place,
+        // its old contents kept in a journal until the new ones are whole.
+        if (access(path.c_str(), W_OK) != 0 || !WriteInPlace(path, data, error))
+            return error.empty() ? Failed(error, path, ErrnoText(errno)) : ReplaceResult::Failed;
+        struct stat now {};
+        stamp = lstat(path.c_str(), &now) == 0 ? StampOf(now) : CFileStamp{};
+        return ReplaceResult::Replaced;
+    }
     RemoveStaleSiblings(path);
     CSiblingFile fresh;
     if (!fresh.Create(path))
@@ -249,18 +268,17 @@ bool CheckReplaceable(const std::string& path, std::string& reason) {
     if (path.empty())
         return Fail(reason, path, "no hosts file is set");
     struct stat info {};
-    if (lstat(path.c_str(), &info) == 0) {
-        if (!CheckKind(info, path, reason))
-            return false;
-        if (geteuid() != 0 && info.st_uid != geteuid())
-            return Fail(reason, path, "belongs to another user");
-    } else if (errno != ENOENT) {
+    const bool exists = lstat(path.c_str(), &info) == 0;
+    if (exists && !CheckKind(info, path, reason))
+        return false;
+    if (!exists && errno != ENOENT)
         return Fail(reason, path, ErrnoText(errno));
-    }
-    const std::string dir = DirectoryOf(path);
-    if (access(dir.c_str(), W_OK | X_OK) != 0)
-        return Fail(reason, dir, "this user may not create files in it (" + ErrnoText(errno) + ")");
-    return true;
+    if (MayReplaceInFolder(path, exists ? &info : nullptr))
+        return true;
+    // Without the folder, a file this user may write is written in place.
+    if (exists && access(path.c_str(), W_OK) == 0)
+        return true;
+    return Fail(reason, path, "this user may not write it");
 }
 
 } // namespace hosts_storage

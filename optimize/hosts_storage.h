@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <string>
 
-// Reading and replacing the hosts file. A save never writes into the file: it writes a new
-// file beside it and renames that over the old one, so a crash at any point leaves either
-// the old file or the new one, whole. The new file takes the old one's mode and owner.
+// Reading and replacing the hosts file. Where this user may write the file's folder, a save
+// never writes into the file: it writes a new file beside it and renames that over the old
+// one, so a crash at any point leaves either the old file or the new one, whole; the new
+// file takes the old one's mode and owner. Where the user may write only the file itself,
+// it is written in place with its old contents kept in a journal (hosts_journal.h), and a
+// save cut off by a crash is put right at the next read.
 namespace hosts_storage {
 
 /// What identifies the version of the file that was read, so that a save notices a file
@@ -33,9 +36,9 @@ enum class ReplaceResult { Replaced, Changed, Failed };
 ReplaceResult Replace(const std::string& path, const std::string& data, CFileStamp& stamp,
                       std::string& error);
 
-/// True when this process may replace the file as Replace does (a regular file, or none,
-/// in a directory it may write, owned by this user unless it runs as root); otherwise the
-/// reason in `reason`.
+/// True when this process may save the file as Replace does: a regular file (or none) in a
+/// folder it may write, owned by this user unless it runs as root, or a regular file it may
+/// write; otherwise the reason in `reason`.
 bool CheckReplaceable(const std::string& path, std::string& reason);
 
 } // namespace hosts_storage

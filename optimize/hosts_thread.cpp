@@ -8,6 +8,8 @@
 
 #include "prefetch/modem_status.h"
 #include <algorithm>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -131,9 +133,22 @@ CHostsThread& TheHostsThread() {
     return thread;
 }
 
+namespace {
+
+/// `text` as one word of a shell command line, whatever characters it holds.
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
 std::string HostsGrantCommand(const std::string& path) {
-    // Replacing a file needs the right to write its folder; for a system folder such as
-    // /etc that right is the administrator's alone, so the program itself must run with it.
-    (void)path;
-    return "sudo " + platform::ProgramPath();
+    // The right to write that one file, for this user alone (an access control entry); the
+    // program then writes it in place, as it may not replace files in a system folder.
+    const passwd* user = getpwuid(geteuid());
+    const std::string name = user != nullptr ? user->pw_name : std::to_string(geteuid());
+    return "sudo setfacl -m u:" + name + ":rw " + ShellQuoted(path);
 }

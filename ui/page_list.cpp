@@ -9,6 +9,15 @@
 #ifdef TW_HAVE_OPTIMIZE_PAGE
 #include "optimize/page/page_optimizer.h"
 #endif
+#ifdef TW_HAVE_DIAGNOSE_PAGE
+#include "diagnose/page/page_diagnose.h"
+#endif
+#ifdef TW_HAVE_MODEM_PAGE
+#include "monitor/page/page_modem.h"
+#endif
+#ifdef TW_HAVE_DOWNLOAD_PAGE
+#include "download/page/dm_page.h"
+#endif
 #ifdef TW_HAVE_BOOKMARK_PAGE
 #include "bookmarks/page/page_bookmark.h"
 #endif
@@ -30,6 +39,18 @@ std::vector<CPageEntry> PageList() {
 #ifdef TW_HAVE_OPTIMIZE_PAGE
     pages.push_back({PageKind::Optimizer,
                      [](QWidget* parent) -> CBasePage* { return new CPageOptimizer(parent); }});
+#endif
+#ifdef TW_HAVE_DIAGNOSE_PAGE
+    pages.push_back({PageKind::Diagnose,
+                     [](QWidget* parent) -> CBasePage* { return new CPageDiagnose(parent); }});
+#endif
+#ifdef TW_HAVE_MODEM_PAGE
+    pages.push_back(
+        {PageKind::Modem, [](QWidget* parent) -> CBasePage* { return new CPageModem(parent); }});
+#endif
+#ifdef TW_HAVE_DOWNLOAD_PAGE
+    pages.push_back({PageKind::Download,
+                     [](QWidget* parent) -> CBasePage* { return new CDmPage(parent); }});
 #endif
     return pages;
 }

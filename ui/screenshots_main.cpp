@@ -170,6 +170,18 @@ bool ShootList(const QString& dir) {
 #ifdef TW_HAVE_OPTIMIZE_PAGE
     AddOptimizeScreenshots(list);
 #endif
+#ifdef TW_HAVE_MODEM_PAGE
+    AddMonitorScreenshots(list);
+#endif
+#ifdef TW_HAVE_DIAGNOSE_PAGE
+    AddDiagnoseScreenshots(list);
+#endif
+#ifdef TW_HAVE_DOWNLOAD_PAGE
+    AddDownloadScreenshots(list);
+#endif
+#ifdef TW_HAVE_DOWNLOAD_DIALOGS
+    AddDownloadDialogScreenshots(list);
+#endif
 #ifdef TW_HAVE_BOOKMARK_PAGE
     AddBookmarkScreenshots(list);
 #endif

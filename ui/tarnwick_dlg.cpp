@@ -5,7 +5,10 @@
 #include "app/ui_msg.h"
 #include "browser/prefetcher_ie.h"
 #include "download/download_mgr.h"
+#include "monitor/disconnect_stopper.h"
+#include "monitor/modem_monitor.h"
 #include "optimize/hosts_thread.h"
+#include "platform/registry/net_lines.h"
 #include "prefetch/filter.h"
 #include "resources/string_table.h"
 #include "ui/core/base_page.h"
@@ -193,6 +196,7 @@ void CTarnwickDlg::ApplySettings() {
     if (toolbar_ != nullptr && initialized_) // at start it shows after the main window
         toolbar_->setVisible(TheOptions().showToolBar != 0);
     ApplyPrefetcherState();
+    ApplyLineChoice();
     UpdateTrayTexts();
 }
 
@@ -312,11 +316,31 @@ void CTarnwickDlg::SaveDownloadState() {
 }
 
 void CTarnwickDlg::StartConnectionMonitor() {
-    // The connection monitor starts here with this window; it posts message 3031.
+    ApplyLineChoice();
+    CModemMonitor& monitor = TheModemMonitor();
+    monitor.Start(Handle());
+    if (downloadMgr_)
+        downloadMgr_->SetModemStatus(&monitor);
+    if (prefetcherIe_)
+        prefetcherIe_->SetModemStatus(&monitor);
+    if (prefetcherNs_)
+        prefetcherNs_->SetModemStatus(&monitor);
+    TheHostsThread().SetModemStatus(&monitor);
+}
+
+void CTarnwickDlg::ApplyLineChoice() {
+    const auto choice = TheOptions().monitoredConnection == COptions::kMonitorDefaultRoute
+                            ? platform::LineChoice::DefaultRoute
+                            : platform::LineChoice::Ppp;
+    if (choice == platform::GetLineChoice())
+        return;
+    platform::SetLineChoice(choice);
+    TheModemMonitor().Reload();
 }
 
 void CTarnwickDlg::TickConnectionMonitor() {
-    // The connection monitor and then the disconnect stopper run their second tick here.
+    TheModemMonitor().Tick();
+    TheDisconnectStopper().Tick();
 }
 
 void CTarnwickDlg::StartHostsThread() {

@@ -74,7 +74,7 @@ class CTarnwickDlg : public QWidget,
     CPrefetcher* PrefetcherIe() override { return prefetcherIe_.get(); }
     CPrefetcher* PrefetcherNs() override { return prefetcherNs_.get(); }
     CFilter* Filter() override { return filter_.get(); }
-    CDownloadMgr* DownloadManager() { return downloadMgr_.get(); }
+    CDownloadMgr* DownloadManager() override { return downloadMgr_.get(); }
     bool IsPaused() const override { return paused_; }
     void SetPaused(bool paused) override;
     platform::HWND MainWindowHandle() const override { return Handle(); }
@@ -161,6 +161,8 @@ class CTarnwickDlg : public QWidget,
     void ScheduleDownloads();
     void SaveDownloadState();
     void StartConnectionMonitor();
+    /// Tells the platform which interfaces are the line ("Monitored connection").
+    void ApplyLineChoice();
     void TickConnectionMonitor();
     void StartHostsThread();
 

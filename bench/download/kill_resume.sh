@@ -38,23 +38,7 @@ expected="$(sha256sum < "$work/www/file.bin" | cut -d' ' -f1)"
 start_server() { # protocol -> sets server_pid and url
     local port; port="$(free_port)"
     if [ "$1" = http ]; then
-        mkdir -p "$work/nginx"
-        cat > "$work/nginx/nginx.conf" <<CONF
-daemon off;
-master_process off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-    access_log off;
-    client_body_temp_path $work/nginx/body;
-    proxy_temp_path $work/nginx/proxy;
-    fastcgi_temp_path $work/nginx/fcgi;
-    uwsgi_temp_path $work/nginx/uwsgi;
-    scgi_temp_path $work/nginx/scgi;
-    server { listen 127.0.0.1:$port; root $work/www; limit_rate $rate; }
-}
-CONF
+        write_nginx_conf "$work/nginx" "$port" "$work/www" "access_log off;" "limit_rate $rate;"
         nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
         server_pid=$!
         url="http://127.0.0.1:$port/file.bin"

@@ -34,24 +34,7 @@ bytes=$(stat -c %s "$work/www/large.bin")
 
 
 http_port="$(free_port)"
-cat > "$work/nginx/nginx.conf" <<CONF
-daemon off;
-master_process off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-    access_log off;
-    sendfile on;
-    tcp_nopush on;
-    client_body_temp_path $work/nginx/body;
-    proxy_temp_path $work/nginx/proxy;
-    fastcgi_temp_path $work/nginx/fcgi;
-    uwsgi_temp_path $work/nginx/uwsgi;
-    scgi_temp_path $work/nginx/scgi;
-    server { listen 127.0.0.1:$http_port; root $work/www; }
-}
-CONF
+write_nginx_conf "$work/nginx" "$http_port" "$work/www" "access_log off; sendfile on; tcp_nopush on;"
 nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
 pids+=($!)
 wait_port "$http_port"

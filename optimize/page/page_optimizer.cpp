@@ -209,7 +209,7 @@ void CPageOptimizer::RefreshHosts() {
     if (!TheOptions().useHostsOptimizer) {
         state = tr("The hosts optimizer is off (Options, \"Optimize hosts file\").");
     } else if (!problem.empty()) {
-        state = tr("Host names are not cached, because the program may not replace the hosts "
+        state = tr("Host names are not cached, because the program may not write the hosts "
                    "file: %1\nThe command that grants it:\n%2")
                     .arg(QString::fromStdString(problem),
                          QString::fromStdString(HostsGrantCommand(path)));

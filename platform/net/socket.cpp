@@ -1,5 +1,6 @@
 #include "platform/net/socket.h"
 
+#include "platform/net/name_resolver.h"
 #include "platform/net/net_error.h"
 
 #include <arpa/inet.h>
@@ -10,10 +11,13 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <poll.h>
+#include <atomic>
 #include <unistd.h>
 
 namespace platform {
 namespace {
+
+std::atomic<INameResolver*> g_resolver{nullptr};
 
 bool FailFromErrno() {
     return SetSocketError(SocketErrorFromErrno(errno));
@@ -60,13 +64,28 @@ bool ResolveIPv4(const std::string& name, uint32_t& address) {
     }
     if (name.empty())
         return SetSocketError(WSAHOST_NOT_FOUND);
+    static CSystemNameResolver system;
+    INameResolver* resolver = g_resolver.load();
+    DWORD error = 0;
+    if (!(resolver ? resolver : &system)->Resolve(name, address, error))
+        return SetSocketError(error ? error : WSAHOST_NOT_FOUND);
+    return true;
+}
+
+void SetNameResolver(INameResolver* resolver) {
+    g_resolver = resolver;
+}
+
+bool CSystemNameResolver::Resolve(const std::string& name, uint32_t& address, DWORD& error) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const int code = getaddrinfo(name.c_str(), nullptr, &hints, &found);
-    if (code != 0 || found == nullptr)
-        return SetSocketError(ResolverError(code));
+    if (code != 0 || found == nullptr) {
+        error = ResolverError(code);
+        return false;
+    }
     address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
     freeaddrinfo(found);
     return true;

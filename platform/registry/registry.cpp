@@ -4,7 +4,9 @@
 #include "platform/base/home.h"
 #include "platform/base/text.h"
 #include "platform/registry/autostart_values.h"
+#include "platform/registry/modem_keys.h"
 #include "platform/registry/net_services.h"
+#include "platform/registry/perf_roots.h"
 #include "platform/registry/registry_batch.h"
 #include "platform/registry/registry_db.h"
 #include "platform/registry/registry_handles.h"
@@ -52,17 +54,26 @@ class COperation {
         if (kind == TxKind::Write && ref_.readOnly)
             return ERROR_ACCESS_DENIED;
         target_ = JoinKeyPath(ref_.path, names_);
-        return Connect(kind, IsAtOrBelow(target_, kServicesKeyPath));
+        return Connect(kind, IsAtOrBelow(target_, kServicesKeyPath),
+                       IsAtOrBelow(target_, kPerfNamesKeyPath));
     }
 
-    DWORD Connect(TxKind kind, bool refreshServices = false) {
+    DWORD Connect(TxKind kind, bool refreshServices = false, bool refreshPerfNames = false) {
         DWORD error = ERROR_SUCCESS;
         db_ = CRegistryDb::ForThread(error);
         if (!db_)
             return error;
         store_.emplace(*db_);
-        if (refreshServices)
-            CNetServices::Refresh(*db_); // a failure leaves the keys as they were
+        // A failed refresh leaves the keys as they were.
+        if (refreshServices) {
+            CNetServices::Refresh(*db_);
+            // Only a look at the modem keys themselves makes them: the Services key's
+            // own listing stays the adapters'.
+            if (IsAtOrBelow(target_, kModemClassKeyPath))
+                CModemKeys::Refresh(*db_);
+        }
+        if (refreshPerfNames)
+            CPerfRoots::RefreshNames(*db_);
         tx_.emplace(*db_, kind);
         if (tx_->Error())
             return tx_->Error();
@@ -86,6 +97,12 @@ class COperation {
     std::optional<CRegistryTransaction> tx_;
 };
 
+// The key of a handle when it is one of the virtual performance keys.
+bool VirtualKey(HKEY key, KeyRef& ref) {
+    return CRegistryHandles::Instance().Resolve(key, ref) == ERROR_SUCCESS &&
+           CPerfRoots::IsVirtual(ref.id);
+}
+
 DWORD CheckValueName(const std::string& name) {
     return IsValidValueName(name) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
 }
@@ -93,6 +110,9 @@ DWORD CheckValueName(const std::string& name) {
 DWORD ReadValue(HKEY key, const std::string& name, RegValue& value) {
     if (DWORD error = CheckValueName(name))
         return error;
+    KeyRef virtualKey;
+    if (VirtualKey(key, virtualKey))
+        return CPerfRoots::Read(virtualKey, name, value);
     COperation op;
     if (DWORD error = op.Start(key, TxKind::Read))
         return error;
@@ -174,6 +194,10 @@ enum class ListWhat { Keys, Values };
 
 DWORD List(HKEY key, ListWhat what, std::vector<std::string>& names) {
     names.clear();
+    KeyRef virtualKey;
+    if (VirtualKey(key, virtualKey))
+        return what == ListWhat::Keys ? CPerfRoots::KeyNames(virtualKey, names)
+                                      : CPerfRoots::ValueNames(virtualKey, names);
     COperation op;
     if (DWORD error = op.StartBelow(key, "", TxKind::Read))
         return error;
@@ -190,6 +214,17 @@ DWORD RegOpenKey(HKEY parent, const std::string& path, RegAccess access, HKEY* r
     if (!result)
         return Done(ERROR_INVALID_PARAMETER);
     *result = 0;
+    KeyRef virtualKey;
+    if (VirtualKey(parent, virtualKey)) {
+        std::vector<std::string> names;
+        if (!SplitKeyPath(path, names))
+            return Done(ERROR_INVALID_PARAMETER);
+        KeyRef opened;
+        if (DWORD error = CPerfRoots::Open(virtualKey, names, opened))
+            return Done(error);
+        *result = CRegistryHandles::Instance().Add(opened);
+        return Done(ERROR_SUCCESS);
+    }
     COperation op;
     if (DWORD error = op.StartBelow(parent, path, TxKind::Read))
         return Done(error);
@@ -319,6 +354,15 @@ DWORD RegSetMultiString(HKEY key, const std::string& name, const std::vector<std
 }
 
 DWORD RegEnumKey(HKEY key, DWORD index, std::string& name) {
+    KeyRef virtualKey;
+    if (VirtualKey(key, virtualKey)) {
+        std::vector<std::string> names;
+        CPerfRoots::KeyNames(virtualKey, names);
+        if (index >= names.size())
+            return Done(ERROR_NO_MORE_ITEMS);
+        name = names[index];
+        return Done(ERROR_SUCCESS);
+    }
     COperation op;
     if (DWORD error = op.StartBelow(key, "", TxKind::Read))
         return Done(error);
@@ -326,6 +370,17 @@ DWORD RegEnumKey(HKEY key, DWORD index, std::string& name) {
 }
 
 DWORD RegEnumValue(HKEY key, DWORD index, std::string& name, DWORD* type) {
+    KeyRef virtualKey;
+    if (VirtualKey(key, virtualKey)) {
+        std::vector<std::string> names;
+        CPerfRoots::ValueNames(virtualKey, names);
+        if (index >= names.size())
+            return Done(ERROR_NO_MORE_ITEMS);
+        name = names[index];
+        if (type)
+            *type = REG_DWORD;
+        return Done(ERROR_SUCCESS);
+    }
     COperation op;
     if (DWORD error = op.Start(key, TxKind::Read))
         return Done(error);

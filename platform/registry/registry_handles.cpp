@@ -1,6 +1,7 @@
 #include "platform/registry/registry_handles.h"
 
 #include "platform/base/error.h"
+#include "platform/registry/perf_roots.h"
 #include "platform/registry/registry_db.h"
 
 namespace platform::registry {
@@ -19,6 +20,12 @@ bool RootRef(HKEY key, KeyRef& ref) {
         return true;
     case HKEY_CLASSES_ROOT:
         ref = {kClassesId, false, "HKLM\\Software\\Classes"};
+        return true;
+    case HKEY_PERFORMANCE_DATA:
+        ref = {kPerformanceDataId, true, "HKPD"};
+        return true;
+    case HKEY_DYN_DATA:
+        ref = {kDynDataId, true, "HKDD"};
         return true;
     default:
         return false;

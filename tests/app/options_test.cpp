@@ -438,21 +438,46 @@ TEST_F(OptionsTest, ModemCheckingDefaultsToOnWithoutLanAdapter) {
     EXPECT_EQ(options.modemCheckingEnabled, 0);
 }
 
-TEST_F(OptionsTest, DirectoriesDefaultBelowTheCurrentDirectoryAndAreCreated) {
-    std::string cwd = fs::current_path().string();
-    EXPECT_EQ(options.dmDataDirectory, cwd + "/Data");
-    EXPECT_EQ(options.dmDownloadDirectory, cwd + "/Download");
+TEST_F(OptionsTest, DirectoriesDefaultBelowTheHomeNotTheCurrentDirectoryAndAreCreated) {
+    const std::string home = platform::HomeDir();
+    EXPECT_EQ(options.dmDataDirectory, home + "/Data");
+    EXPECT_NE(options.dmDataDirectory.rfind(fs::current_path().string() + "/", 0), 0u);
 
     // A directory already chosen survives the defaults.
     options.dmDataDirectory = work + "/mine";
     options.SetDefaults();
     EXPECT_EQ(options.dmDataDirectory, work + "/mine");
 
-    options.dmDownloadDirectory.clear();
-    options.Validate();
+    // Downloads: the desktop's download folder, else ~/Downloads when it exists, else the home.
+    struct Case {
+        const char* what;
+        std::string xdg, user;
+        bool userDownloads;
+        std::string expected;
+    } cases[] = {
+        {"XDG_DOWNLOAD_DIR", work + "/xdg", work + "/u1", true, work + "/xdg"},
+        {"~/Downloads", "", work + "/u2", true, work + "/u2/Downloads"},
+        {"neither", "", work + "/u3", false, home + "/Download"},
+    };
+    const char* savedHome = std::getenv("HOME");
+    const std::string keptHome = savedHome != nullptr ? savedHome : "";
+    for (const Case& c : cases) {
+        fs::create_directories(c.user);
+        if (c.userDownloads)
+            fs::create_directories(c.user + "/Downloads");
+        if (c.xdg.empty())
+            unsetenv("XDG_DOWNLOAD_DIR");
+        else
+            setenv("XDG_DOWNLOAD_DIR", c.xdg.c_str(), 1);
+        setenv("HOME", c.user.c_str(), 1);
+        options.dmDownloadDirectory.clear();
+        options.Validate();
+        EXPECT_EQ(options.dmDownloadDirectory, c.expected) << c.what;
+        EXPECT_TRUE(fs::is_directory(c.expected)) << c.what;
+    }
+    unsetenv("XDG_DOWNLOAD_DIR");
+    setenv("HOME", keptHome.c_str(), 1);
     EXPECT_TRUE(fs::is_directory(work + "/mine"));
-    EXPECT_EQ(options.dmDownloadDirectory, cwd + "/Download");
-    EXPECT_TRUE(fs::is_directory(cwd + "/Download"));
     EXPECT_TRUE(desktop.Boxes().empty());
 }
 
@@ -460,7 +485,7 @@ TEST_F(OptionsTest, DirectoryThatCannotBeCreatedFallsBackOrIsReported) {
     std::ofstream(work + "/afile") << "x";
     options.dmDataDirectory = work + "/afile/sub";
     options.Validate();
-    EXPECT_EQ(options.dmDataDirectory, fs::current_path().string() + "/Data");
+    EXPECT_EQ(options.dmDataDirectory, platform::HomeDir() + "/Data");
     EXPECT_TRUE(fs::is_directory(options.dmDataDirectory));
     EXPECT_TRUE(desktop.Boxes().empty());
 

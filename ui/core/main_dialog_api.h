@@ -4,6 +4,7 @@
 
 #include <string>
 
+class CDownloadMgr;
 class CFilter;
 class CPrefetcher;
 class QDialog;
@@ -28,6 +29,8 @@ class CMainDialogApi {
     virtual CPrefetcher* PrefetcherIe() = 0;
     virtual CPrefetcher* PrefetcherNs() = 0;
     virtual CFilter* Filter() = 0;
+    /// The download manager; null before it exists (and in tests that give none).
+    virtual CDownloadMgr* DownloadManager() { return nullptr; }
 
     virtual bool IsPaused() const = 0;
     /// Pauses or resumes the program: tray icon and menu texts, prefetchers, the pages'

@@ -32,6 +32,10 @@ void AddOptionsScreenshots(CScreenshotList& list);     ///< ui/options (tw_ui_op
 void AddPerformanceScreenshots(CScreenshotList& list); ///< ui/performance (tw_ui_performance)
 void AddPrefetchScreenshots(CScreenshotList& list);    ///< prefetch/page (tw_prefetch_page)
 void AddOptimizeScreenshots(CScreenshotList& list);    ///< optimize/page (tw_optimize_page)
+void AddMonitorScreenshots(CScreenshotList& list);     ///< monitor/page (tw_monitor_page)
+void AddDiagnoseScreenshots(CScreenshotList& list);    ///< diagnose/page (tw_diagnose_page)
+void AddDownloadScreenshots(CScreenshotList& list);    ///< download/page (tw_download_page)
+void AddDownloadDialogScreenshots(CScreenshotList& list); ///< download/page (tw_download_page)
 void AddBookmarkScreenshots(CScreenshotList& list);    ///< bookmarks/page (tw_bookmarks_page)
 /// Gives the screenshot world a data folder in its home with a few bookmarks in it (before
 /// the program starts).

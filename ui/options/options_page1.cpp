@@ -4,6 +4,7 @@
 #include "prefetch/page/spin_edit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +22,15 @@ COptionsPage1::COptionsPage1(QWidget* parent) : CBaseOptionsPage(tr("Application
     connectionLayout->addWidget(
         AddCheck(tr("Check &modem status"), &COptions::modemCheckingEnabled));
     connectionLayout->addWidget(AddCheck(tr("&Optimize load"), &COptions::useLoadOptimizer));
+    line_ = new QComboBox(this);
+    line_->addItem(tr("Dial-up (PPP) lines"));
+    line_->addItem(tr("The default route's interface"));
+    auto* lineLabel = new QLabel(tr("Monitored &connection"), this);
+    lineLabel->setBuddy(line_);
+    auto* lineRow = new QHBoxLayout;
+    lineRow->addWidget(lineLabel);
+    lineRow->addWidget(line_, 1);
+    connectionLayout->addLayout(lineRow);
     connectionLayout->addWidget(AddCheck(tr("O&ptimize hosts file"), &COptions::useHostsOptimizer));
 
     stopper_ = AddCheck(tr("Enable &Stopper"), &COptions::disconnectStopperEnabled);
@@ -46,7 +56,21 @@ COptionsPage1::COptionsPage1(QWidget* parent) : CBaseOptionsPage(tr("Application
 
 void COptionsPage1::ToControls() {
     CBaseOptionsPage::ToControls();
+    if (Options() != nullptr)
+        line_->setCurrentIndex(Options()->monitoredConnection == COptions::kMonitorDefaultRoute);
     UpdateStopperControls();
+}
+
+void COptionsPage1::FromControls() {
+    CBaseOptionsPage::FromControls();
+    if (Options() != nullptr)
+        Options()->monitoredConnection =
+            line_->currentIndex() == 1 ? COptions::kMonitorDefaultRoute : COptions::kMonitorPpp;
+}
+
+void COptionsPage1::CopyEdited(const COptions& from, COptions& to) const {
+    CBaseOptionsPage::CopyEdited(from, to);
+    to.monitoredConnection = from.monitoredConnection;
 }
 
 void COptionsPage1::UpdateStopperControls() {

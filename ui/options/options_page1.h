@@ -4,6 +4,7 @@
 
 class CSpinEdit;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 
 /// The "Application" page: start-up, window, modem, optimizers and the disconnect stopper.
@@ -14,6 +15,8 @@ class COptionsPage1 : public CBaseOptionsPage {
     explicit COptionsPage1(QWidget* parent = nullptr);
 
     void ToControls() override;
+    void FromControls() override;
+    void CopyEdited(const COptions& from, COptions& to) const override;
 
     QCheckBox* StopperBox() const { return stopper_; }
     CSpinEdit* IntervalEdit() const { return interval_; }
@@ -25,4 +28,5 @@ class COptionsPage1 : public CBaseOptionsPage {
     QCheckBox* stopper_;
     CSpinEdit* interval_;
     QLabel* intervalLabel_;
+    QComboBox* line_; ///< "Monitored connection"
 };

@@ -1,0 +1,342 @@
+#include "diagnose/diag_url.h"
+
+#include "app/options.h"
+#include "diagnose/diag_trace_array.h"
+#include "diagnose/icmp.h"
+#include "platform/base/clock.h"
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/inet/url.h"
+#include "platform/net/net_error.h"
+#include "platform/net/socket.h"
+#include "platform/window/window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kStepResolving = 291;
+constexpr unsigned kStepPinging = 292;
+constexpr unsigned kStepTracing = 293;
+constexpr unsigned kStepPort = 294;
+constexpr uint16_t kRequestSize = 64;
+constexpr platform::DWORD kReplySize = 548;
+constexpr uint8_t kEchoTtl = 255;
+constexpr int kEchoAttempts = 3;
+constexpr int kMaxHops = 30;
+constexpr int kEchoesPerHop = 3;
+
+struct Verdict {
+    unsigned verdict;
+    unsigned advice;
+};
+
+constexpr Verdict kVerdicts[] = {
+    {259, 0},   {260, 0},   {261, 0},   {267, 268}, {269, 270}, {297, 298}, {271, 272}, {273, 274},
+    {275, 276}, {277, 278}, {279, 280}, {281, 282}, {283, 284}, {285, 286}, {287, 288}, {289, 290},
+};
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+} // namespace
+
+/// What the worker works on; shared with its thread, which keeps it while it runs.
+struct CDiagUrl::Job {
+    std::string url;
+    platform::HWND window = 0;
+    platform::UINT message = kMessage;
+    Timing timing;
+    std::atomic<int> status{kRunning};
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> hops{-1};
+    mutable std::mutex lock; // guards the texts below
+    std::string address;
+    int port = 0;
+    platform::DWORD socketError = 0;
+    std::string socketErrorText;
+    CIcmp icmp;
+    CDiagTraceArray trace;
+    std::vector<platform::IcmpHandle> open; // guarded by lock: handles a stop cancels
+
+    /// Registers a handle that a stop must wake (and forgets it again).
+    void Track(platform::IcmpHandle handle) {
+        std::lock_guard guard(lock);
+        open.push_back(handle);
+        if (cancelled)
+            platform::IcmpCancel(handle);
+    }
+    void Untrack(platform::IcmpHandle handle) {
+        std::lock_guard guard(lock);
+        open.erase(std::remove(open.begin(), open.end(), handle), open.end());
+    }
+    /// Asks the worker to stop: the cancel flag, and the echo it waits for ends now.
+    void Cancel() {
+        std::lock_guard guard(lock);
+        cancelled = true;
+        for (platform::IcmpHandle handle : open)
+            platform::IcmpCancel(handle);
+    }
+
+    platform::DWORD Run();
+    void Post(platform::WPARAM what, platform::LPARAM value) const {
+        if (window != 0)
+            platform::PostMessage(window, message, what, value);
+    }
+    void Step(unsigned id) const { Post(kStepBegun, id); }
+    int Diagnose();
+    bool ParseUrl(std::string& server);
+    int Resolve(const std::string& server, uint32_t& address);
+    int Ping(platform::IcmpHandle handle, uint32_t address);
+    int Decide(uint32_t address);
+    int TraceRoute(uint32_t address);
+    int CheckPort(uint32_t address);
+};
+
+platform::DWORD CDiagUrl::Job::Run() {
+    status = Diagnose();
+    Post(kFinished, 0);
+    return 0;
+}
+
+int CDiagUrl::Job::Diagnose() {
+    if (!icmp.IsLoaded())
+        return kNoIcmp;
+    platform::IcmpHandle handle = icmp.Open();
+    if (handle == nullptr)
+        return kInternalError;
+    Track(handle);
+    struct Closer {
+        Job& job;
+        platform::IcmpHandle handle;
+        ~Closer() {
+            job.Untrack(handle);
+            job.icmp.Close(handle);
+        }
+    } closer{*this, handle};
+
+    Step(kStepResolving);
+    std::string server;
+    if (!ParseUrl(server))
+        return kInvalidUrl;
+    uint32_t address = 0;
+    if (int failed = Resolve(server, address))
+        return failed;
+    if (cancelled)
+        return kAborted;
+    Step(kStepPinging);
+    int result = Ping(handle, address);
+    if (cancelled)
+        return kAborted;
+    if (result == kGood)
+        result = CheckPort(address);
+    return result;
+}
+
+bool CDiagUrl::Job::ParseUrl(std::string& server) {
+    std::string text = Trim(url);
+    if (text.empty())
+        return false;
+    if (text.find("://") == std::string::npos)
+        text = (platform::StartsWithNoCase(text, "ftp.") ? "ftp://" : "http://") + text;
+    platform::UrlComponents parts;
+    if (!platform::CrackUrl(text, parts) || parts.hostName.empty() || parts.port < 1 ||
+        parts.port > 65535)
+        return false;
+    server = parts.hostName;
+    std::lock_guard guard(lock);
+    port = parts.port;
+    return true;
+}
+
+int CDiagUrl::Job::Resolve(const std::string& server, uint32_t& found) {
+    if (platform::ResolveIPv4(server, found)) {
+        std::lock_guard guard(lock);
+        address = platform::FormatIPv4(found);
+        return kGood;
+    }
+    {
+        std::lock_guard guard(lock);
+        socketError = platform::GetLastError();
+        socketErrorText = platform::SocketErrorText(socketError);
+    }
+    uint32_t known = 0;
+    return platform::ResolveIPv4(TheOptions().diagnoseKnownHost, known) ? kUnknownHost : kDnsDown;
+}
+
+int CDiagUrl::Job::Ping(platform::IcmpHandle handle, uint32_t address) {
+    trace.RemoveAll();
+    const std::vector<uint8_t> request(kRequestSize, 0);
+    for (int attempt = 1; attempt <= kEchoAttempts; ++attempt) {
+        platform::IpOptionInformation options;
+        options.ttl = kEchoTtl;
+        std::vector<uint8_t> reply(kReplySize, 0);
+        const uint32_t start = platform::TickCount();
+        const platform::DWORD result =
+            icmp.SendEcho(handle, address, request.data(), kRequestSize, &options, reply.data(),
+                          kReplySize, timing.echoStepMs * static_cast<platform::DWORD>(attempt));
+        const uint32_t elapsed = platform::TickCount() - start;
+        platform::IcmpEchoReply answer{};
+        std::memcpy(static_cast<void*>(&answer), reply.data(), sizeof answer);
+        // A zeroed buffer that no call filled is no answer.
+        if (result > 0 && answer.status == platform::IP_SUCCESS)
+            return answer.roundTripTime < timing.slowMs ? kGood : kTooSlow;
+        auto record = std::make_unique<CDiagTraceRec>();
+        record->hops = 255u - answer.options.ttl;
+        record->status = answer.status;
+        record->replies = result;
+        record->elapsed = elapsed;
+        record->address = platform::FormatIPv4(answer.address);
+        trace.Add(std::move(record));
+        if (cancelled)
+            return kAborted;
+    }
+    return Decide(address);
+}
+
+int CDiagUrl::Job::Decide(uint32_t address) {
+    switch (trace.Class()) {
+    case 1: {
+        Step(kStepTracing);
+        const int h = TraceRoute(address);
+        return h == 0 ? kGatewayUnreachable : h <= 2 ? kProviderDown : kHostDown;
+    }
+    case 2:
+        return kRoutingError;
+    case 3: {
+        Step(kStepTracing);
+        const int h = TraceRoute(address);
+        return h == 0 ? kTcpIpNotConfigured : h <= 2 ? kProviderDown : kHostDown;
+    }
+    case 4:
+        return trace.MeanTime() <= timing.slowMs ? kGood : kTooSlow;
+    default:
+        return kInternalError;
+    }
+}
+
+int CDiagUrl::Job::TraceRoute(uint32_t address) {
+    CIcmp tracer;
+    platform::IcmpHandle handle = tracer.IsLoaded() ? tracer.Open() : nullptr;
+    if (handle == nullptr) {
+        hops = 0;
+        return 0;
+    }
+    Track(handle);
+    const std::vector<uint8_t> request(kRequestSize, 0);
+    int answered = 0;
+    for (int ttl = 1; ttl <= kMaxHops && !cancelled; ++ttl) {
+        platform::IpOptionInformation options;
+        options.ttl = static_cast<uint8_t>(ttl);
+        bool hopAnswers = false;
+        for (int i = 0; i < kEchoesPerHop && !hopAnswers; ++i) {
+            std::vector<uint8_t> reply(kReplySize, 0);
+            hopAnswers = tracer.SendEcho(handle, address, request.data(), kRequestSize, &options,
+                                         reply.data(), kReplySize, timing.traceMs) > 0;
+        }
+        if (!hopAnswers)
+            break;
+        answered = ttl;
+    }
+    Untrack(handle);
+    tracer.Close(handle);
+    hops = answered;
+    return answered;
+}
+
+int CDiagUrl::Job::CheckPort(uint32_t address) {
+    Step(kStepPort);
+    const platform::SOCKET s = platform::SocketCreate();
+    if (s == platform::INVALID_SOCKET)
+        return kTcpIpNotConfigured;
+    int target = 0;
+    {
+        std::lock_guard guard(lock);
+        target = port;
+    }
+    const bool connected = platform::SocketConnect(s, address, static_cast<uint16_t>(target));
+    platform::SocketClose(s);
+    return connected ? kGood : kPortClosed;
+}
+
+CDiagUrl::CDiagUrl() : job(std::make_shared<Job>()) {}
+
+CDiagUrl::~CDiagUrl() {
+    if (thread.IsRunning())
+        Stop();
+}
+
+void CDiagUrl::SetTiming(const Timing& timing) {
+    job->timing = timing;
+}
+
+bool CDiagUrl::Start(const std::string& url, platform::HWND window, platform::UINT message) {
+    job->url = url;
+    job->window = window;
+    job->message = message;
+    std::shared_ptr<Job> work = job;
+    return thread.Create([work] { return work->Run(); });
+}
+
+int CDiagUrl::RunHere(const std::string& url) {
+    job->url = url;
+    job->Run();
+    return job->status;
+}
+
+void CDiagUrl::Stop() {
+    job->Cancel();
+    if (!thread.Wait(kStopWaitMs))
+        thread.ForceEnd();
+}
+
+bool CDiagUrl::Wait(platform::DWORD ms) {
+    return thread.Wait(ms);
+}
+
+int CDiagUrl::GetStatus() const {
+    return job->status;
+}
+
+platform::DWORD CDiagUrl::GetSocketError() const {
+    std::lock_guard guard(job->lock);
+    return job->socketError;
+}
+
+std::string CDiagUrl::GetSocketErrorText() const {
+    std::lock_guard guard(job->lock);
+    return job->socketErrorText;
+}
+
+int CDiagUrl::GetHops() const {
+    return job->hops;
+}
+
+std::string CDiagUrl::GetAddress() const {
+    std::lock_guard guard(job->lock);
+    return job->address;
+}
+
+int CDiagUrl::GetPort() const {
+    std::lock_guard guard(job->lock);
+    return job->port;
+}
+
+unsigned CDiagUrl::VerdictId(int status) {
+    if (status < 0 || status > kPortClosed)
+        return kVerdicts[kInternalError].verdict;
+    return kVerdicts[status].verdict;
+}
+
+unsigned CDiagUrl::AdviceId(int status) {
+    if (status < 0 || status > kPortClosed)
+        return kVerdicts[kInternalError].advice;
+    return kVerdicts[status].advice;
+}

@@ -1,0 +1,67 @@
+#include "diagnose/page/page_diagnose.h"
+
+#include "diagnose/page/diagnose_dlg.h"
+#include "ui/core/drop_target.h"
+#include "ui/core/main_dialog_api.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CPageDiagnose::CPageDiagnose(QWidget* parent) : CBasePage(tr("Diagnose"), parent) {
+    auto* group = new QGroupBox(tr("Diagnose URL"), this);
+    auto* intro = new QLabel(
+        tr("If you have problems with a URL, drag and drop it into the field below, then click "
+           "the \"Diagnose\" button. Tarnwick will attempt to find the reason for the problem."),
+        group);
+    intro->setWordWrap(true);
+    url_ = new QLineEdit(group);
+    url_->setPlaceholderText(tr("Drop a link here or type an address"));
+    url_->setClearButtonEnabled(true);
+    diagnose_ = new QPushButton(tr("&Diagnose"), group);
+    diagnose_->setEnabled(false);
+    result_ = new QLabel(group);
+    result_->setWordWrap(true);
+    result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(url_, 1);
+    row->addWidget(diagnose_);
+    auto* inner = new QVBoxLayout(group);
+    inner->addWidget(intro);
+    inner->addLayout(row);
+    inner->addWidget(result_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addStretch(1);
+
+    drop_ = new CDropTargetEx(this);
+    drop_->Register(url_, kDropText);
+    drop_->SetNotify(nullptr, true);
+    connect(url_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { diagnose_->setEnabled(!text.trimmed().isEmpty()); });
+    connect(url_, &QLineEdit::returnPressed, this, [this] {
+        if (diagnose_->isEnabled())
+            OnDiagnose();
+    });
+    connect(diagnose_, &QPushButton::clicked, this, [this] { OnDiagnose(); });
+}
+
+void CPageDiagnose::OnDiagnose() {
+    const std::string url = url_->text().trimmed().toStdString();
+    CDiagnoseDlg dialog(url, this);
+    if (CMainDialogApi* main = MainDialog())
+        main->RunModal(dialog);
+    else
+        dialog.exec();
+    if (!dialog.Result().empty())
+        ShowResult(url, dialog.Result());
+}
+
+void CPageDiagnose::ShowResult(const std::string& url, const std::string& result) {
+    QString text = QString::fromStdString(result).replace("\r\n", "\n").trimmed();
+    result_->setText(tr("Last diagnosis of %1:\n%2").arg(QString::fromStdString(url), text));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "download/dm_task_info.h"
+
+#include <QTreeWidget>
+
+#include <ctime>
+
+/// The selected task's values, one row per value ("URL", "Local file", ... "Attempt"); an
+/// update changes the values in place.
+class CDmInfoList : public QTreeWidget {
+    Q_OBJECT
+
+  public:
+    explicit CDmInfoList(QWidget* parent = nullptr);
+
+    /// Fills the rows from the snapshot; `now` is the calendar time of the update.
+    void ShowTask(const DmTaskInfo& info, std::time_t now);
+    void ClearValues();
+    /// The value shown in the row named `name` (empty when there is no such row).
+    QString Value(const QString& name) const;
+
+  private:
+    void SetValue(int row, const QString& value);
+};

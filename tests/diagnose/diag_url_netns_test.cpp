@@ -1,0 +1,249 @@
+// Diagnosis verdicts on namespaces the test builds: routers, a host two routers away, a
+// router that swallows packets, a closed port, names from a table.
+#include "tests/support/netns_lab.h"
+
+#include "app/options.h"
+#include "diagnose/diag_url.h"
+#include "platform/net/name_resolver.h"
+#include "platform/net/net_error.h"
+#include "platform/net/socket.h"
+#include "resources/string_table.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <poll.h>
+#include <thread>
+
+namespace {
+
+/// Answers names from a table and counts the questions.
+class TableResolver : public platform::INameResolver {
+  public:
+    bool Resolve(const std::string& name, uint32_t& address, platform::DWORD& error) override {
+        ++queries;
+        auto found = table.find(name);
+        if (found == table.end()) {
+            error = platform::WSAHOST_NOT_FOUND;
+            return false;
+        }
+        inet_pton(AF_INET, found->second.c_str(), &address);
+        return true;
+    }
+    std::map<std::string, std::string> table;
+    int queries = 0;
+};
+
+/// client -- r1 -- r2 -- h -- g. r1 knows no way to 10.201.6.0/24 and swallows
+/// 10.201.8.0/24; r2 swallows 10.201.5.0/24; h listens on ports 80 and 8080 and routes
+/// 10.201.4.0/24 on to g, which swallows it; g itself (10.201.9.2) answers echo requests
+/// late, as a host behind a slow line.
+///
+/// A route that refuses (unreachable, prohibit) is not among the cases: the kernel limits
+/// the errors of such routes to a few a second whatever the namespace's ICMP settings, so
+/// the hop count behind it would depend on timing.
+class DiagnoseLab : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        if (!netlab::EnterOwnNamespace(why))
+            GTEST_SKIP() << why;
+        if (!Build())
+            GTEST_SKIP() << "could not build the namespaces (ip netns, veth)";
+        ASSERT_TRUE(netlab::InNamespace(lab.Handle("h"), [&] {
+            for (uint16_t port : {80, 8080}) {
+                platform::SOCKET s = platform::SocketCreate();
+                if (s != platform::INVALID_SOCKET && platform::SocketListen(s, 0, port, 8))
+                    listeners.push_back(s);
+            }
+        }));
+        ASSERT_EQ(listeners.size(), 2u);
+        TheOptions().AssignFrom(COptions());
+        resolver.table = {{"www.debian.org", "10.201.3.2"},
+                          {"ftp.example.test", "10.201.3.2"},
+                          {"www.example.test", "10.201.3.2"}};
+        platform::SetNameResolver(&resolver);
+    }
+    void TearDown() override {
+        answering = false;
+        if (slowHost.joinable())
+            slowHost.join();
+        platform::SetNameResolver(nullptr);
+        for (platform::SOCKET s : listeners)
+            platform::SocketClose(s);
+    }
+
+    bool Build() {
+        lab.Link("", "c0", "r1", "r1a");
+        lab.Link("r1", "r1b", "r2", "r2a");
+        lab.Link("r2", "r2b", "h", "h0");
+        lab.Link("h", "h1", "g", "g0");
+        lab.Here("ip addr add 10.201.1.1/24 dev c0");
+        lab.Here("ip route add default via 10.201.1.2");
+        for (const char* role : {"r1", "r2", "h", "g"}) {
+            lab.Exec(role, "sysctl -qw net.ipv4.ip_forward=1");
+            lab.Exec(role, "sysctl -qw net.ipv4.icmp_ratelimit=0");
+        }
+        lab.Exec("r1", "ip addr add 10.201.1.2/24 dev r1a");
+        lab.Exec("r1", "ip addr add 10.201.2.1/24 dev r1b");
+        for (const char* net : {"10.201.3.0/24", "10.201.4.0/24", "10.201.5.0/24", "10.201.7.0/24"})
+            lab.Exec("r1", std::string("ip route add ") + net + " via 10.201.2.2");
+        lab.Exec("r1", "ip route add blackhole 10.201.8.0/24");
+        lab.Exec("r2", "ip addr add 10.201.2.2/24 dev r2a");
+        lab.Exec("r2", "ip addr add 10.201.3.1/24 dev r2b");
+        lab.Exec("r2", "ip route add default via 10.201.2.1");
+        lab.Exec("r2", "ip route add 10.201.4.0/24 via 10.201.3.2");
+        lab.Exec("r2", "ip route add blackhole 10.201.5.0/24");
+        lab.Exec("r2", "ip route add unreachable 10.201.7.0/24");
+        lab.Exec("h", "ip addr add 10.201.3.2/24 dev h0");
+        lab.Exec("h", "ip route add default via 10.201.3.1");
+        lab.Exec("h", "ip addr add 10.201.9.1/24 dev h1");
+        lab.Exec("h", "ip route add 10.201.4.0/24 via 10.201.9.2");
+        lab.Exec("g", "ip addr add 10.201.9.2/24 dev g0");
+        lab.Exec("g", "ip route add blackhole 10.201.4.0/24");
+        lab.Exec("g", "ip route add default via 10.201.9.1");
+        lab.Exec("g", "sysctl -qw net.ipv4.icmp_echo_ignore_all=1");
+        lab.Exec("r1", "ip route add 10.201.9.0/24 via 10.201.2.2");
+        lab.Exec("r2", "ip route add 10.201.9.0/24 via 10.201.3.2");
+        return lab.Ok();
+    }
+
+    /// g answers each echo request after `delayMs` (the kernel there answers none).
+    void AnswerLate(int delayMs) {
+        int fd = -1;
+        ASSERT_TRUE(netlab::InNamespace(
+            lab.Handle("g"), [&] { fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP); }));
+        ASSERT_GE(fd, 0);
+        slowHost = std::thread([this, fd, delayMs] {
+            std::vector<uint8_t> packet(65536);
+            while (answering) {
+                pollfd wait{fd, POLLIN, 0};
+                if (poll(&wait, 1, 50) <= 0)
+                    continue;
+                sockaddr_in from{};
+                socklen_t length = sizeof from;
+                const ssize_t got = recvfrom(fd, packet.data(), packet.size(), 0,
+                                             reinterpret_cast<sockaddr*>(&from), &length);
+                const size_t header = got > 0 ? (packet[0] & 0x0F) * 4u : 0;
+                if (got < static_cast<ssize_t>(header + 8) || packet[header] != 8)
+                    continue;
+                std::vector<uint8_t> reply(packet.begin() + header, packet.begin() + got);
+                reply[0] = 0;
+                reply[2] = reply[3] = 0;
+                uint32_t sum = 0;
+                for (size_t i = 0; i + 1 < reply.size(); i += 2)
+                    sum += static_cast<uint32_t>(reply[i] << 8 | reply[i + 1]);
+                if (reply.size() % 2)
+                    sum += static_cast<uint32_t>(reply.back() << 8);
+                while (sum >> 16)
+                    sum = (sum & 0xFFFF) + (sum >> 16);
+                reply[2] = static_cast<uint8_t>(~sum >> 8);
+                reply[3] = static_cast<uint8_t>(~sum);
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs)); // the slow line
+                sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                       sizeof from);
+            }
+            close(fd);
+        });
+    }
+
+    int Diagnose(const std::string& url, CDiagUrl& diag, platform::DWORD slowMs = 2000,
+                 platform::DWORD traceMs = 300) {
+        CDiagUrl::Timing timing;
+        timing.echoStepMs = 300;
+        timing.traceMs = traceMs;
+        timing.slowMs = slowMs;
+        diag.SetTiming(timing);
+        return diag.RunHere(url);
+    }
+
+    netlab::Lab lab;
+    TableResolver resolver;
+    std::vector<platform::SOCKET> listeners;
+    std::atomic<bool> answering{true};
+    std::thread slowHost;
+};
+
+} // namespace
+
+TEST_F(DiagnoseLab, Every_verdict_these_namespaces_can_produce) {
+    struct Case {
+        const char* url;
+        int status;
+        int hops; // of the route tracing; -1: none
+        int port;
+    } cases[] = {
+        {"http://10.201.3.2:8080/index.html", CDiagUrl::kGood, -1, 8080},
+        {"www.example.test/ftp.here", CDiagUrl::kGood, -1, 80},
+        {"http://10.201.3.2:8081/", CDiagUrl::kPortClosed, -1, 8081},
+        {"ftp.example.test/pub", CDiagUrl::kPortClosed, -1, 21},
+        {"http://10.201.6.9/", CDiagUrl::kRoutingError, -1, 80},
+        {"http://10.201.8.9/", CDiagUrl::kGatewayUnreachable, 0, 80},
+        {"http://10.201.5.9/", CDiagUrl::kProviderDown, 1, 80},
+        {"http://10.201.4.9/", CDiagUrl::kHostDown, 3, 80},
+        {"http://nowhere.example.test/", CDiagUrl::kUnknownHost, -1, 80},
+    };
+    for (const Case& c : cases) {
+        CDiagUrl diag;
+        EXPECT_EQ(Diagnose(c.url, diag), c.status) << c.url;
+        EXPECT_EQ(diag.GetHops(), c.hops) << c.url;
+        EXPECT_EQ(diag.GetPort(), c.port) << c.url;
+    }
+    // r2 refuses 10.201.7.0/24 (host unreachable). The kernel allows such errors a burst
+    // of five, then one a second: the three echoes and the second hop use them up, and the
+    // third hop's echoes (100 ms each) end before the next is due. So r1 and r2 answer:
+    // two hops, the provider's side.
+    CDiagUrl refused;
+    EXPECT_EQ(Diagnose("http://10.201.7.9/", refused, 2000, 100), CDiagUrl::kProviderDown);
+    EXPECT_EQ(refused.GetHops(), 2);
+
+    // Times here are a tenth of the program's: an answer after 250 ms against a limit of
+    // 200 ms stands for one after 2.5 s against 2 s.
+    AnswerLate(250);
+    CDiagUrl slow;
+    EXPECT_EQ(Diagnose("http://10.201.9.2/", slow, 200), CDiagUrl::kTooSlow);
+    EXPECT_EQ(slow.GetHops(), -1); // answered: no tracing, and no port check either
+
+    resolver.queries = 0;
+    CDiagUrl numeric;
+    Diagnose("http://10.201.3.2:8080/", numeric);
+    EXPECT_EQ(resolver.queries, 0); // a dotted address is not looked up
+
+    CDiagUrl unknown;
+    Diagnose("http://nowhere.example.test/", unknown);
+    EXPECT_EQ(unknown.GetSocketError(), platform::WSAHOST_NOT_FOUND);
+    EXPECT_FALSE(unknown.GetSocketErrorText().empty());
+
+    resolver.table.clear(); // the name service answers nothing at all
+    CDiagUrl dnsDown;
+    EXPECT_EQ(Diagnose("http://www.example.test/", dnsDown), CDiagUrl::kDnsDown);
+}
+
+TEST_F(DiagnoseLab, Bad_urls_get_their_verdict_and_send_nothing) {
+    const unsigned long long sent = netlab::TxPackets("c0");
+    for (const char* url :
+         {"", "   ", "http://", "http://:80/", "http://10.201.3.2:0/", "http://10.201.3.2:70000/",
+          "http://10.201.3.2:-5/", "javascript:alert(1)", "file:///etc/passwd"}) {
+        CDiagUrl diag;
+        EXPECT_EQ(Diagnose(url, diag), CDiagUrl::kInvalidUrl) << "'" << url << "'";
+    }
+    EXPECT_EQ(resolver.queries, 0);
+    EXPECT_EQ(netlab::TxPackets("c0"), sent);
+}
+
+TEST(DiagnoseVerdicts, Every_status_has_its_verdict_and_advice) {
+    EXPECT_EQ(resources::LoadString(CDiagUrl::VerdictId(CDiagUrl::kPortClosed)),
+              "Requested port on specified host does not answer");
+    EXPECT_EQ(resources::LoadString(CDiagUrl::AdviceId(CDiagUrl::kGatewayUnreachable)),
+              "Consult with your provider");
+    EXPECT_EQ(CDiagUrl::AdviceId(CDiagUrl::kGood), 0u);
+    for (int status = 0; status <= CDiagUrl::kPortClosed; ++status) {
+        EXPECT_FALSE(resources::LoadString(CDiagUrl::VerdictId(status)).empty()) << status;
+        if (status > CDiagUrl::kAborted) {
+            EXPECT_FALSE(resources::LoadString(CDiagUrl::AdviceId(status)).empty()) << status;
+        }
+    }
+}

@@ -1,0 +1,177 @@
+#include "monitor_test_support.h"
+
+#include "app/options.h"
+#include "platform/base/clock.h"
+#include "platform/window/window.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace monitor_test;
+
+namespace {
+
+/// Records the connection messages the monitor posts.
+class ConnectionRecorder : public platform::Window {
+  public:
+    ConnectionRecorder() { Create("TW test connection window"); }
+    platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
+                                 platform::LPARAM lParam) override {
+        if (message == CModemMonitor::kConnectionMessage &&
+            wParam == CModemMonitor::kConnectionEvent)
+            events.push_back(static_cast<int>(lParam));
+        return 0;
+    }
+    std::vector<int> Take() {
+        while (platform::PumpMessages() > 0) {
+        }
+        std::vector<int> taken;
+        taken.swap(events);
+        return taken;
+    }
+    std::vector<int> events;
+};
+
+class MonitorTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        TheOptions().AssignFrom(COptions());
+        Second(0); // the first sample finds where the counters stand
+    }
+    /// One second in which the line carried `bytes` more.
+    void Second(uint32_t bytes) {
+        line.counters.received += bytes;
+        clock->Advance(1001);
+        Monitor().Tick();
+    }
+    CModemMonitor& Monitor() { return *line.monitor; }
+
+    platform::ScopedManualClock clock;
+    FakeLine line;
+};
+
+} // namespace
+
+TEST_F(MonitorTest, Capacity_starts_as_the_mean_of_the_first_three_rises) {
+    Second(100);
+    Second(200);
+    EXPECT_EQ(Monitor().MaxSpeed(), 0u);
+    EXPECT_EQ(Monitor().Utilization(), 0u);
+    Second(300);
+    EXPECT_EQ(Monitor().MaxSpeed(), 200u);
+    EXPECT_EQ(Monitor().CurrentSpeed(), 300u);
+    EXPECT_EQ(Monitor().Utilization(), 100u); // never above 100, even in a burst
+    Second(50);
+    EXPECT_EQ(Monitor().Utilization(), 25u);
+    EXPECT_EQ(Monitor().KilobytesTransferred(), 650u / 1024);
+}
+
+TEST_F(MonitorTest, A_line_that_doubles_is_followed_in_steps_of_a_quarter) {
+    for (int i = 0; i < 3; ++i)
+        Second(1000);
+    ASSERT_EQ(Monitor().MaxSpeed(), 1000u);
+    const uint32_t expected[] = {1250, 1562, 1952, 2000};
+    for (uint32_t step : expected) {
+        for (int i = 0; i < 3; ++i)
+            Second(2000);
+        EXPECT_EQ(Monitor().MaxSpeed(), step);
+    }
+}
+
+TEST_F(MonitorTest, Ten_quiet_samples_lower_the_capacity_and_zero_samples_do_not_count) {
+    for (int i = 0; i < 3; ++i)
+        Second(1000);
+    for (int i = 0; i < 9; ++i) {
+        Second(10);
+        Second(0);
+    }
+    EXPECT_EQ(Monitor().MaxSpeed(), 1000u);
+    Second(10);
+    EXPECT_EQ(Monitor().MaxSpeed(), 750u);
+}
+
+TEST_F(MonitorTest, Recent_load_is_the_mean_of_the_last_five_and_zero_after_the_wrap) {
+    for (int i = 0; i < 3; ++i)
+        Second(1000);
+    for (uint32_t bytes : {100u, 200u, 300u, 400u, 500u, 600u})
+        Second(bytes);
+    EXPECT_EQ(Monitor().RecentLoad(), (20 + 30 + 40 + 50 + 60) / 5);
+    while (Monitor().HistoryPosition() != 0)
+        Second(1000);
+    EXPECT_EQ(Monitor().RecentLoad(), 0);
+    Second(1000);
+    EXPECT_EQ(Monitor().RecentLoad(), 100);
+}
+
+TEST(MonitorCounters, Counters_that_reset_or_wrap_carry_no_traffic_for_that_second) {
+    platform::ScopedManualClock clock;
+    TheOptions().AssignFrom(COptions());
+    struct Case {
+        const char* what;
+        uint32_t before; // where the counter stands after the rises
+        uint32_t after;  // where it stands a second later
+    } cases[] = {
+        {"interface came back", 5'000'000, 1200},
+        {"32-bit wrap", 0xFFFFFF00u, 0x100u},
+        {"service restart to zero", 70'000, 0},
+    };
+    for (const Case& c : cases) {
+        FakeLine line;
+        line.counters.received = c.before - 3000;
+        auto second = [&](uint32_t bytes) {
+            line.counters.received += bytes;
+            clock->Advance(1001);
+            line.monitor->Tick();
+        };
+        second(0); // where the counters stand
+        for (int i = 0; i < 3; ++i)
+            second(1000);
+        ASSERT_EQ(line.monitor->MaxSpeed(), 1000u) << c.what;
+        line.counters.received = c.after;
+        second(0);
+        EXPECT_EQ(line.monitor->CurrentSpeed(), 0u) << c.what;
+        EXPECT_EQ(line.monitor->Utilization(), 0u) << c.what;
+        EXPECT_EQ(line.monitor->BytesTransferred(), 3000u) << c.what;
+        second(700); // counted from where the counter stands now
+        EXPECT_EQ(line.monitor->CurrentSpeed(), 700u) << c.what;
+        EXPECT_EQ(line.monitor->MaxSpeed(), 1000u) << c.what;
+    }
+}
+
+TEST_F(MonitorTest, A_failed_sample_changes_nothing) {
+    for (int i = 0; i < 3; ++i)
+        Second(1000);
+    line.counters.fails = true;
+    Second(5000);
+    EXPECT_EQ(Monitor().MaxSpeed(), 1000u);
+    EXPECT_EQ(Monitor().CurrentSpeed(), 1000u);
+    line.counters.fails = false;
+    Second(0);
+    EXPECT_EQ(Monitor().CurrentSpeed(), 5000u); // the bytes of the failed second count now
+}
+
+TEST_F(MonitorTest, Connection_events_reach_the_window_and_the_next_connection_starts_afresh) {
+    ConnectionRecorder window;
+    Monitor().Start(window.Handle());
+    for (int i = 0; i < 3; ++i)
+        Second(1000);
+    g_lineUp = false;
+    Second(1000);
+    EXPECT_FALSE(Monitor().IsConnected());
+    EXPECT_EQ(window.Take(), std::vector<int>{0});
+    TheOptions().modemCheckingEnabled = 1;
+    EXPECT_FALSE(Monitor().IsLineUp());
+    TheOptions().modemCheckingEnabled = 0;
+    EXPECT_TRUE(Monitor().IsLineUp());
+
+    g_lineUp = true;
+    line.counters.received = 0; // a new PPP interface counts from zero
+    Second(0);
+    EXPECT_TRUE(Monitor().IsConnected());
+    EXPECT_EQ(window.Take(), std::vector<int>{1});
+    Second(0); // where the new counters stand
+    Second(400);
+    EXPECT_EQ(Monitor().BytesTransferred(), 400u);
+    EXPECT_EQ(Monitor().MaxSpeed(), 1000u); // the capacity stays between connections
+}

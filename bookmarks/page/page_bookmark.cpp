@@ -10,6 +10,9 @@
 #include "bookmarks/page/bookmark_list.h"
 #include "bookmarks/page/bookmark_tree.h"
 #include "platform/window/window.h"
+#ifdef TW_HAVE_MODEM_MONITOR
+#include "monitor/modem_monitor.h"
+#endif
 #include "prefetch/prefetcher.h"
 #include "resources/string_table.h"
 #include "ui/core/main_dialog_api.h"
@@ -261,7 +264,11 @@ bool CPageBookmark::SaveData() {
 
 void CPageBookmark::OnMinute() {
     PrefetcherRefresher refresher;
+#ifdef TW_HAVE_MODEM_MONITOR
+    keeper->RefreshOne(&refresher, &TheModemMonitor());
+#else
     keeper->RefreshOne(&refresher, nullptr);
+#endif
 }
 
 void CPageBookmark::RebuildTree() {

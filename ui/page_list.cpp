@@ -18,6 +18,9 @@
 #ifdef TW_HAVE_DOWNLOAD_PAGE
 #include "download/page/dm_page.h"
 #endif
+#ifdef TW_HAVE_BOOKMARK_PAGE
+#include "bookmarks/page/page_bookmark.h"
+#endif
 
 std::vector<CPageEntry> PageList() {
     std::vector<CPageEntry> pages;
@@ -28,6 +31,10 @@ std::vector<CPageEntry> PageList() {
 #ifdef TW_HAVE_PERFORMANCE_PAGE
     pages.push_back({PageKind::Performance,
                      [](QWidget* parent) -> CBasePage* { return new CPagePerformance(parent); }});
+#endif
+#ifdef TW_HAVE_BOOKMARK_PAGE
+    pages.push_back({PageKind::Bookmark,
+                     [](QWidget* parent) -> CBasePage* { return new CPageBookmark(parent); }});
 #endif
 #ifdef TW_HAVE_OPTIMIZE_PAGE
     pages.push_back({PageKind::Optimizer,

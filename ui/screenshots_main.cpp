@@ -111,6 +111,9 @@ void PrepareRegistry() {
         key.WriteFlag("Run on startup", false);
         key.WriteFlag("Modem checking enabled", false);
     }
+#ifdef TW_HAVE_BOOKMARK_PAGE
+    PrepareBookmarkScreenshots();
+#endif
 }
 
 bool BrowsingSession(CTarnwickDlg& dialog, CSiteServer& server) {
@@ -178,6 +181,9 @@ bool ShootList(const QString& dir) {
 #endif
 #ifdef TW_HAVE_DOWNLOAD_DIALOGS
     AddDownloadDialogScreenshots(list);
+#endif
+#ifdef TW_HAVE_BOOKMARK_PAGE
+    AddBookmarkScreenshots(list);
 #endif
     bool ok = true;
     for (const CScreenshot& shot : list.Entries()) {

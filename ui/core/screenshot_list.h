@@ -36,4 +36,8 @@ void AddMonitorScreenshots(CScreenshotList& list);     ///< monitor/page (tw_mon
 void AddDiagnoseScreenshots(CScreenshotList& list);    ///< diagnose/page (tw_diagnose_page)
 void AddDownloadScreenshots(CScreenshotList& list);    ///< download/page (tw_download_page)
 void AddDownloadDialogScreenshots(CScreenshotList& list); ///< download/page (tw_download_page)
+void AddBookmarkScreenshots(CScreenshotList& list);    ///< bookmarks/page (tw_bookmarks_page)
+/// Gives the screenshot world a data folder in its home with a few bookmarks in it (before
+/// the program starts).
+void PrepareBookmarkScreenshots(); ///< bookmarks/page (tw_bookmarks_page)
 void AddShellScreenshots(CScreenshotList& list);       ///< ui (the main dialog and its windows)

@@ -1,0 +1,159 @@
+#include "bookmarks/bookmark_exchange.h"
+
+#include "bookmarks/bookmark.h"
+#include "bookmarks/exchange_choice.h"
+#include "bookmarks/favorites_folder.h"
+#include "bookmarks/netscape_file.h"
+#include "browser/browser_settings.h"
+#include "platform/base/error.h"
+#include "platform/kernel/file.h"
+#include "resources/string_table.h"
+
+namespace {
+
+constexpr const char* kImportFileFailed = "Could not import the bookmark file";
+constexpr const char* kExportFileFailed = "Could not export to the bookmark file";
+
+/// The path with its extension replaced by "bak".
+std::string BackupPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + ".bak";
+    return path.substr(0, dot) + ".bak";
+}
+
+} // namespace
+
+bool CBookmarkExchange::Fail(unsigned textId, const std::string& reason) {
+    return Fail(resources::LoadString(textId), reason);
+}
+
+bool CBookmarkExchange::Fail(const std::string& what, const std::string& reason) {
+    messages.push_back(what + ": " + reason);
+    return false;
+}
+
+void CBookmarkExchange::Run(Command command, const CExchangeChoice& choice) {
+    if (command != Command::Export) {
+        if (choice.ie)
+            ImportFavorites();
+        if (choice.ns3)
+            ImportNetscape3();
+        if (choice.ns4)
+            ImportNetscape4(choice.profiles);
+    }
+    if (command != Command::Import) {
+        if (choice.ie)
+            ExportFavorites();
+        if (choice.ns3)
+            ExportNetscape3();
+        if (choice.ns4)
+            ExportNetscape4(choice.profiles);
+    }
+}
+
+bool CBookmarkExchange::ImportFavorites() {
+    std::string directory, error;
+    if (!GetIeFavoritesFolder(directory, error))
+        return Fail(341, error);
+    CBookmark scratch(nullptr, "");
+    const bool read = CFavoritesFolder::Import(directory, scratch, report, error);
+    // Whatever could be read is merged, even when a part of the folder could not.
+    root.MergeFrom(scratch);
+    return read || Fail(341, error);
+}
+
+bool CBookmarkExchange::ImportFolder(const std::string& directory) {
+    std::string error;
+    CBookmark scratch(nullptr, "");
+    const bool read = CFavoritesFolder::Import(directory, scratch, report, error);
+    root.MergeFrom(scratch);
+    return read || Fail(341, error);
+}
+
+bool CBookmarkExchange::ImportHtml(const std::string& path, const std::string& what) {
+    std::string error;
+    CBookmark scratch(nullptr, "");
+    CExchangeReport part;
+    if (!CNetscapeFile::ParseFile(path, scratch, part, error))
+        return Fail(what, error);
+    report.Add(part);
+    root.MergeFrom(scratch);
+    return true;
+}
+
+bool CBookmarkExchange::ImportNetscape3() {
+    std::string path, error;
+    if (!GetNs3BookmarkFile(path, error))
+        return Fail(342, error);
+    return ImportHtml(path, resources::LoadString(342));
+}
+
+bool CBookmarkExchange::ImportNetscape4(const std::vector<std::string>& profiles) {
+    bool ok = true;
+    for (const std::string& profile : profiles) {
+        std::string path, error;
+        if (!GetNsUserBookmarkFile(profile, path, error)) {
+            ok = Fail(343, error);
+            continue;
+        }
+        // A file that cannot be read ends the import: later profiles are not imported.
+        if (!ImportHtml(path, resources::LoadString(343)))
+            return false;
+    }
+    return ok;
+}
+
+bool CBookmarkExchange::ImportFile(const std::string& path) {
+    return ImportHtml(path, kImportFileFailed);
+}
+
+bool CBookmarkExchange::ExportFavorites() {
+    std::string directory, error;
+    if (!GetIeFavoritesFolder(directory, error))
+        return Fail(344, error);
+    return ExportFolder(directory);
+}
+
+bool CBookmarkExchange::ExportFolder(const std::string& directory) {
+    std::string error;
+    if (!CFavoritesFolder::Export(directory, root, report, error))
+        return Fail(344, error);
+    return true;
+}
+
+bool CBookmarkExchange::WriteNetscape(const std::string& path, unsigned textId) {
+    // The browser's own file is kept once as ".bak"; an existing backup is left alone.
+    platform::MoveFile(path, BackupPath(path));
+    if (!platform::WriteWholeFile(path, CNetscapeFile::Write(root)))
+        return Fail(textId, platform::ErrorText(platform::GetLastError()) + ": '" + path + "'");
+    return true;
+}
+
+bool CBookmarkExchange::ExportNetscape3() {
+    std::string path, error;
+    if (!GetNs3BookmarkFile(path, error))
+        return Fail(345, error);
+    return WriteNetscape(path, 345);
+}
+
+bool CBookmarkExchange::ExportNetscape4(const std::vector<std::string>& profiles) {
+    bool ok = true;
+    for (const std::string& profile : profiles) {
+        std::string path, error;
+        if (!GetNsUserBookmarkFile(profile, path, error)) {
+            ok = Fail(346, error);
+            continue;
+        }
+        ok = WriteNetscape(path, 346) && ok;
+    }
+    return ok;
+}
+
+bool CBookmarkExchange::ExportFile(const std::string& path) {
+    if (!platform::WriteWholeFile(path, CNetscapeFile::Write(root)))
+        return Fail(kExportFileFailed,
+                    platform::ErrorText(platform::GetLastError()) + ": '" + path + "'");
+    return true;
+}

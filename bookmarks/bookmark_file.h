@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class CBookmark;
+
+/// The text of "bookmark.dat": the root's content, one FOLDER or ITEM block per node,
+/// attribute lines "KEY=value", lines ending in CR LF, one TAB of indentation per level.
+class CBookmarkFile {
+  public:
+    /// Nodes deeper than this are left out of the file (with their subtree).
+    static constexpr int kMaxDepth = 4095;
+
+    /// The root's content as the file holds it.
+    static std::string Write(const CBookmark& root);
+    /// Reads a file's text into `root` (added to what it holds). Returns false when the text
+    /// is damaged (binary data, or a block cut off by the end of the file), with the reason
+    /// in `damage`; what was read until then stays in the tree.
+    static bool Read(std::string_view text, CBookmark& root, std::string& damage);
+
+    /// A note on one line: CR becomes "\" and LF becomes "n".
+    static std::string EscapeNote(const std::string& note);
+    /// Every "\n" pair becomes CR LF.
+    static std::string UnescapeNote(const std::string& text);
+};

@@ -1,5 +1,7 @@
 #include "optimize/hosts_journal.h"
 
+#include "optimize/file_bytes.h"
+
 #include "platform/base/error.h"
 #include "platform/base/home.h"
 
@@ -12,38 +14,6 @@ namespace hosts_storage {
 namespace {
 
 constexpr const char* kMagic = "TWHOSTSJOURNAL 1\n";
-
-bool WriteAllAt(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t wrote =
-            pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            if (wrote == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
-bool ReadWhole(int fd, std::string& data) {
-    char buffer[65536];
-    for (off_t at = 0;;) {
-        const ssize_t got = pread(fd, buffer, sizeof buffer, at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        data.append(buffer, static_cast<size_t>(got));
-        at += got;
-    }
-}
 
 /// A regular file opened for reading and writing without following a link.
 int OpenRegular(const std::string& path) {
@@ -59,8 +29,8 @@ int OpenRegular(const std::string& path) {
 
 /// Overwrites the open file with `data` and makes it durable.
 bool Overwrite(int fd, const std::string& data) {
-    return WriteAllAt(fd, data) && ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
-           fsync(fd) == 0;
+    return file_bytes::WriteFromStart(fd, data) &&
+           ftruncate(fd, static_cast<off_t>(data.size())) == 0 && fsync(fd) == 0;
 }
 
 /// Writes the journal whole under a temporary name, then renames it into place.
@@ -73,7 +43,7 @@ bool WriteJournal(const std::string& path, const std::string& old) {
     if (fd < 0)
         return false;
     const std::string text = kMagic + path + "\n" + std::to_string(old.size()) + "\n" + old;
-    const bool written = WriteAllAt(fd, text) && fsync(fd) == 0;
+    const bool written = file_bytes::WriteFromStart(fd, text) && fsync(fd) == 0;
     close(fd);
     if (!written || rename(temporary.c_str(), journal.c_str()) != 0) {
         unlink(temporary.c_str());
@@ -114,10 +84,9 @@ std::string JournalPath() {
 bool WriteInPlace(const std::string& path, const std::string& data, std::string& error) {
     const int fd = OpenRegular(path);
     std::string old;
-    bool ok = fd >= 0 && ReadWhole(fd, old);
+    bool ok = fd >= 0 && file_bytes::ReadFromStart(fd, old);
     if (ok && !WriteJournal(path, old)) {
-        error = "'" + JournalPath() + "': " +
-                platform::ErrorText(platform::ErrorFromErrno(errno));
+        error = "'" + JournalPath() + "': " + platform::ErrorText(platform::ErrorFromErrno(errno));
         ok = false;
     } else if (ok && !Overwrite(fd, data)) {
         ok = false;
@@ -138,7 +107,8 @@ void RecoverInterruptedSave(const std::string& path) {
         return;
     std::string text, old;
     bool forPath = false;
-    const bool whole = ReadWhole(jfd, text) && ReadJournal(text, path, old, forPath);
+    const bool whole =
+        file_bytes::ReadFromStart(jfd, text) && ReadJournal(text, path, old, forPath);
     close(jfd);
     if (!forPath && whole)
         return; // a journal of another hosts file waits for that one

@@ -1,5 +1,6 @@
 #include "optimize/hosts_storage.h"
 
+#include "optimize/file_bytes.h"
 #include "optimize/hosts_journal.h"
 
 #include "platform/base/error.h"
@@ -62,35 +63,9 @@ CFileStamp StampOf(const struct stat& info) {
             static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t wrote = write(fd, data.data() + done, data.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            if (wrote == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
-bool ReadAll(int fd, std::string& data, size_t expected) {
+bool ReadText(int fd, std::string& data, size_t expected) {
     data.reserve(expected);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        data.append(buffer, static_cast<size_t>(got));
-    }
+    return file_bytes::ReadFromStart(fd, data);
 }
 
 /// Opens the file for reading, creating it empty when it is missing.
@@ -154,7 +129,9 @@ class CSiblingFile {
         return fchown(fd, old.st_uid, old.st_gid) == 0;
     }
 
-    bool Write(const std::string& data) { return WriteAll(fd, data) && fsync(fd) == 0; }
+    bool Write(const std::string& data) {
+        return file_bytes::WriteFromStart(fd, data) && fsync(fd) == 0;
+    }
 
     bool RenameOver(const std::string& target) {
         const int result = close(fd);
@@ -220,7 +197,7 @@ bool Read(const std::string& path, std::string& data, CFileStamp& stamp, std::st
     if (!ok)
         Fail(error, path, ErrnoText(errno));
     ok = ok && CheckKind(info, path, error);
-    if (ok && !ReadAll(fd, text, static_cast<size_t>(info.st_size)))
+    if (ok && !ReadText(fd, text, static_cast<size_t>(info.st_size)))
         ok = Fail(error, path, ErrnoText(errno));
     close(fd);
     if (!ok)

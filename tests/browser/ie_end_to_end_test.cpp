@@ -12,21 +12,18 @@
 #include "platform/window/window.h"
 #include "prefetch/filter.h"
 #include "prefetch/prefetch_url.h"
+#include "tests/browser/prefetch_rounds.h"
 #include "tests/browser/test_site.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 using namespace platform;
 
 namespace {
-
-using namespace std::chrono_literals;
 
 class IeEndToEndTest : public ::testing::Test {
   protected:
@@ -57,27 +54,8 @@ class IeEndToEndTest : public ::testing::Test {
 
     std::string Url(const std::string& path) const { return server.BaseUrl() + path; }
 
-    UrlState StateOf(const std::string& path) const {
-        const CPrefetchUrl* url = tracker.GetUrlMap().Lookup(Url(path));
-        return url ? url->state : UrlState::NotLoaded;
-    }
-
-    /// Timer rounds on the manual clock until the pages are loaded.
     bool PrefetchUntilLoaded(const std::vector<std::string>& paths) {
-        for (int round = 1; round <= 400; ++round) {
-            clock->Advance(300);
-            tracker.OnTick();
-            if (round % 4 == 0)
-                tracker.OnSecondTick();
-            std::this_thread::sleep_for(5ms);
-            PumpMessages();
-            bool all = true;
-            for (const std::string& path : paths)
-                all = all && StateOf(path) == UrlState::Done;
-            if (all)
-                return true;
-        }
-        return false;
+        return tw::test::PrefetchUntilLoaded(tracker, *clock, server.BaseUrl(), paths);
     }
 
     bool WaitForEvents(DWORD code, uint32_t count) {

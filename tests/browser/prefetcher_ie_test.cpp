@@ -12,6 +12,7 @@
 #include "prefetch/browser_event.h"
 #include "prefetch/filter.h"
 #include "prefetch/prefetch_url.h"
+#include "tests/browser/prefetch_rounds.h"
 #include "tests/browser/test_site.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
@@ -66,10 +67,7 @@ class PrefetcherIeTest : public ::testing::Test {
     int RunUntilQuiet(int maxRounds = 400) {
         int quietRounds = 0;
         for (int round = 1; round <= maxRounds; ++round) {
-            clock->Advance(300);
-            prefetcher.OnTick();
-            if (round % 4 == 0)
-                prefetcher.OnSecondTick();
+            tw::test::TimerRound(prefetcher, *clock, round);
             auto deadline = std::chrono::steady_clock::now() + 20s;
             while (AnyLoading() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(2ms);
@@ -84,8 +82,7 @@ class PrefetcherIeTest : public ::testing::Test {
     }
 
     UrlState StateOf(const std::string& path) const {
-        const CPrefetchUrl* url = prefetcher.GetUrlMap().Lookup(Url(path));
-        return url ? url->state : UrlState::NotLoaded;
+        return tw::test::StateOf(prefetcher, Url(path));
     }
 
     /// Where in the server's log the request of `path` is; npos when it never came.

@@ -7,7 +7,6 @@
 #include "platform/dde/dde_args.h"
 #include "platform/kernel/thread.h"
 
-
 using namespace platform;
 
 namespace {

@@ -1,7 +1,6 @@
 // The whole road with the browser as a process of its own: iexplore loads tw3ie4, whose
 // event keys and 3027s reach the tracker here; the prefetcher fills the cache from which
 // iexplore then serves the next click. And a browser killed in the middle of a page.
-#include "app/options.h"
 #include "browser/helper_install.h"
 #include "browser/prefetcher_ie.h"
 #include "peers/ie/iexplore_process.h"
@@ -10,7 +9,6 @@
 #include "platform/com/running_object_table.h"
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
-#include "prefetch/filter.h"
 #include "prefetch/prefetch_url.h"
 #include "tests/browser/prefetch_rounds.h"
 #include "tests/browser/test_site.h"
@@ -19,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 using namespace platform;
 
 namespace {
@@ -28,15 +24,11 @@ namespace {
 class IeEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        TheOptions().AssignFrom(COptions());
-        SetTheFilter(nullptr);
-        setenv("TMPDIR", tw::test::MakeTempDir("tmp").c_str(), 1);
+        tw::test::ResetPrefetchSettings();
         std::string scripts = tw::test::MakeTempDir("scripts");
         tw::test::FixtureServer::WriteScript(scripts, "/slow.html",
                                              "DELAY 3000\nREPLY\nHTTP/1.1 200 OK\n\nslow");
-        std::string site = tw::test::MakeTempDir("site");
-        ASSERT_TRUE(tw::test::WriteSmallSite(site));
-        ASSERT_TRUE(server.StartHttp(scripts, site));
+        ASSERT_TRUE(tw::test::ServeSmallSite(server, scripts));
     }
 
     /// An installed browser, then the program's start-up: the registration of the helper

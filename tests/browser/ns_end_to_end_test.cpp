@@ -15,7 +15,6 @@
 #include "platform/desktop/desktop.h"
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
-#include "prefetch/filter.h"
 #include "prefetch/prefetch_root_array.h"
 #include "prefetch/prefetch_url.h"
 #include "tests/browser/prefetch_rounds.h"
@@ -29,7 +28,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 using namespace platform;
@@ -64,12 +62,8 @@ class CNotifyRecorder : public Window {
 class NsEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        TheOptions().AssignFrom(COptions());
-        SetTheFilter(nullptr);
-        setenv("TMPDIR", tw::test::MakeTempDir("tmp").c_str(), 1);
-        std::string site = tw::test::MakeTempDir("site");
-        ASSERT_TRUE(tw::test::WriteSmallSite(site));
-        ASSERT_TRUE(server.StartHttp(tw::test::MakeTempDir("scripts"), site));
+        tw::test::ResetPrefetchSettings();
+        ASSERT_TRUE(tw::test::ServeSmallSite(server, tw::test::MakeTempDir("scripts")));
         ASSERT_EQ(RunIexplore(TW_NAVIGATOR, {"--register"}), 0);
         ASSERT_TRUE(notify.Create("notify"));
         notify.prefetcher = prefetcher.get();

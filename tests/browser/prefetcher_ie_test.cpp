@@ -3,14 +3,12 @@
 // level by level down to "Max level deep", and a later click on a loaded page is a hit.
 #include "browser/prefetcher_ie.h"
 
-#include "app/options.h"
 #include "platform/base/clock.h"
 #include "platform/inet/url_cache.h"
 #include "platform/kernel/file.h"
 #include "platform/window/window.h"
 #include "prefetch/base_loader.h"
 #include "prefetch/browser_event.h"
-#include "prefetch/filter.h"
 #include "prefetch/prefetch_url.h"
 #include "tests/browser/prefetch_rounds.h"
 #include "tests/browser/test_site.h"
@@ -20,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,12 +29,8 @@ using namespace std::chrono_literals;
 class PrefetcherIeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        TheOptions().AssignFrom(COptions());
-        SetTheFilter(nullptr);
-        setenv("TMPDIR", tw::test::MakeTempDir("tmp").c_str(), 1);
-        std::string site = tw::test::MakeTempDir("site");
-        ASSERT_TRUE(tw::test::WriteSmallSite(site));
-        ASSERT_TRUE(server.StartHttp(tw::test::MakeTempDir("no-scripts"), site));
+        tw::test::ResetPrefetchSettings();
+        ASSERT_TRUE(tw::test::ServeSmallSite(server, tw::test::MakeTempDir("no-scripts")));
         ASSERT_TRUE(prefetcher.Start(0)) << prefetcher.GetError();
     }
 

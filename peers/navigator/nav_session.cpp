@@ -7,17 +7,10 @@
 #include "platform/dde/dde_args.h"
 #include "platform/kernel/thread.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <sstream>
-
 using namespace platform;
 
 namespace {
 
-constexpr size_t kMaxLine = 64 * 1024;
 constexpr size_t kMaxImages = 64;
 constexpr size_t kMaxTitle = 200;
 constexpr const char* kImagesPref = "general.always_load_images";
@@ -60,13 +53,13 @@ std::string MimeType(const std::string& contentType, const std::string& fallback
 } // namespace
 
 CNavSession::CNavSession(CNavProfile profile, std::FILE* report)
-    : profile(std::move(profile)), report(report), fetcher(this->profile.Cache()) {
+    : CScriptSession("navigator", report), profile(std::move(profile)),
+      fetcher(this->profile.Cache()) {
     current = this;
 }
 
 CNavSession::~CNavSession() {
-    while (Close()) {
-    }
+    CloseAll();
     if (factory)
         factory->Withdraw();
     if (dde)
@@ -218,8 +211,8 @@ void CNavSession::LoadImages(CNavWindow& window) {
     for (size_t i = 0; i < window.refs.images.size() && i < kMaxImages; ++i) {
         const std::string& image = window.refs.images[i];
         CNavResponse loaded = fetcher.Fetch(image);
-        const char* source = !loaded.ok ? "failed" : loaded.fromCache ? "cache" : "network";
-        std::fprintf(report, "image %s %s\n", image.c_str(), source);
+        std::fprintf(report, "image %s %s\n", image.c_str(),
+                     SourceName(loaded.ok, loaded.fromCache));
         if (loaded.ok)
             EchoToServers(image, MimeType(loaded.contentType, "image/gif"), window.id, window.url);
     }
@@ -246,25 +239,12 @@ bool CNavSession::Navigate(const std::string& url) {
     LoadImages(window);
     if (page.ok)
         EchoToServers(url, MimeType(page.contentType, "text/html"), window.id, referrer);
-    uint32_t ms = TickCount() - start;
-    const char* source = !page.ok ? "failed" : page.fromCache ? "cache" : "network";
-    std::fprintf(report, "page %s %s %u ms\n", url.c_str(), source, ms);
-    std::fflush(report);
+    ReportPage(url, page.ok, page.fromCache, TickCount() - start);
     return page.ok;
 }
 
-bool CNavSession::Click(int n) {
-    if (windows.empty())
-        return false;
-    const CPageRefs& refs = windows.back().refs;
-    if (n < 1 || static_cast<size_t>(n) > refs.links.size())
-        return false;
-    std::string target = refs.links[static_cast<size_t>(n) - 1];
-    return Navigate(target);
-}
-
-void CNavSession::Wait(uint32_t ms) {
-    PumpUntil([] { return false; }, ms);
+const std::vector<std::string>* CNavSession::CurrentLinks() const {
+    return windows.empty() ? nullptr : &windows.back().refs.links;
 }
 
 bool CNavSession::Close() {
@@ -275,82 +255,23 @@ bool CNavSession::Close() {
     return true;
 }
 
-bool CNavSession::RunCommand(const std::string& text, bool& quit, std::string& error) {
-    std::istringstream line(text);
-    std::string command, argument;
-    line >> command;
-    std::getline(line >> std::ws, argument);
-    if (command.empty() || command[0] == '#')
-        return true;
-    if (command == "open")
-        return Open() || (error = "cannot open a window", false);
-    if (command == "navigate" && !argument.empty()) {
-        Navigate(argument);
-        return true;
-    }
-    if (command == "click")
-        return Click(std::atoi(argument.c_str())) ||
-               (error = "no link " + argument + " on this page", false);
-    if (command == "wait") {
-        Wait(static_cast<uint32_t>(std::strtoul(argument.c_str(), nullptr, 10)));
-        return true;
-    }
-    if (command == "close")
-        return Close() || (error = "no window to close", false);
+CScriptSession::Outcome CNavSession::RunOwnCommand(const std::string& command,
+                                                   const std::string& argument,
+                                                   std::string& error) {
     if (command == "images" && (argument == "on" || argument == "off")) {
-        if (!SetImages(argument == "on"))
-            return error = "cannot write prefs.js", false;
+        if (!SetImages(argument == "on")) {
+            error = "cannot write prefs.js";
+            return Outcome::Failed;
+        }
         std::fprintf(report, "images %s\n", argument.c_str());
         std::fflush(report);
-        return true;
+        return Outcome::Done;
     }
     if (command == "stall") {
         stall = true;
         std::fprintf(report, "stalling\n");
         std::fflush(report);
-        return true;
+        return Outcome::Done;
     }
-    if (command == "quit") {
-        quit = true;
-        return true;
-    }
-    error = "unknown command: " + text;
-    return false;
-}
-
-int CNavSession::RunScript(int fd) {
-    std::string pending;
-    int status = 0;
-    bool quit = false;
-    bool atEnd = false;
-    while (!quit) {
-        size_t newline = pending.find('\n');
-        if (newline == std::string::npos && !atEnd) {
-            // Waiting for the next line, the browser still answers conversations and calls.
-            pollfd input{fd, POLLIN, 0};
-            if (poll(&input, 1, 5) > 0) {
-                char chunk[4096];
-                ssize_t got = read(fd, chunk, sizeof chunk);
-                if (got <= 0)
-                    atEnd = true;
-                else
-                    pending.append(chunk, static_cast<size_t>(got));
-                if (pending.size() > kMaxLine && pending.find('\n') == std::string::npos)
-                    return 2;
-            }
-            PumpMessages();
-            continue;
-        }
-        if (newline == std::string::npos && pending.empty())
-            break;
-        std::string line = pending.substr(0, newline);
-        pending.erase(0, newline == std::string::npos ? pending.size() : newline + 1);
-        std::string error;
-        if (!RunCommand(std::string(TrimSpaces(line)), quit, error)) {
-            std::fprintf(stderr, "navigator: %s\n", error.c_str());
-            status = 2;
-        }
-        PumpMessages();
-    }
-    return status;
+    return Outcome::Unknown;
 }

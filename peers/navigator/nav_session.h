@@ -1,5 +1,6 @@
 #pragma once
 
+#include "peers/common/script_session.h"
 #include "peers/ie/page_loader.h"
 #include "peers/navigator/nav_fetcher.h"
 #include "peers/navigator/nav_install.h"
@@ -18,30 +19,23 @@
 /// "... - Netscape", the DDE service "NETSCAPE" (URL echoes and open-URL calls go to the
 /// servers registered with it), and the network object, all reading the browser's own cache.
 ///
-/// Commands, one a line: open, navigate URL, click N, wait MS, close, images on|off,
-/// stall (the next poke or request is never answered), quit; "#" starts a comment.
-class CNavSession {
+/// Besides the commands every stand-in takes: images on|off, and stall (the next poke or
+/// request is never answered).
+class CNavSession : public CScriptSession {
   public:
     static constexpr size_t kMaxEchoServers = 16;
     static constexpr platform::DWORD kCallTimeoutMs = 10000;
 
     CNavSession(CNavProfile profile, std::FILE* report);
-    ~CNavSession();
-    CNavSession(const CNavSession&) = delete;
-    CNavSession& operator=(const CNavSession&) = delete;
+    ~CNavSession() override;
 
     /// Starts the DDE service and publishes the network object; false when either fails.
     bool Start();
 
-    bool Open();
-    bool Navigate(const std::string& url);
-    bool Click(int n);
-    void Wait(uint32_t ms);
-    bool Close();
+    bool Open() override;
+    bool Navigate(const std::string& url) override;
+    bool Close() override;
     bool SetImages(bool on);
-
-    bool RunCommand(const std::string& line, bool& quit, std::string& error);
-    int RunScript(int fd);
 
     size_t EchoServerCount() const { return echoServers.size(); }
     std::string ProtocolServer(const std::string& protocol) const;
@@ -49,6 +43,11 @@ class CNavSession {
     /// The DDE callback's work, on the session's thread.
     platform::HDDEDATA OnDde(platform::UINT type, platform::UINT format, platform::HSZ topic,
                              platform::HSZ item, platform::HDDEDATA data);
+
+  protected:
+    Outcome RunOwnCommand(const std::string& command, const std::string& argument,
+                          std::string& error) override;
+    const std::vector<std::string>* CurrentLinks() const override;
 
   private:
     struct CNavWindow {
@@ -71,7 +70,6 @@ class CNavSession {
     bool ImagesOn() const;
 
     CNavProfile profile;
-    std::FILE* report;
     CNavFetcher fetcher;
     platform::ComPtr<CNavNetworkFactory> factory;
     platform::DWORD dde = 0;

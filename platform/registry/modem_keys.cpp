@@ -6,6 +6,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_db.h"
 #include "platform/registry/registry_store.h"
+#include "platform/registry/registry_sync.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -105,23 +106,9 @@ class CModemSync {
 DWORD CModemKeys::Refresh(CRegistryDb& db) {
     const std::vector<std::string> wanted = PppInterfaceNames();
     CRegistryStore store(db);
-    {
-        CRegistryTransaction look(db, CRegistryDb::TxKind::Read);
-        if (look.Error())
-            return look.Error();
-        bool differs = false;
-        if (DWORD error = CModemSync(store, wanted, false).Run(differs))
-            return error;
-        if (!differs)
-            return ERROR_SUCCESS;
-    }
-    CRegistryTransaction tx(db, CRegistryDb::TxKind::Write);
-    if (tx.Error())
-        return tx.Error();
-    bool differs = false;
-    if (DWORD error = CModemSync(store, wanted, true).Run(differs))
-        return error;
-    return tx.Commit();
+    return SyncWhenDiffers(db, [&](bool apply, bool& differs) {
+        return CModemSync(store, wanted, apply).Run(differs);
+    });
 }
 
 } // namespace platform::registry

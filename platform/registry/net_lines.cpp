@@ -88,18 +88,6 @@ std::string DefaultRouteInterface() {
     return {};
 }
 
-bool NaturalLess(const std::string& a, const std::string& b) {
-    size_t aDigits = a.find_last_not_of("0123456789") + 1;
-    size_t bDigits = b.find_last_not_of("0123456789") + 1;
-    int prefix = a.compare(0, aDigits, b, 0, bDigits);
-    if (prefix != 0)
-        return prefix < 0;
-    std::string an = a.substr(aDigits), bn = b.substr(bDigits);
-    if (an.size() != bn.size())
-        return an.size() < bn.size();
-    return an < bn;
-}
-
 std::vector<std::string> InterfaceNames(const std::string& dir) {
     std::vector<std::string> names;
     if (DIR* listing = opendir(dir.c_str())) {
@@ -110,7 +98,7 @@ std::vector<std::string> InterfaceNames(const std::string& dir) {
         }
         closedir(listing);
     }
-    std::sort(names.begin(), names.end(), NaturalLess);
+    std::sort(names.begin(), names.end(), registry::InterfaceNameLess);
     return names;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/registry/registry_db.h"
 #include "platform/registry/registry_path.h"
 #include "platform/registry/registry_store.h"
+#include "platform/registry/registry_sync.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,19 +36,6 @@ bool IsPpp(const std::string& dir, const std::string& name) {
     std::ifstream typeFile(dir + "/" + name + "/type");
     int type = 0;
     return (typeFile >> type) && type == kPppType;
-}
-
-// Name order with a trailing number compared as a number (ppp2 before ppp10).
-bool NaturalLess(const std::string& a, const std::string& b) {
-    size_t aDigits = a.find_last_not_of("0123456789") + 1;
-    size_t bDigits = b.find_last_not_of("0123456789") + 1;
-    int prefix = a.compare(0, aDigits, b, 0, bDigits);
-    if (prefix != 0)
-        return prefix < 0;
-    std::string an = a.substr(aDigits), bn = b.substr(bDigits);
-    if (an.size() != bn.size())
-        return an.size() < bn.size();
-    return an < bn;
 }
 
 bool Named(const std::vector<CNetServices::Service>& services, const std::string& name) {
@@ -137,6 +125,18 @@ class CServicesSync {
 
 } // namespace
 
+bool InterfaceNameLess(const std::string& a, const std::string& b) {
+    size_t aDigits = a.find_last_not_of("0123456789") + 1;
+    size_t bDigits = b.find_last_not_of("0123456789") + 1;
+    int prefix = a.compare(0, aDigits, b, 0, bDigits);
+    if (prefix != 0)
+        return prefix < 0;
+    std::string an = a.substr(aDigits), bn = b.substr(bDigits);
+    if (an.size() != bn.size())
+        return an.size() < bn.size();
+    return an < bn;
+}
+
 std::string CNetServices::SourceDir() {
     {
         std::lock_guard guard(SourceLock());
@@ -161,8 +161,8 @@ std::vector<CNetServices::Service> CNetServices::Scan(const std::string& dir) {
         }
         closedir(listing);
     }
-    std::sort(ppp.begin(), ppp.end(), NaturalLess);
-    std::sort(lan.begin(), lan.end(), NaturalLess);
+    std::sort(ppp.begin(), ppp.end(), InterfaceNameLess);
+    std::sort(lan.begin(), lan.end(), InterfaceNameLess);
     std::vector<Service> services;
     for (size_t i = 0; i < ppp.size(); ++i)
         services.push_back(
@@ -175,25 +175,11 @@ std::vector<CNetServices::Service> CNetServices::Scan(const std::string& dir) {
 }
 
 DWORD CNetServices::Refresh(CRegistryDb& db) {
-    std::vector<Service> wanted = Scan(SourceDir());
+    const std::vector<Service> wanted = Scan(SourceDir());
     CRegistryStore store(db);
-    {
-        CRegistryTransaction look(db, CRegistryDb::TxKind::Read);
-        if (look.Error())
-            return look.Error();
-        bool differs = false;
-        if (DWORD error = CServicesSync(store, wanted, false).Run(differs))
-            return error;
-        if (!differs)
-            return ERROR_SUCCESS;
-    }
-    CRegistryTransaction tx(db, CRegistryDb::TxKind::Write);
-    if (tx.Error())
-        return tx.Error();
-    bool differs = false;
-    if (DWORD error = CServicesSync(store, wanted, true).Run(differs))
-        return error;
-    return tx.Commit();
+    return SyncWhenDiffers(db, [&](bool apply, bool& differs) {
+        return CServicesSync(store, wanted, apply).Run(differs);
+    });
 }
 
 void SetNetInterfaceSourceDir(const std::string& dir) {

@@ -33,6 +33,9 @@ class CNetServices {
     static DWORD Refresh(CRegistryDb& db);
 };
 
+/// Interface name order with a trailing number compared as a number (ppp2 before ppp10).
+bool InterfaceNameLess(const std::string& a, const std::string& b);
+
 /// Replaces the interface directory (tests); "" goes back to the default.
 void SetNetInterfaceSourceDir(const std::string& dir);
 

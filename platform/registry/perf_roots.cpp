@@ -6,6 +6,7 @@
 #include "platform/registry/perf_data.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_db.h"
+#include "platform/registry/registry_sync.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -212,26 +213,20 @@ DWORD CPerfRoots::KeyNames(const KeyRef& key, std::vector<std::string>& names) {
 DWORD CPerfRoots::RefreshNames(CRegistryDb& db) {
     const RegValue wanted{REG_MULTI_SZ, CounterNames()};
     CRegistryStore store(db);
-    {
-        CRegistryTransaction look(db, CRegistryDb::TxKind::Read);
-        if (look.Error())
-            return look.Error();
+    return SyncWhenDiffers(db, [&](bool apply, bool& differs) -> DWORD {
         int64_t id = 0;
-        RegValue stored;
-        if (store.Walk(kLocalMachineId, kPerfNamesPath, id) == ERROR_SUCCESS &&
-            store.GetValue(id, "Counter", stored) == ERROR_SUCCESS && stored.type == wanted.type &&
-            stored.data == wanted.data)
+        if (!apply) {
+            RegValue stored;
+            differs = !(store.Walk(kLocalMachineId, kPerfNamesPath, id) == ERROR_SUCCESS &&
+                        store.GetValue(id, "Counter", stored) == ERROR_SUCCESS &&
+                        stored.type == wanted.type && stored.data == wanted.data);
             return ERROR_SUCCESS;
-    }
-    CRegistryTransaction tx(db, CRegistryDb::TxKind::Write);
-    if (tx.Error())
-        return tx.Error();
-    int64_t id = 0;
-    if (DWORD error = store.WalkCreating(kLocalMachineId, kPerfNamesPath, id, nullptr))
-        return error;
-    if (DWORD error = store.SetValue(id, "Counter", wanted))
-        return error;
-    return tx.Commit();
+        }
+        differs = true;
+        if (DWORD error = store.WalkCreating(kLocalMachineId, kPerfNamesPath, id, nullptr))
+            return error;
+        return store.SetValue(id, "Counter", wanted);
+    });
 }
 
 } // namespace platform::registry

@@ -1,7 +1,6 @@
 // The whole road with the browser as a process of its own: iexplore loads tw3ie4, whose
 // event keys and 3027s reach the tracker here; the prefetcher fills the cache from which
 // iexplore then serves the next click. And a browser killed in the middle of a page.
-#include "app/options.h"
 #include "browser/helper_install.h"
 #include "browser/prefetcher_ie.h"
 #include "peers/ie/iexplore_process.h"
@@ -10,36 +9,26 @@
 #include "platform/com/running_object_table.h"
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
-#include "prefetch/filter.h"
 #include "prefetch/prefetch_url.h"
+#include "tests/browser/prefetch_rounds.h"
 #include "tests/browser/test_site.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <thread>
-
 using namespace platform;
 
 namespace {
 
-using namespace std::chrono_literals;
-
 class IeEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        TheOptions().AssignFrom(COptions());
-        SetTheFilter(nullptr);
-        setenv("TMPDIR", tw::test::MakeTempDir("tmp").c_str(), 1);
+        tw::test::ResetPrefetchSettings();
         std::string scripts = tw::test::MakeTempDir("scripts");
         tw::test::FixtureServer::WriteScript(scripts, "/slow.html",
                                              "DELAY 3000\nREPLY\nHTTP/1.1 200 OK\n\nslow");
-        std::string site = tw::test::MakeTempDir("site");
-        ASSERT_TRUE(tw::test::WriteSmallSite(site));
-        ASSERT_TRUE(server.StartHttp(scripts, site));
+        ASSERT_TRUE(tw::test::ServeSmallSite(server, scripts));
     }
 
     /// An installed browser, then the program's start-up: the registration of the helper
@@ -57,27 +46,8 @@ class IeEndToEndTest : public ::testing::Test {
 
     std::string Url(const std::string& path) const { return server.BaseUrl() + path; }
 
-    UrlState StateOf(const std::string& path) const {
-        const CPrefetchUrl* url = tracker.GetUrlMap().Lookup(Url(path));
-        return url ? url->state : UrlState::NotLoaded;
-    }
-
-    /// Timer rounds on the manual clock until the pages are loaded.
     bool PrefetchUntilLoaded(const std::vector<std::string>& paths) {
-        for (int round = 1; round <= 400; ++round) {
-            clock->Advance(300);
-            tracker.OnTick();
-            if (round % 4 == 0)
-                tracker.OnSecondTick();
-            std::this_thread::sleep_for(5ms);
-            PumpMessages();
-            bool all = true;
-            for (const std::string& path : paths)
-                all = all && StateOf(path) == UrlState::Done;
-            if (all)
-                return true;
-        }
-        return false;
+        return tw::test::PrefetchUntilLoaded(tracker, *clock, server.BaseUrl(), paths);
     }
 
     bool WaitForEvents(DWORD code, uint32_t count) {

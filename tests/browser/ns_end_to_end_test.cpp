@@ -15,9 +15,9 @@
 #include "platform/desktop/desktop.h"
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
-#include "prefetch/filter.h"
 #include "prefetch/prefetch_root_array.h"
 #include "prefetch/prefetch_url.h"
+#include "tests/browser/prefetch_rounds.h"
 #include "tests/browser/test_site.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 using namespace platform;
@@ -63,12 +62,8 @@ class CNotifyRecorder : public Window {
 class NsEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        TheOptions().AssignFrom(COptions());
-        SetTheFilter(nullptr);
-        setenv("TMPDIR", tw::test::MakeTempDir("tmp").c_str(), 1);
-        std::string site = tw::test::MakeTempDir("site");
-        ASSERT_TRUE(tw::test::WriteSmallSite(site));
-        ASSERT_TRUE(server.StartHttp(tw::test::MakeTempDir("scripts"), site));
+        tw::test::ResetPrefetchSettings();
+        ASSERT_TRUE(tw::test::ServeSmallSite(server, tw::test::MakeTempDir("scripts")));
         ASSERT_EQ(RunIexplore(TW_NAVIGATOR, {"--register"}), 0);
         ASSERT_TRUE(notify.Create("notify"));
         notify.prefetcher = prefetcher.get();
@@ -92,11 +87,6 @@ class NsEndToEndTest : public ::testing::Test {
 
     std::string Url(const std::string& path) const { return server.BaseUrl() + path; }
 
-    UrlState StateOf(const std::string& path) const {
-        const CPrefetchUrl* url = prefetcher->GetUrlMap().Lookup(Url(path));
-        return url ? url->state : UrlState::NotLoaded;
-    }
-
     std::string Navigate(const std::string& command) {
         std::string report;
         EXPECT_TRUE(browser.Send(command));
@@ -104,22 +94,8 @@ class NsEndToEndTest : public ::testing::Test {
         return report;
     }
 
-    /// Timer rounds on the manual clock until the pages are loaded.
     bool PrefetchUntilLoaded(const std::vector<std::string>& paths) {
-        for (int round = 1; round <= 400; ++round) {
-            clock->Advance(300);
-            prefetcher->OnTick();
-            if (round % 4 == 0)
-                prefetcher->OnSecondTick();
-            std::this_thread::sleep_for(5ms);
-            PumpMessages();
-            bool all = true;
-            for (const std::string& path : paths)
-                all = all && StateOf(path) == UrlState::Done;
-            if (all)
-                return true;
-        }
-        return false;
+        return tw::test::PrefetchUntilLoaded(*prefetcher, *clock, server.BaseUrl(), paths);
     }
 
     ScopedManualClock clock;

@@ -3,15 +3,14 @@
 // level by level down to "Max level deep", and a later click on a loaded page is a hit.
 #include "browser/prefetcher_ie.h"
 
-#include "app/options.h"
 #include "platform/base/clock.h"
 #include "platform/inet/url_cache.h"
 #include "platform/kernel/file.h"
 #include "platform/window/window.h"
 #include "prefetch/base_loader.h"
 #include "prefetch/browser_event.h"
-#include "prefetch/filter.h"
 #include "prefetch/prefetch_url.h"
+#include "tests/browser/prefetch_rounds.h"
 #include "tests/browser/test_site.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
@@ -19,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,12 +29,8 @@ using namespace std::chrono_literals;
 class PrefetcherIeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        TheOptions().AssignFrom(COptions());
-        SetTheFilter(nullptr);
-        setenv("TMPDIR", tw::test::MakeTempDir("tmp").c_str(), 1);
-        std::string site = tw::test::MakeTempDir("site");
-        ASSERT_TRUE(tw::test::WriteSmallSite(site));
-        ASSERT_TRUE(server.StartHttp(tw::test::MakeTempDir("no-scripts"), site));
+        tw::test::ResetPrefetchSettings();
+        ASSERT_TRUE(tw::test::ServeSmallSite(server, tw::test::MakeTempDir("no-scripts")));
         ASSERT_TRUE(prefetcher.Start(0)) << prefetcher.GetError();
     }
 
@@ -66,10 +60,7 @@ class PrefetcherIeTest : public ::testing::Test {
     int RunUntilQuiet(int maxRounds = 400) {
         int quietRounds = 0;
         for (int round = 1; round <= maxRounds; ++round) {
-            clock->Advance(300);
-            prefetcher.OnTick();
-            if (round % 4 == 0)
-                prefetcher.OnSecondTick();
+            tw::test::TimerRound(prefetcher, *clock, round);
             auto deadline = std::chrono::steady_clock::now() + 20s;
             while (AnyLoading() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(2ms);
@@ -84,8 +75,7 @@ class PrefetcherIeTest : public ::testing::Test {
     }
 
     UrlState StateOf(const std::string& path) const {
-        const CPrefetchUrl* url = prefetcher.GetUrlMap().Lookup(Url(path));
-        return url ? url->state : UrlState::NotLoaded;
+        return tw::test::StateOf(prefetcher, Url(path));
     }
 
     /// Where in the server's log the request of `path` is; npos when it never came.

@@ -1,6 +1,12 @@
 #include "tests/browser/test_site.h"
 
+#include "app/options.h"
 #include "platform/kernel/file.h"
+#include "prefetch/filter.h"
+#include "tests/fixtures/fixture_server.h"
+#include "tests/support/test_home.h"
+
+#include <cstdlib>
 
 namespace tw::test {
 
@@ -19,6 +25,17 @@ bool WriteSmallSite(const std::string& dir) {
            page("a2.html", "Page A2", "too deep") &&
            platform::WriteWholeFile(dir + "/logo.gif", "GIF89a logo") &&
            platform::WriteWholeFile(dir + "/a.gif", "GIF89a a");
+}
+
+void ResetPrefetchSettings() {
+    TheOptions().AssignFrom(COptions());
+    SetTheFilter(nullptr);
+    setenv("TMPDIR", MakeTempDir("tmp").c_str(), 1);
+}
+
+bool ServeSmallSite(FixtureServer& server, const std::string& scriptsDir) {
+    std::string site = MakeTempDir("site");
+    return WriteSmallSite(site) && server.StartHttp(scriptsDir, site);
 }
 
 } // namespace tw::test

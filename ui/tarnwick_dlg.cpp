@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "browser/prefetcher_ie.h"
+#include "browser/prefetcher_ext.h"
 #include "download/download_mgr.h"
 #include "optimize/hosts_thread.h"
 #include "prefetch/filter.h"
@@ -165,11 +166,13 @@ void CTarnwickDlg::CreateEngine() {
         prefetcherIe_ = std::make_unique<CPrefetcherIe>();
     // The Netscape prefetcher joins here with the Netscape tracker; until then a registered
     // Navigator gets no prefetcher of its own.
+    // Chromium and Firefox announce themselves through the extension's bridge when they run.
+    prefetcherWeb_ = std::make_unique<CPrefetcherExt>();
     filter_ = std::make_unique<CFilter>();
     SetTheFilter(filter_.get());
     StartDownloadManager();
     StartConnectionMonitor();
-    for (CPrefetcher* prefetcher : {prefetcherIe_.get(), prefetcherNs_.get()}) {
+    for (CPrefetcher* prefetcher : {prefetcherIe_.get(), prefetcherNs_.get(), prefetcherWeb_.get()}) {
         if (prefetcher != nullptr && !prefetcher->Start(Handle()))
             ShowTimedMessage(prefetcher->GetError(), platform::MB_OK, platform::MB_ICONERROR);
     }
@@ -210,10 +213,16 @@ void CTarnwickDlg::ApplyPrefetcherState() {
         else
             prefetcherNs_->Resume();
     }
+    if (prefetcherWeb_) {
+        if (paused_ || options.disableWebPrefetching)
+            prefetcherWeb_->Pause();
+        else
+            prefetcherWeb_->Resume();
+    }
 }
 
 void CTarnwickDlg::ForEachPrefetcher(const std::function<void(CPrefetcher&)>& work) {
-    for (CPrefetcher* prefetcher : {prefetcherIe_.get(), prefetcherNs_.get()}) {
+    for (CPrefetcher* prefetcher : {prefetcherIe_.get(), prefetcherNs_.get(), prefetcherWeb_.get()}) {
         if (prefetcher != nullptr)
             work(*prefetcher);
     }
@@ -276,6 +285,7 @@ void CTarnwickDlg::Shutdown() {
         TheHostsThread().Stop();
         prefetcherIe_.reset();
         prefetcherNs_.reset();
+        prefetcherWeb_.reset();
         SetTheFilter(nullptr);
         filter_.reset();
         delete toolbar_;

@@ -27,6 +27,8 @@ class CMainDialogApi {
     /// The engine objects; null when absent (a browser not installed, or in tests).
     virtual CPrefetcher* PrefetcherIe() = 0;
     virtual CPrefetcher* PrefetcherNs() = 0;
+    /// Chromium and Firefox, followed through the Tarnwick extension.
+    virtual CPrefetcher* PrefetcherWeb() { return nullptr; }
     virtual CFilter* Filter() = 0;
 
     virtual bool IsPaused() const = 0;

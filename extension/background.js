@@ -11,6 +11,7 @@ let reconnectTimer = null;
 const loadingTabs = new Set();
 const replayTabs = new Set(); // background tabs of our own: never reported
 let reportedBusy = null;
+let replayOpening = Promise.resolve(); // settles once a new background tab is known as ours
 let queue = Promise.resolve(); // keeps the reports in the order the browser gave them
 
 function connect() {
@@ -81,7 +82,11 @@ function withoutFragment(text) {
 
 // A tab we may speak of: a real one, not ours, not in a private window.
 async function isReportable(tabId) {
-  if (tabId < 0 || replayTabs.has(tabId))
+  if (tabId < 0)
+    return false;
+  // A tab being opened for a replay reports its first navigation before we learn its id.
+  await replayOpening;
+  if (replayTabs.has(tabId))
     return false;
   try {
     const tab = await api.tabs.get(tabId);
@@ -218,8 +223,14 @@ async function replayInTab(command) {
     const options = { url: command.referrer, active: false };
     if (opener)
       options.windowId = opener.windowId;
-    tab = await api.tabs.create(options);
-    replayTabs.add(tab.id);
+    let opened;
+    replayOpening = new Promise((resolve) => { opened = resolve; });
+    try {
+      tab = await api.tabs.create(options);
+      replayTabs.add(tab.id);
+    } finally {
+      opened();
+    }
     if (!(await waitForComplete(tab.id, REPLAY_TIMEOUT_MS)))
       return { ok: false, status: 0, bytes: 0, error: "the referring page did not load" };
     const arrived = waitForComplete(tab.id, REPLAY_TIMEOUT_MS);

@@ -206,6 +206,8 @@ TEST_F(ExtEndToEndTest, WithBackgroundTabsAnotherSiteIsPrefetchedAndTheTabCloses
     ASSERT_TRUE(Navigate(session, server.BaseUrl() + "/a.html"));
     ASSERT_TRUE(RunUntil([&] { return Loaded(other); }, 30s)) << Describe();
     EXPECT_TRUE(RunUntil([&] { return PageTargets() == tabs; }, 5s));
+    // The replay is the program's own: its tab reports nothing.
+    EXPECT_EQ(prefetcher.GetPagesLoadedByUser(), 1u);
     const size_t before = Requests("/c.html");
     EXPECT_EQ(before, 1u);
 

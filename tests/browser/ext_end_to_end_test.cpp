@@ -39,7 +39,9 @@ class ExtEndToEndTest : public ::testing::Test {
         ASSERT_TRUE(server.StartHttp(scripts));
         const std::string other = "http://localhost:" + server.BaseUrl().substr(server.BaseUrl().rfind(':') + 1);
         Page(scripts, "a.html", "<title>A</title><a id=b href=b.html>b</a> <a id=c href=\"" +
-                                    other + "/c.html\">c</a>");
+                                    other + "/c.html\">c</a> <a href=\"" + other + "/r.html\">r</a>");
+        ASSERT_TRUE(tw::test::FixtureServer::WriteScript(
+            scripts, "r.html", "REPLY\nHTTP/1.1 302 Found\nLocation: /b.html\n\n"));
         Page(scripts, "b.html", "<title>B</title>page b");
         Page(scripts, "c.html", "<title>C</title>page c");
         ASSERT_TRUE(prefetcher.Start(0)) << prefetcher.GetError();
@@ -194,6 +196,7 @@ TEST_F(ExtEndToEndTest, APrefetchedSameSiteLinkIsClickedWithoutARequest) {
     EXPECT_TRUE(RunUntil([&] { return prefetcher.GetPrefetchedHits() >= 1; }, 5s));
 }
 
+// A page that sends the background tab elsewhere is a failed load.
 TEST_F(ExtEndToEndTest, WithBackgroundTabsAnotherSiteIsPrefetchedAndTheTabCloses) {
     TheOptions().prefetchInBackgroundTabs = 1;
     TheOptions().sameServerOnly = 0;
@@ -204,7 +207,12 @@ TEST_F(ExtEndToEndTest, WithBackgroundTabsAnotherSiteIsPrefetchedAndTheTabCloses
     const std::string port = server.BaseUrl().substr(server.BaseUrl().rfind(':') + 1);
     const std::string other = "http://localhost:" + port + "/c.html";
     ASSERT_TRUE(Navigate(session, server.BaseUrl() + "/a.html"));
-    ASSERT_TRUE(RunUntil([&] { return Loaded(other); }, 30s)) << Describe();
+    const std::string redirected = "http://localhost:" + port + "/r.html";
+    auto failed = [&] {
+        const CPrefetchUrl* found = prefetcher.GetUrlMap().Lookup(redirected);
+        return found && found->failed;
+    };
+    ASSERT_TRUE(RunUntil([&] { return Loaded(other) && failed(); }, 30s)) << Describe();
     EXPECT_TRUE(RunUntil([&] { return PageTargets() == tabs; }, 5s));
     // The replay is the program's own: its tab reports nothing.
     EXPECT_EQ(prefetcher.GetPagesLoadedByUser(), 1u);

@@ -17,6 +17,8 @@ class CBridgeInstall {
     /// The bridge program beside this installation (its library folder); empty when there
     /// is none.
     static std::string FindBridge();
+    /// The folder of the extension the user loads: the installed one, else the source tree's.
+    static std::string FindExtension();
     /// Whether the browser itself is installed on this machine.
     static bool IsBrowserInstalled(Browser browser);
 

@@ -8,7 +8,7 @@
 #include "platform/window/window.h"
 #include "prefetch/filter.h"
 #include "prefetch/prefetch_url.h"
-#include "tests/browser/cdp_browser.h"
+#include "tools/cdp_browser.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
 
@@ -22,8 +22,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using tw::test::CdpBrowser;
-using tw::test::JsonObject;
+using tw::cdp::CdpBrowser;
+using tw::cdp::JsonObject;
 
 const char* const kCacheable = "HTTP/1.1 200 OK\nContent-Type: text/html\nCache-Control: max-age=3600\n\n";
 

@@ -4,6 +4,7 @@
 // (the Internet Explorer prefetcher), and the clicks are compared.
 #include "browser/helper_install.h"
 #include "tools/demo/demo_run.h"
+#include "tools/cdp_browser.h"
 #include "tools/demo/site_server.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -23,17 +25,20 @@ constexpr double kGoal = 0.8;
 
 struct Arguments {
     unsigned speed = 1;
+    std::string browser = "iexplore";
     std::string siteDir = TW_SOURCE_DIR "/tools/demo/site";
 };
 
 void Usage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: twdemo [--speed N] [--site DIRECTORY]\n"
+                 "usage: twdemo [--speed N] [--site DIRECTORY] [--browser NAME]\n"
                  "  Runs a scripted browsing session twice against the site (default: the demo\n"
                  "  site of the source tree) on a simulated 56 kbit/s line: once without the\n"
                  "  program, once with its prefetcher, and compares the clicks.\n"
                  "  --speed N   compresses time N-fold (1..50): the line is N times faster and\n"
                  "              the user reads N times shorter; 5 keeps the run under a minute.\n"
+                 "  --browser    iexplore (the stand-in, default) or chromium (headless, with\n"
+                 "              the Tarnwick extension and its bridge when installed)\n"
                  "  TARNWICK_HOME is a fresh temporary directory unless it is set.\n");
 }
 
@@ -52,6 +57,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
             if (!end || *end || value == 0 || value > 50)
                 return false;
             args.speed = static_cast<unsigned>(value);
+        } else if (arg == "--browser") {
+            args.browser = argv[++i];
+            if (args.browser != "iexplore" && args.browser != "chromium" && args.browser != "firefox")
+                return false;
         } else if (arg == "--site") {
             args.siteDir = argv[++i];
         } else {
@@ -130,25 +139,41 @@ int main(int argc, char** argv) {
     const unsigned reading = kReadingMs / args.speed;
     std::printf("TARNWICK_HOME=%s\n", home.path.c_str());
 
+    // A real browser keeps a page without asking again only when the server says how long
+    // it stays fresh, as real sites do; the stand-in keeps whatever it loaded.
+    std::vector<std::string> serverArgs = {"--line-rate", std::to_string(rate), "--latency",
+                                           std::to_string(latency)};
+    if (args.browser != "iexplore")
+        serverArgs.insert(serverArgs.end(), {"--max-age", "3600"});
     CSiteServer server;
-    if (!server.Start(TW_SOURCE_DIR "/tests/fixtures/http_server.py", args.siteDir,
-                      {"--line-rate", std::to_string(rate), "--latency", std::to_string(latency)}))
+    if (!server.Start(TW_SOURCE_DIR "/tests/fixtures/http_server.py", args.siteDir, serverArgs))
         return Fail("cannot start the web server: " + server.GetError());
     std::printf("Serving %s at %s: %u bytes/s, %u ms a request, %u ms reading a page\n",
                 args.siteDir.c_str(), server.BaseUrl().c_str(), rate, latency, reading);
+
+    CChromiumDemoSetup chromium{tw::cdp::CdpBrowser::FindChromium(), TW_BRIDGE,
+                                TW_SOURCE_DIR "/extension", home.path + "/browser"};
+    if (args.browser == "firefox")
+        return Fail("the Firefox session is not built yet; try --browser chromium");
+    if (args.browser == "chromium" && chromium.chromium.empty())
+        return Fail("Chromium is not installed (scripts/deps installs it)");
+    auto run = [&](bool withProgram, CDemoFigures& figures, std::string& error) {
+        if (args.browser == "chromium")
+            return RunChromiumSession(chromium, server.BaseUrl(), reading, withProgram, figures, error);
+        return RunDemoSession(TW_IEXPLORE, HelperLibraryDir(), server.BaseUrl(), reading,
+                              withProgram, figures, error);
+    };
 
     CDemoFigures without, with;
     std::string error;
     std::printf("\nWithout Tarnwick:\n");
     std::fflush(stdout);
-    if (!RunDemoSession(TW_IEXPLORE, HelperLibraryDir(), server.BaseUrl(), reading, false, without,
-                        error))
+    if (!run(false, without, error))
         return Fail(error);
     home.ClearCache();
     std::printf("\nWith Tarnwick prefetching:\n");
     std::fflush(stdout);
-    if (!RunDemoSession(TW_IEXPLORE, HelperLibraryDir(), server.BaseUrl(), reading, true, with,
-                        error))
+    if (!run(true, with, error))
         return Fail(error);
     PrintComparison(without, with);
     double served = with.Clicks() ? double(with.ClicksFromCache()) / with.Clicks() : 0;

@@ -39,3 +39,17 @@ std::vector<CDemoStep> DemoSteps(const std::string& baseUrl);
 bool RunDemoSession(const std::string& iexplore, const std::string& helperDir,
                     const std::string& baseUrl, uint32_t readingMs, bool withProgram,
                     CDemoFigures& figures, std::string& error);
+
+/// Where the Chromium session finds its parts.
+struct CChromiumDemoSetup {
+    std::string chromium;
+    std::string bridge;
+    std::string extensionDir;
+    std::string profileDir; ///< a fresh browser profile is made below it for each run
+};
+
+/// Runs the session once in headless Chromium; with `withProgram` the extension, its bridge
+/// and the Chromium prefetcher take part. False with the reason in `error`.
+bool RunChromiumSession(const CChromiumDemoSetup& setup, const std::string& baseUrl,
+                        uint32_t readingMs, bool withProgram, CDemoFigures& figures,
+                        std::string& error);

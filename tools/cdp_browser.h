@@ -6,9 +6,9 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace tw::test {
+namespace tw::cdp {
 
-/// A Chromium started headless for a test and driven over its remote-debugging pipe: each
+/// A Chromium started headless (for the tests and the demo) and driven over its remote-debugging pipe: each
 /// message a JSON text ended by a zero byte, commands on descriptor 3, answers and events
 /// on descriptor 4. The browser (its process group) is ended with the object.
 class CdpBrowser {
@@ -46,4 +46,4 @@ class CdpBrowser {
 /// A JSON object made of text members, for short command parameters.
 CJsonValue JsonObject(std::initializer_list<std::pair<const char*, CJsonValue>> members);
 
-} // namespace tw::test
+} // namespace tw::cdp

@@ -1,4 +1,4 @@
-#include "tests/browser/cdp_browser.h"
+#include "tools/cdp_browser.h"
 
 #include <cerrno>
 #include <chrono>
@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace tw::test {
+namespace tw::cdp {
 
 std::string CdpBrowser::FindChromium() {
     for (const char* path : {"/usr/lib/chromium/chromium", "/usr/bin/chromium"}) {
@@ -169,4 +169,4 @@ CJsonValue JsonObject(std::initializer_list<std::pair<const char*, CJsonValue>> 
     return object;
 }
 
-} // namespace tw::test
+} // namespace tw::cdp

@@ -1,14 +1,13 @@
-// Chromium with the Tarnwick extension and the real bridge, headless and driven over its
-// remote-debugging pipe, against the scripted server on 127.0.0.1. The prefetcher runs in the
-// test on the real clock (the browser works in real time). Skips where Chromium is missing
-// or cannot start.
+// Chromium and Firefox with the Tarnwick extension and the real bridge, headless and driven
+// over their remote protocols, against the scripted server on 127.0.0.1. The prefetcher runs
+// in the test on the real clock (the browser works in real time). Each case skips where its
+// browser is missing or cannot start.
 #include "app/options.h"
-#include "browser/bridge_install.h"
 #include "browser/prefetcher_ext.h"
 #include "platform/window/window.h"
 #include "prefetch/filter.h"
 #include "prefetch/prefetch_url.h"
-#include "tools/cdp_browser.h"
+#include "tests/browser/remote_browser.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
 
@@ -22,55 +21,46 @@
 namespace {
 
 using namespace std::chrono_literals;
-using tw::cdp::CdpBrowser;
-using tw::cdp::JsonObject;
 
-const char* const kCacheable = "HTTP/1.1 200 OK\nContent-Type: text/html\nCache-Control: max-age=3600\n\n";
+const char* const kCacheable =
+    "HTTP/1.1 200 OK\nContent-Type: text/html\nCache-Control: max-age=3600\n\n";
 
-class ExtEndToEndTest : public ::testing::Test {
+class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
-        chromium = CdpBrowser::FindChromium();
-        if (chromium.empty())
-            GTEST_SKIP() << "Chromium is not installed (scripts/deps installs it)";
+        browser = tw::test::MakeRemoteBrowser(GetParam());
+        if (std::string missing = browser->Missing(); !missing.empty())
+            GTEST_SKIP() << missing;
         TheOptions().AssignFrom(COptions());
         SetTheFilter(nullptr);
-        std::string scripts = tw::test::MakeTempDir("scripts");
+        const std::string scripts = tw::test::MakeTempDir("scripts");
         ASSERT_TRUE(server.StartHttp(scripts));
-        const std::string other = "http://localhost:" + server.BaseUrl().substr(server.BaseUrl().rfind(':') + 1);
-        Page(scripts, "a.html", "<title>A</title><a id=b href=b.html>b</a> <a id=c href=\"" +
-                                    other + "/c.html\">c</a> <a href=\"" + other + "/r.html\">r</a>");
-        ASSERT_TRUE(tw::test::FixtureServer::WriteScript(
-            scripts, "r.html", "REPLY\nHTTP/1.1 302 Found\nLocation: /b.html\n\n"));
+        const std::string base = server.BaseUrl();
+        other = "http://localhost:" + base.substr(base.rfind(':') + 1);
+        Page(scripts, "a.html",
+             "<title>A</title><a id=b href=b.html>b</a> <a id=c href=\"" + other +
+                 "/c.html\">c</a> <a href=\"" + other + "/r.html\">r</a>");
         Page(scripts, "b.html", "<title>B</title>page b");
         Page(scripts, "c.html", "<title>C</title>page c");
+        ASSERT_TRUE(tw::test::FixtureServer::WriteScript(
+            scripts, "r.html", "REPLY\nHTTP/1.1 302 Found\nLocation: /b.html\n\n"));
         ASSERT_TRUE(prefetcher.Start(0)) << prefetcher.GetError();
     }
 
-    void Page(const std::string& dir, const std::string& name, const std::string& body) {
+    static void Page(const std::string& dir, const std::string& name, const std::string& body) {
         ASSERT_TRUE(tw::test::FixtureServer::WriteScript(dir, name, std::string("REPLY\n") + kCacheable + body));
     }
 
-    /// Starts Chromium with the extension and the bridge registered in its profile; false
-    /// (the test skipped) when the browser does not come up.
-    bool StartBrowser() {
-        const std::string profile = tw::test::MakeTempDir("profile");
+    /// Starts the browser with the extension; the reason when it does not come up with the
+    /// extension talking to the prefetcher through the bridge.
+    std::string StartBrowser() {
         std::string error;
-        EXPECT_TRUE(CBridgeInstall::Install(CBridgeInstall::Browser::Chromium,
-                                            profile + "/NativeMessagingHosts", TW_BRIDGE, error))
-            << error;
-        if (!browser.Launch(chromium, {"--headless=new", "--no-sandbox", "--remote-debugging-pipe",
-                                       "--user-data-dir=" + profile, "--no-first-run",
-                                       "--no-default-browser-check", "--disable-gpu",
-                                       "--disable-background-networking",
-                                       "--load-extension=" TW_EXTENSION_DIR, "about:blank"})) {
-            return false;
-        }
-        CJsonValue result;
-        if (!browser.Call("Target.getTargets", CJsonValue::Object(), result, {}, 30000))
-            return false;
-        // The extension's bridge reports as soon as its service worker runs.
-        return RunUntil([&] { return prefetcher.IsBrowserConnected(); }, 20s);
+        if (!browser->Start(tw::test::MakeTempDir("browser"), error))
+            return error;
+        // The extension's bridge reports as soon as the extension's background runs.
+        if (!RunUntil([&] { return prefetcher.IsBrowserConnected(); }, 20s))
+            return "the extension did not reach the program";
+        return {};
     }
 
     /// Pumps the prefetcher's messages and timer rounds until the condition holds.
@@ -91,40 +81,19 @@ class ExtEndToEndTest : public ::testing::Test {
         return done();
     }
 
-    /// A new tab (in a fresh private context when asked) attached for commands.
-    std::string OpenTab(bool privateWindow) {
-        CJsonValue result;
-        CJsonValue params = JsonObject({{"url", CJsonValue::String("about:blank")}});
-        if (privateWindow) {
-            EXPECT_TRUE(browser.Call("Target.createBrowserContext", CJsonValue::Object(), result))
-                << browser.LastError();
-            std::string context;
-            result.GetString("browserContextId", context);
-            params.Set("browserContextId", CJsonValue::String(context));
-        }
-        EXPECT_TRUE(browser.Call("Target.createTarget", params, result)) << browser.LastError();
-        std::string target;
-        result.GetString("targetId", target);
-        EXPECT_TRUE(browser.Call("Target.attachToTarget",
-                                 JsonObject({{"targetId", CJsonValue::String(target)},
-                                             {"flatten", CJsonValue::Bool(true)}}),
-                                 result))
-            << browser.LastError();
-        std::string session;
-        result.GetString("sessionId", session);
-        return session;
+    bool Open(const std::string& url) {
+        browser->Navigate(url);
+        return WaitForPage(url);
     }
 
-    bool Navigate(const std::string& session, const std::string& url) {
-        CJsonValue result;
-        if (!browser.Call("Page.navigate", JsonObject({{"url", CJsonValue::String(url)}}), result, session))
-            return false;
-        return WaitForPage(session, url);
+    bool Click(const std::string& id, const std::string& url) {
+        browser->Evaluate("document.getElementById('" + id + "').click()");
+        return WaitForPage(url);
     }
 
-    bool WaitForPage(const std::string& session, const std::string& url) {
+    bool WaitForPage(const std::string& url) {
         return RunUntil([&] {
-            return browser.Evaluate(session, "location.href + ' ' + document.readyState") == url + " complete";
+            return browser->Evaluate("location.href + ' ' + document.readyState") == url + " complete";
         }, 15s);
     }
 
@@ -137,105 +106,84 @@ class ExtEndToEndTest : public ::testing::Test {
         return count;
     }
 
-    bool Loaded(const std::string& url) const {
-        const CPrefetchUrl* found = prefetcher.GetUrlMap().Lookup(url);
-        return found && found->state == UrlState::Done;
-    }
+    const CPrefetchUrl* Url(const std::string& url) const { return prefetcher.GetUrlMap().Lookup(url); }
 
-    size_t PageTargets() {
-        CJsonValue result;
-        browser.Call("Target.getTargets", CJsonValue::Object(), result);
-        size_t pages = 0;
-        if (const CJsonValue* infos = result.Find("targetInfos")) {
-            for (const CJsonValue& info : infos->items) {
-                std::string type;
-                if (info.GetString("type", type) && type == "page")
-                    ++pages;
-            }
-        }
-        return pages;
+    bool Loaded(const std::string& url) const {
+        const CPrefetchUrl* found = Url(url);
+        return found && found->state == UrlState::Done;
     }
 
     /// What the prefetcher knows, for a failure's message.
     std::string Describe() const {
         std::string text = "user pages " + std::to_string(prefetcher.GetPagesLoadedByUser()) +
-                           ", roots " + std::to_string(prefetcher.GetRoots().GetCount()) +
-                           ", loads answered " + std::to_string(prefetcher.GetExtensionLoads()) +
-                           ", connected " + std::to_string(prefetcher.IsBrowserConnected()) + "\n";
+                           ", loads answered " + std::to_string(prefetcher.GetExtensionLoads()) + "\n";
         const CPrefetchUrlArray& urls = prefetcher.GetUrls();
         for (int i = 0; i < urls.GetSize(); ++i)
             text += std::string(urls[i]->url.View()) + " state " +
                     std::to_string(static_cast<int>(urls[i]->state)) + " failed " +
-                    std::to_string(urls[i]->failed) + " links " +
-                    std::to_string(urls[i]->pageLinks.GetSize()) + "\n";
-        return text;
+                    std::to_string(urls[i]->failed) + "\n";
+        return text + server.RequestLog();
     }
 
-    std::string chromium;
+    std::unique_ptr<tw::test::RemoteBrowser> browser;
     tw::test::FixtureServer server;
+    std::string other;
     CPrefetcherExt prefetcher;
-    CdpBrowser browser;
 };
 
-TEST_F(ExtEndToEndTest, APrefetchedSameSiteLinkIsClickedWithoutARequest) {
-    if (!StartBrowser())
-        GTEST_SKIP() << "Chromium did not start with the extension: " << browser.LastError();
-    const std::string session = OpenTab(false);
-    ASSERT_TRUE(Navigate(session, server.BaseUrl() + "/a.html"));
-    ASSERT_TRUE(RunUntil([&] { return Loaded(server.BaseUrl() + "/b.html"); }, 20s))
-        << Describe();
-    const size_t before = Requests("/b.html");
-    EXPECT_EQ(before, 1u);
+TEST_P(ExtEndToEndTest, APrefetchedSameSiteLinkIsClickedWithoutARequest) {
+    if (std::string reason = StartBrowser(); !reason.empty())
+        GTEST_SKIP() << GetParam() << " did not start with the extension: " << reason;
+    std::string error;
+    ASSERT_TRUE(browser->OpenTab(false, error)) << error;
+    ASSERT_TRUE(Open(server.BaseUrl() + "/a.html"));
+    ASSERT_TRUE(RunUntil([&] { return Loaded(server.BaseUrl() + "/b.html"); }, 20s)) << Describe();
+    EXPECT_EQ(Requests("/b.html"), 1u);
     // With background tabs off the other site is never loaded.
     EXPECT_EQ(Requests("/c.html"), 0u);
 
-    browser.Evaluate(session, "document.getElementById('b').click()");
-    ASSERT_TRUE(WaitForPage(session, server.BaseUrl() + "/b.html"));
-    EXPECT_EQ(Requests("/b.html"), before) << server.RequestLog();
+    ASSERT_TRUE(Click("b", server.BaseUrl() + "/b.html"));
+    EXPECT_EQ(Requests("/b.html"), 1u) << server.RequestLog();
     // The click itself is reported, and counted as a hit.
     EXPECT_TRUE(RunUntil([&] { return prefetcher.GetPrefetchedHits() >= 1; }, 5s));
 }
 
 // A page that sends the background tab elsewhere is a failed load.
-TEST_F(ExtEndToEndTest, WithBackgroundTabsAnotherSiteIsPrefetchedAndTheTabCloses) {
+TEST_P(ExtEndToEndTest, WithBackgroundTabsAnotherSiteIsPrefetchedAndTheTabCloses) {
     TheOptions().prefetchInBackgroundTabs = 1;
     TheOptions().sameServerOnly = 0;
-    if (!StartBrowser())
-        GTEST_SKIP() << "Chromium did not start with the extension: " << browser.LastError();
-    const std::string session = OpenTab(false);
-    const size_t tabs = PageTargets();
-    const std::string port = server.BaseUrl().substr(server.BaseUrl().rfind(':') + 1);
-    const std::string other = "http://localhost:" + port + "/c.html";
-    ASSERT_TRUE(Navigate(session, server.BaseUrl() + "/a.html"));
-    const std::string redirected = "http://localhost:" + port + "/r.html";
-    auto failed = [&] {
-        const CPrefetchUrl* found = prefetcher.GetUrlMap().Lookup(redirected);
-        return found && found->failed;
-    };
-    ASSERT_TRUE(RunUntil([&] { return Loaded(other) && failed(); }, 30s)) << Describe();
-    EXPECT_TRUE(RunUntil([&] { return PageTargets() == tabs; }, 5s));
+    if (std::string reason = StartBrowser(); !reason.empty())
+        GTEST_SKIP() << GetParam() << " did not start with the extension: " << reason;
+    std::string error;
+    ASSERT_TRUE(browser->OpenTab(false, error)) << error;
+    const size_t tabs = browser->TabCount();
+    ASSERT_TRUE(Open(server.BaseUrl() + "/a.html"));
+    auto failed = [&] { return Url(other + "/r.html") && Url(other + "/r.html")->failed; };
+    ASSERT_TRUE(RunUntil([&] { return Loaded(other + "/c.html") && failed(); }, 30s)) << Describe();
+    EXPECT_TRUE(RunUntil([&] { return browser->TabCount() == tabs; }, 5s));
     // The replay is the program's own: its tab reports nothing.
     EXPECT_EQ(prefetcher.GetPagesLoadedByUser(), 1u);
-    const size_t before = Requests("/c.html");
-    EXPECT_EQ(before, 1u);
+    EXPECT_EQ(Requests("/c.html"), 1u);
 
-    browser.Evaluate(session, "document.getElementById('c').click()");
-    ASSERT_TRUE(WaitForPage(session, other));
-    EXPECT_EQ(Requests("/c.html"), before) << server.RequestLog();
+    ASSERT_TRUE(Click("c", other + "/c.html"));
+    EXPECT_EQ(Requests("/c.html"), 1u) << server.RequestLog();
 }
 
-TEST_F(ExtEndToEndTest, APrivateWindowProducesNoEvent) {
-    if (!StartBrowser())
-        GTEST_SKIP() << "Chromium did not start with the extension: " << browser.LastError();
-    const std::string session = OpenTab(true);
-    ASSERT_TRUE(Navigate(session, server.BaseUrl() + "/a.html"));
-    browser.Evaluate(session, "document.getElementById('b').click()");
-    ASSERT_TRUE(WaitForPage(session, server.BaseUrl() + "/b.html"));
+TEST_P(ExtEndToEndTest, APrivateWindowProducesNoEvent) {
+    if (std::string reason = StartBrowser(); !reason.empty())
+        GTEST_SKIP() << GetParam() << " did not start with the extension: " << reason;
+    std::string error;
+    ASSERT_TRUE(browser->OpenTab(true, error)) << error;
+    ASSERT_TRUE(Open(server.BaseUrl() + "/a.html"));
+    ASSERT_TRUE(Click("b", server.BaseUrl() + "/b.html"));
     // Time for any report to arrive: the bridge forwards within a poll.
     RunUntil([] { return false; }, 1500ms);
     EXPECT_EQ(prefetcher.GetPagesLoadedByUser(), 0u);
     EXPECT_EQ(prefetcher.GetRoots().GetCount(), 0u);
     EXPECT_TRUE(prefetcher.IsBrowserConnected());
 }
+
+INSTANTIATE_TEST_SUITE_P(Browsers, ExtEndToEndTest, ::testing::Values("chromium", "firefox"),
+                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace

@@ -7,9 +7,9 @@
 #include "platform/window/window.h"
 #include "prefetch/filter.h"
 #include "prefetch/prefetch_url.h"
-#include "tests/browser/remote_browser.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
+#include "tools/remote_browser.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ const char* const kCacheable =
 class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
-        browser = tw::test::MakeRemoteBrowser(GetParam());
+        browser = tw::cdp::MakeRemoteBrowser(GetParam(), {TW_BRIDGE, TW_EXTENSION_DIR});
         if (std::string missing = browser->Missing(); !missing.empty())
             GTEST_SKIP() << missing;
         TheOptions().AssignFrom(COptions());
@@ -125,7 +125,7 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
         return text + server.RequestLog();
     }
 
-    std::unique_ptr<tw::test::RemoteBrowser> browser;
+    std::unique_ptr<tw::cdp::RemoteBrowser> browser;
     tw::test::FixtureServer server;
     std::string other;
     CPrefetcherExt prefetcher;

@@ -4,7 +4,6 @@
 // (the Internet Explorer prefetcher), and the clicks are compared.
 #include "browser/helper_install.h"
 #include "tools/demo/demo_run.h"
-#include "tools/cdp_browser.h"
 #include "tools/demo/site_server.h"
 
 #include <cstdio>
@@ -37,8 +36,8 @@ void Usage(std::FILE* out) {
                  "  program, once with its prefetcher, and compares the clicks.\n"
                  "  --speed N   compresses time N-fold (1..50): the line is N times faster and\n"
                  "              the user reads N times shorter; 5 keeps the run under a minute.\n"
-                 "  --browser    iexplore (the stand-in, default) or chromium (headless, with\n"
-                 "              the Tarnwick extension and its bridge when installed)\n"
+                 "  --browser    iexplore (the stand-in, default), chromium or firefox (headless,\n"
+                 "              with the Tarnwick extension and its bridge)\n"
                  "  TARNWICK_HOME is a fresh temporary directory unless it is set.\n");
 }
 
@@ -151,15 +150,11 @@ int main(int argc, char** argv) {
     std::printf("Serving %s at %s: %u bytes/s, %u ms a request, %u ms reading a page\n",
                 args.siteDir.c_str(), server.BaseUrl().c_str(), rate, latency, reading);
 
-    CChromiumDemoSetup chromium{tw::cdp::CdpBrowser::FindChromium(), TW_BRIDGE,
-                                TW_SOURCE_DIR "/extension", home.path + "/browser"};
-    if (args.browser == "firefox")
-        return Fail("the Firefox session is not built yet; try --browser chromium");
-    if (args.browser == "chromium" && chromium.chromium.empty())
-        return Fail("Chromium is not installed (scripts/deps installs it)");
+    const CBrowserDemoSetup real{args.browser, TW_BRIDGE, TW_SOURCE_DIR "/extension",
+                                 home.path + "/browser"};
     auto run = [&](bool withProgram, CDemoFigures& figures, std::string& error) {
-        if (args.browser == "chromium")
-            return RunChromiumSession(chromium, server.BaseUrl(), reading, withProgram, figures, error);
+        if (args.browser != "iexplore")
+            return RunBrowserSession(real, server.BaseUrl(), reading, withProgram, figures, error);
         return RunDemoSession(TW_IEXPLORE, HelperLibraryDir(), server.BaseUrl(), reading,
                               withProgram, figures, error);
     };

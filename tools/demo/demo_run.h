@@ -40,16 +40,17 @@ bool RunDemoSession(const std::string& iexplore, const std::string& helperDir,
                     const std::string& baseUrl, uint32_t readingMs, bool withProgram,
                     CDemoFigures& figures, std::string& error);
 
-/// Where the Chromium session finds its parts.
-struct CChromiumDemoSetup {
-    std::string chromium;
+/// Where the session in a real browser finds its parts.
+struct CBrowserDemoSetup {
+    std::string browser; ///< "chromium" or "firefox"
     std::string bridge;
     std::string extensionDir;
-    std::string profileDir; ///< a fresh browser profile is made below it for each run
+    std::string workDir; ///< a fresh browser profile is made below it for each run
 };
 
-/// Runs the session once in headless Chromium; with `withProgram` the extension, its bridge
-/// and the Chromium prefetcher take part. False with the reason in `error`.
-bool RunChromiumSession(const CChromiumDemoSetup& setup, const std::string& baseUrl,
-                        uint32_t readingMs, bool withProgram, CDemoFigures& figures,
-                        std::string& error);
+/// Runs the session once in a headless Chromium or Firefox; with `withProgram` the
+/// extension, its bridge and the prefetcher of these browsers take part. False with the
+/// reason in `error`.
+bool RunBrowserSession(const CBrowserDemoSetup& setup, const std::string& baseUrl,
+                       uint32_t readingMs, bool withProgram, CDemoFigures& figures,
+                       std::string& error);

@@ -3,10 +3,11 @@
 #include <memory>
 #include <string>
 
-namespace tw::test {
+namespace tw::cdp {
 
-/// A real browser for the end-to-end tests, with the Tarnwick extension loaded and the
-/// bridge registered in a fresh profile, whatever remote protocol drives it.
+/// A real browser for the end-to-end tests and the demo, headless in a fresh profile, with
+/// the Tarnwick extension loaded and the bridge registered unless told otherwise, whatever
+/// remote protocol drives it.
 class RemoteBrowser {
   public:
     virtual ~RemoteBrowser() = default;
@@ -24,7 +25,13 @@ class RemoteBrowser {
     virtual size_t TabCount() = 0;
 };
 
-/// "chromium" or "firefox".
-std::unique_ptr<RemoteBrowser> MakeRemoteBrowser(const std::string& name);
+/// What a browser is started with; an empty bridge leaves the extension out.
+struct RemoteBrowserParts {
+    std::string bridge;
+    std::string extensionDir;
+};
 
-} // namespace tw::test
+/// "chromium" or "firefox".
+std::unique_ptr<RemoteBrowser> MakeRemoteBrowser(const std::string& name, const RemoteBrowserParts& parts);
+
+} // namespace tw::cdp

@@ -1,32 +1,31 @@
-// The demo's session in a real Chromium, headless, driven over its remote-debugging pipe.
-// With the program, the extension and its bridge are loaded and the Chromium prefetcher runs
-// here on its timer rounds; without, Chromium runs alone. The browser's own navigation
+// The demo's session in a real Chromium or Firefox, headless, driven over its remote
+// protocol. With the program, the extension and its bridge are loaded and the prefetcher of
+// these browsers runs here on its timer rounds; without, the browser runs alone. The browser's own navigation
 // timing tells how long each page took and whether it came over the line at all.
 #include "tools/demo/demo_run.h"
 
-#include "browser/bridge_install.h"
 #include "browser/prefetcher_ext.h"
 #include "platform/window/window.h"
-#include "tools/cdp_browser.h"
+#include "tools/remote_browser.h"
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
-using tw::cdp::CdpBrowser;
-using tw::cdp::JsonObject;
+using tw::cdp::RemoteBrowser;
 
 constexpr auto kPageTimeout = 60s;
 
 /// The prefetcher's timer rounds and messages, while waiting for something in the browser.
-class CChromiumDemo {
+class CBrowserDemo {
   public:
-    CChromiumDemo(CdpBrowser& browser, CPrefetcherExt* prefetcher)
+    CBrowserDemo(RemoteBrowser& browser, CPrefetcherExt* prefetcher)
         : browser(browser), prefetcher(prefetcher) {}
 
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -47,10 +46,10 @@ class CChromiumDemo {
     }
 
     /// Marks the page shown now, so that WaitForPage waits for the next one.
-    void MarkPage(const std::string& session) { browser.Evaluate(session, "window.twSeen = true"); }
+    void MarkPage() { browser.Evaluate("window.twSeen = true"); }
 
     /// Waits for the next page to have loaded whole; its figures in `page`.
-    bool WaitForPage(const std::string& session, CDemoPage& page) {
+    bool WaitForPage(CDemoPage& page) {
         std::string report;
         const std::string expression =
             "(() => { const e = performance.getEntriesByType('navigation')[0];"
@@ -59,7 +58,7 @@ class CChromiumDemo {
             " return location.href + ' ' + e.transferSize + ' ' +"
             " Math.round(e.loadEventEnd - e.startTime); })()";
         bool loaded = RunUntil([&] {
-            report = browser.Evaluate(session, expression);
+            report = browser.Evaluate(expression);
             return !report.empty();
         }, kPageTimeout);
         if (!loaded)
@@ -76,62 +75,39 @@ class CChromiumDemo {
     }
 
   private:
-    CdpBrowser& browser;
+    RemoteBrowser& browser;
     CPrefetcherExt* prefetcher;
     std::chrono::steady_clock::time_point nextRound = std::chrono::steady_clock::now();
     int rounds = 0;
 };
 
-std::string NewTab(CdpBrowser& browser) {
-    CJsonValue result;
-    if (!browser.Call("Target.createTarget", JsonObject({{"url", CJsonValue::String("about:blank")}}), result))
-        return {};
-    std::string target;
-    result.GetString("targetId", target);
-    if (!browser.Call("Target.attachToTarget",
-                      JsonObject({{"targetId", CJsonValue::String(target)}, {"flatten", CJsonValue::Bool(true)}}),
-                      result))
-        return {};
-    std::string session;
-    result.GetString("sessionId", session);
-    return session;
-}
-
 } // namespace
 
-bool RunChromiumSession(const CChromiumDemoSetup& setup, const std::string& baseUrl,
-                        uint32_t readingMs, bool withProgram, CDemoFigures& figures,
-                        std::string& error) {
+bool RunBrowserSession(const CBrowserDemoSetup& setup, const std::string& baseUrl,
+                       uint32_t readingMs, bool withProgram, CDemoFigures& figures,
+                       std::string& error) {
     std::error_code ec;
-    const std::string profile = setup.profileDir + (withProgram ? "/with" : "/without");
-    std::filesystem::remove_all(profile, ec);
-    std::filesystem::create_directories(profile, ec);
+    const std::string dir = setup.workDir + (withProgram ? "/with" : "/without");
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir, ec);
     std::unique_ptr<CPrefetcherExt> prefetcher;
-    std::vector<std::string> args = {"--headless=new", "--no-sandbox", "--remote-debugging-pipe",
-                                     "--user-data-dir=" + profile, "--no-first-run",
-                                     "--no-default-browser-check", "--disable-gpu",
-                                     "--disable-background-networking"};
+    tw::cdp::RemoteBrowserParts parts;
     if (withProgram) {
         prefetcher = std::make_unique<CPrefetcherExt>();
         if (!prefetcher->Start(0)) {
             error = "the prefetcher could not start: " + prefetcher->GetError();
             return false;
         }
-        if (!CBridgeInstall::Install(CBridgeInstall::Browser::Chromium,
-                                     profile + "/NativeMessagingHosts", setup.bridge, error))
-            return false;
-        args.push_back("--load-extension=" + setup.extensionDir);
+        parts = {setup.bridge, setup.extensionDir};
     }
-    args.push_back("about:blank");
-    CdpBrowser browser;
-    CChromiumDemo demo(browser, prefetcher.get());
-    if (!browser.Launch(setup.chromium, args)) {
-        error = "Chromium could not be started: " + browser.LastError();
+    std::unique_ptr<RemoteBrowser> browser = tw::cdp::MakeRemoteBrowser(setup.browser, parts);
+    if (std::string missing = browser->Missing(); !missing.empty()) {
+        error = missing;
         return false;
     }
-    const std::string session = NewTab(browser);
-    if (session.empty()) {
-        error = "Chromium does not answer: " + browser.LastError();
+    CBrowserDemo demo(*browser, prefetcher.get());
+    if (!browser->Start(dir, error) || !browser->OpenTab(false, error)) {
+        error = setup.browser + " could not be started: " + error;
         return false;
     }
     if (prefetcher && !demo.RunUntil([&] { return prefetcher->IsBrowserConnected(); }, 20s)) {
@@ -139,17 +115,14 @@ bool RunChromiumSession(const CChromiumDemoSetup& setup, const std::string& base
         return false;
     }
     for (const CDemoStep& step : DemoSteps(baseUrl)) {
-        CJsonValue result;
-        demo.MarkPage(session);
-        if (step.click) {
-            const std::string n = step.command.substr(step.command.find(' ') + 1);
-            browser.Evaluate(session, "document.links[" + n + " - 1].click()");
-        } else {
-            browser.Call("Page.navigate",
-                         JsonObject({{"url", CJsonValue::String(step.command.substr(9))}}), result, session);
-        }
+        demo.MarkPage();
+        if (step.click)
+            browser->Evaluate("document.links[" + step.command.substr(step.command.find(' ') + 1) +
+                              " - 1].click()");
+        else
+            browser->Navigate(step.command.substr(step.command.find(' ') + 1));
         CDemoPage page;
-        if (!demo.WaitForPage(session, page)) {
+        if (!demo.WaitForPage(page)) {
             error = "no page for \"" + step.command + "\"";
             return false;
         }

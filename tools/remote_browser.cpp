@@ -1,34 +1,39 @@
-#include "tests/browser/remote_browser.h"
+#include "tools/remote_browser.h"
 
 #include "browser/bridge_install.h"
 #include "tools/cdp_browser.h"
 #include "tools/marionette_browser.h"
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
-namespace tw::test {
+namespace tw::cdp {
 namespace {
 
-using tw::cdp::CdpBrowser;
-using tw::cdp::JsonObject;
-using tw::cdp::MarionetteBrowser;
 
 class ChromiumBrowser final : public RemoteBrowser {
   public:
+    explicit ChromiumBrowser(RemoteBrowserParts parts) : parts(std::move(parts)) {}
+
     std::string Missing() const override {
         return CdpBrowser::FindChromium().empty() ? "Chromium is not installed (scripts/deps installs it)" : "";
     }
 
     bool Start(const std::string& dir, std::string& error) override {
-        if (!CBridgeInstall::Install(CBridgeInstall::Browser::Chromium, dir + "/NativeMessagingHosts",
-                                     TW_BRIDGE, error))
-            return false;
+        std::vector<std::string> args = {"--headless=new", "--no-sandbox", "--remote-debugging-pipe",
+                                         "--user-data-dir=" + dir, "--no-first-run",
+                                         "--no-default-browser-check", "--disable-gpu",
+                                         "--disable-background-networking"};
+        if (!parts.bridge.empty()) {
+            if (!CBridgeInstall::Install(CBridgeInstall::Browser::Chromium,
+                                         dir + "/NativeMessagingHosts", parts.bridge, error))
+                return false;
+            args.push_back("--load-extension=" + parts.extensionDir);
+        }
+        args.push_back("about:blank");
         CJsonValue result;
-        if (!browser.Launch(CdpBrowser::FindChromium(),
-                            {"--headless=new", "--no-sandbox", "--remote-debugging-pipe",
-                             "--user-data-dir=" + dir, "--no-first-run", "--no-default-browser-check",
-                             "--disable-gpu", "--disable-background-networking",
-                             "--load-extension=" TW_EXTENSION_DIR, "about:blank"}) ||
+        if (!browser.Launch(CdpBrowser::FindChromium(), args) ||
             !browser.Call("Target.getTargets", CJsonValue::Object(), result, {}, 30000)) {
             error = browser.LastError();
             return false;
@@ -88,12 +93,15 @@ class ChromiumBrowser final : public RemoteBrowser {
         return false;
     }
 
+    RemoteBrowserParts parts;
     CdpBrowser browser;
     std::string session;
 };
 
 class FirefoxBrowser final : public RemoteBrowser {
   public:
+    explicit FirefoxBrowser(RemoteBrowserParts parts) : parts(std::move(parts)) {}
+
     std::string Missing() const override {
         return MarionetteBrowser::FindFirefox().empty() ? "Firefox is not installed (scripts/deps installs firefox-esr)" : "";
     }
@@ -103,15 +111,18 @@ class FirefoxBrowser final : public RemoteBrowser {
         const std::string profile = dir + "/profile";
         const std::string home = dir + "/home";
         std::filesystem::create_directories(profile, ec);
-        if (!CBridgeInstall::Install(CBridgeInstall::Browser::Firefox,
-                                     home + "/.mozilla/native-messaging-hosts", TW_BRIDGE, error))
+        std::filesystem::create_directories(home, ec);
+        if (!parts.bridge.empty() &&
+            !CBridgeInstall::Install(CBridgeInstall::Browser::Firefox,
+                                     home + "/.mozilla/native-messaging-hosts", parts.bridge, error))
             return false;
         CJsonValue result;
         if (!browser.Launch(MarionetteBrowser::FindFirefox(), profile, home) ||
-            !browser.Call("Addon:Install",
-                          JsonObject({{"path", CJsonValue::String(TW_EXTENSION_DIR)},
-                                      {"temporary", CJsonValue::Bool(true)}}),
-                          result)) {
+            (!parts.bridge.empty() &&
+             !browser.Call("Addon:Install",
+                           JsonObject({{"path", CJsonValue::String(parts.extensionDir)},
+                                       {"temporary", CJsonValue::Bool(true)}}),
+                           result))) {
             error = browser.LastError();
             return false;
         }
@@ -155,15 +166,16 @@ class FirefoxBrowser final : public RemoteBrowser {
     }
 
   private:
+    RemoteBrowserParts parts;
     MarionetteBrowser browser;
 };
 
 } // namespace
 
-std::unique_ptr<RemoteBrowser> MakeRemoteBrowser(const std::string& name) {
+std::unique_ptr<RemoteBrowser> MakeRemoteBrowser(const std::string& name, const RemoteBrowserParts& parts) {
     if (name == "firefox")
-        return std::make_unique<FirefoxBrowser>();
-    return std::make_unique<ChromiumBrowser>();
+        return std::make_unique<FirefoxBrowser>(parts);
+    return std::make_unique<ChromiumBrowser>(parts);
 }
 
-} // namespace tw::test
+} // namespace tw::cdp

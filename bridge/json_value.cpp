@@ -1,5 +1,6 @@
 #include "bridge/json_value.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -145,10 +146,10 @@ class JsonReader {
             if (!SkipDigits())
                 return false;
         }
-        // strtod reads the C locale's form here: the program never changes LC_NUMERIC.
-        std::string digits(text.substr(start, pos - start));
-        double number = std::strtod(digits.c_str(), nullptr);
-        if (!std::isfinite(number))
+        // from_chars reads the same form whatever the process's locale.
+        double number = 0;
+        auto [end, error] = std::from_chars(text.data() + start, text.data() + pos, number);
+        if (error != std::errc() || end != text.data() + pos || !std::isfinite(number))
             return false;
         value = CJsonValue::Number(number);
         return true;
@@ -311,11 +312,11 @@ void Write(std::string& out, const CJsonValue& value) {
     case CJsonValue::Type::Number: {
         char digits[32];
         double n = value.number;
-        if (n == std::floor(n) && std::fabs(n) < 9007199254740992.0)
-            std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(n));
-        else
-            std::snprintf(digits, sizeof digits, "%.17g", n);
-        out += digits;
+        std::to_chars_result written =
+            n == std::floor(n) && std::fabs(n) < 9007199254740992.0
+                ? std::to_chars(digits, digits + sizeof digits, static_cast<long long>(n))
+                : std::to_chars(digits, digits + sizeof digits, n);
+        out.append(digits, written.ptr);
         break;
     }
     case CJsonValue::Type::String:

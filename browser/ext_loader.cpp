@@ -68,6 +68,7 @@ bool CExtLoader::Complete(const CExtResult& result) {
 }
 
 void CExtLoader::CompleteWithPage(const std::string& html) {
+    jobId = 0; // an answer the extension may still send is not needed any more
     body = html;
     success = 1;
     if (bytes == 0)

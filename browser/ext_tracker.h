@@ -7,10 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <string>
-#include <vector>
 
 /// Message 3038: the extension handed over a page's text (lParam: a CExtPage).
 inline constexpr platform::UINT WM_TW_EXT_PAGE = platform::WM_USER + 2014;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 namespace {
@@ -108,6 +109,22 @@ TEST(JsonValue, WritesWhatItReads) {
     EXPECT_FALSE(value.Parse("01"));
     EXPECT_FALSE(value.Parse("1e999"));
     EXPECT_FALSE(value.Parse("\"a"));
+}
+
+} // namespace
+
+namespace {
+
+// The program runs under the user's locale; JSON numbers keep their point.
+TEST(JsonValue, NumbersIgnoreTheLocale) {
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.utf8"))
+        GTEST_SKIP() << "no comma-decimal locale here (generate one: localedef -i de_DE -f UTF-8 "
+                        "de_DE.UTF-8)";
+    CJsonValue value;
+    EXPECT_TRUE(value.Parse("[2.5,-1e3]"));
+    std::string text = value.Serialize();
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(text, "[2.5,-1000]");
 }
 
 } // namespace

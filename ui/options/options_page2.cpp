@@ -110,18 +110,10 @@ QWidget* COptionsPage2::BuildBrowserGroup() {
 }
 
 // Chromium and Firefox are never the default browser here: they take part through the
-// extension whenever they run.
+// extension whenever they run (their own settings are on the Browsers page).
 void COptionsPage2::AddWebBrowserRows(QWidget* group, QGridLayout* grid) {
-    grid->addWidget(new QLabel(tr("Chromium and Firefox (extension)"), group), 2, 0);
+    grid->addWidget(new QLabel(tr("Chromium, Firefox"), group), 2, 0);
     grid->addWidget(AddCheck(tr("Disable"), &COptions::disableWebPrefetching), 2, 1);
-    grid->addWidget(AddCheck(tr("Prefetch other sites in background tabs"),
-                             &COptions::prefetchInBackgroundTabs),
-                    3, 0, 1, 2);
-    auto* cost = new QLabel(tr("Each load of another site opens a tab behind the current one, "
-                               "adds a history entry and runs that page's scripts."),
-                            group);
-    cost->setWordWrap(true);
-    grid->addWidget(cost, 4, 0, 1, 2);
 }
 
 QWidget* COptionsPage2::BuildListColumn(const QString& title, QListWidget*& list,

@@ -1,5 +1,7 @@
 #include "ui/options/options_page5.h"
 
+#include "app/options.h"
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +28,14 @@ COptionsPage5::COptionsPage5(QWidget* parent) : CBaseOptionsPage(tr("Browsers"),
     where->setWordWrap(true);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(where);
+    layout->addWidget(AddCheck(tr("Prefetch other sites in background tabs"),
+                               &COptions::prefetchInBackgroundTabs));
+    auto* cost = new QLabel(tr("Links to other sites can only be prefetched in a tab of their "
+                               "own: each such load opens a tab behind the current one, adds a "
+                               "history entry and runs that page's scripts."),
+                            this);
+    cost->setWordWrap(true);
+    layout->addWidget(cost);
     layout->addStretch(1);
 }
 

@@ -215,8 +215,9 @@ std::string MarionetteBrowser::Execute(const std::string& body) {
     CJsonValue result;
     if (!Call("WebDriver:ExecuteScript", params, result))
         return {};
+    // A script that meets a page being replaced answers null.
     const CJsonValue* value = result.Find("value");
-    if (!value)
+    if (!value || value->GetType() == CJsonValue::Type::Null)
         return {};
     return value->GetType() == CJsonValue::Type::String ? value->text : value->Serialize();
 }

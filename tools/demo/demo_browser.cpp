@@ -57,16 +57,15 @@ class CBrowserDemo {
             " return '';"
             " return location.href + ' ' + e.transferSize + ' ' +"
             " Math.round(e.loadEventEnd - e.startTime); })()";
-        bool loaded = RunUntil([&] {
-            report = browser.Evaluate(expression);
-            return !report.empty();
-        }, kPageTimeout);
-        if (!loaded)
-            return false;
         char url[4096];
         unsigned long transferred = 0;
         unsigned ms = 0;
-        if (std::sscanf(report.c_str(), "%4095s %lu %u", url, &transferred, &ms) != 3)
+        // A page being replaced may answer anything: only a whole report counts.
+        bool loaded = RunUntil([&] {
+            report = browser.Evaluate(expression);
+            return std::sscanf(report.c_str(), "%4095s %lu %u", url, &transferred, &ms) == 3;
+        }, kPageTimeout);
+        if (!loaded)
             return false;
         page.url = url;
         page.fromCache = transferred == 0;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <sys/wait.h>
 #include <mutex>
 #include <poll.h>
 #include <thread>
@@ -124,6 +126,22 @@ TEST(BridgeHost, AcceptsOnlyTheInstalledExtension) {
     EXPECT_EQ(CBridgeHost::CallerFromArguments(Args{"host", "chrome-extension://aaaa/"}), "");
     EXPECT_EQ(CBridgeHost::CallerFromArguments(Args{"host", "/x/manifest.json", "other@x"}), "");
     EXPECT_EQ(CBridgeHost::CallerFromArguments(Args{"host"}), "");
+}
+
+} // namespace
+
+namespace {
+
+// The program itself, started as a browser would start it for another extension.
+TEST(BridgeProgram, ExitsAtOnceForAnExtensionItWasNotInstalledFor) {
+    const std::string command = std::string(TW_BRIDGE) + " chrome-extension://aaaabbbbccccddddeeeeffffgggghhhh/ </dev/null 2>/dev/null";
+    FILE* output = ::popen(command.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    char buffer[64];
+    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, output), 0u) << "it says nothing to the browser";
+    const int status = ::pclose(output);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 } // namespace

@@ -51,15 +51,15 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
         ASSERT_TRUE(tw::test::FixtureServer::WriteScript(dir, name, std::string("REPLY\n") + kCacheable + body));
     }
 
-    /// Starts the browser with the extension; the reason when it does not come up with the
-    /// extension talking to the prefetcher through the bridge.
+    /// Starts the browser with the extension; the reason when the browser cannot run here.
+    /// A browser that runs but whose extension never reaches the prefetcher fails the test.
     std::string StartBrowser() {
         std::string error;
         if (!browser->Start(tw::test::MakeTempDir("browser"), error))
             return error;
         // The extension's bridge reports as soon as the extension's background runs.
-        if (!RunUntil([&] { return prefetcher.IsBrowserConnected(); }, 20s))
-            return "the extension did not reach the program";
+        EXPECT_TRUE(RunUntil([&] { return prefetcher.IsBrowserConnected(); }, 20s))
+            << "the extension did not reach the program through the bridge";
         return {};
     }
 
@@ -133,7 +133,7 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
 
 TEST_P(ExtEndToEndTest, APrefetchedSameSiteLinkIsClickedWithoutARequest) {
     if (std::string reason = StartBrowser(); !reason.empty())
-        GTEST_SKIP() << GetParam() << " did not start with the extension: " << reason;
+        GTEST_SKIP() << GetParam() << " cannot run here: " << reason;
     std::string error;
     ASSERT_TRUE(browser->OpenTab(false, error)) << error;
     ASSERT_TRUE(Open(server.BaseUrl() + "/a.html"));
@@ -153,7 +153,7 @@ TEST_P(ExtEndToEndTest, WithBackgroundTabsAnotherSiteIsPrefetchedAndTheTabCloses
     TheOptions().prefetchInBackgroundTabs = 1;
     TheOptions().sameServerOnly = 0;
     if (std::string reason = StartBrowser(); !reason.empty())
-        GTEST_SKIP() << GetParam() << " did not start with the extension: " << reason;
+        GTEST_SKIP() << GetParam() << " cannot run here: " << reason;
     std::string error;
     ASSERT_TRUE(browser->OpenTab(false, error)) << error;
     const size_t tabs = browser->TabCount();
@@ -171,7 +171,7 @@ TEST_P(ExtEndToEndTest, WithBackgroundTabsAnotherSiteIsPrefetchedAndTheTabCloses
 
 TEST_P(ExtEndToEndTest, APrivateWindowProducesNoEvent) {
     if (std::string reason = StartBrowser(); !reason.empty())
-        GTEST_SKIP() << GetParam() << " did not start with the extension: " << reason;
+        GTEST_SKIP() << GetParam() << " cannot run here: " << reason;
     std::string error;
     ASSERT_TRUE(browser->OpenTab(true, error)) << error;
     ASSERT_TRUE(Open(server.BaseUrl() + "/a.html"));

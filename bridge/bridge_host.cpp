@@ -35,7 +35,7 @@ int CBridgeHost::Run(int input, int output, const std::string& callerId) {
         if (ready > 0) {
             if (!ReadInput(input))
                 return 0;
-        } else if (ready == 0 && !Exchange(R"({"type":"poll"})")) {
+        } else if (ready == 0 && !Exchange(PollFrame())) {
             linkLost = true;
         }
         if (linkLost) {
@@ -83,6 +83,8 @@ void CBridgeHost::HandleMessage(const std::string& text) {
         Drop("claims another extension");
         return;
     }
+    // Whatever the extension wrote there, the program learns who really spoke.
+    message.from = caller;
     std::string frame = message.Serialize();
     // Escapes can make the text longer than it came; the page is cut further until it fits.
     while (frame.size() > platform::kIpcMaxFrame && !message.html.empty()) {
@@ -95,6 +97,13 @@ void CBridgeHost::HandleMessage(const std::string& text) {
     }
     if (!Exchange(frame))
         linkLost = true;
+}
+
+std::string CBridgeHost::PollFrame() const {
+    CBridgeMessage poll;
+    poll.kind = CBridgeMessage::Kind::Poll;
+    poll.from = caller;
+    return poll.Serialize();
 }
 
 bool CBridgeHost::Exchange(const std::string& frame) {

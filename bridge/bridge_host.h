@@ -44,6 +44,7 @@ class CBridgeHost {
     /// Sends a frame to the program and passes the commands of its reply to the browser;
     /// false when the link is gone.
     bool Exchange(const std::string& frame);
+    std::string PollFrame() const;
     void ForwardCommands(const std::string& reply);
     bool WriteToBrowser(const std::string& payload);
     void Drop(const std::string& reason);

@@ -50,6 +50,9 @@ bool CBridgeMessage::Parse(std::string_view text) {
     std::string type;
     if (!value.GetString("type", type))
         return Fail("no type");
+    value.GetString("from", from);
+    if (from.size() > kMaxShortText)
+        return Fail("overlong sender");
     if (type == "hello") {
         kind = Kind::Hello;
         if (!value.GetString("ext", ext) || ext.empty() || ext.size() > kMaxShortText)
@@ -167,5 +170,7 @@ std::string CBridgeMessage::Serialize() const {
         out.Set("type", CJsonValue::String("poll"));
         break;
     }
+    if (!from.empty())
+        out.Set("from", CJsonValue::String(from));
     return out.Serialize();
 }

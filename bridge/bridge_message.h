@@ -29,6 +29,8 @@ inline constexpr const char* kBridgeEndpoint = "browser-ext";
 ///   page   {tab, url, html}                  a page's text after it loaded
 ///   result {id, ok, status, bytes, html?, error?}   the end of a load the program asked for
 ///   poll   {}                                (from the bridge only) anything to send?
+/// The bridge adds "from" to every message it forwards: the id of the extension that
+/// started it, which tells the program which browser spoke.
 class CBridgeMessage {
   public:
     enum class Kind { None, Hello, Nav, Busy, Page, Result, Poll };
@@ -56,6 +58,7 @@ class CBridgeMessage {
     int64_t status = 0;
     int64_t bytes = 0;
     std::string errorText;
+    std::string from;
 
   private:
     bool ParseNav(const CJsonValue& value);

@@ -32,6 +32,7 @@ void CExtLoader::WakeWorker() {
         return;
     }
     jobId = nextJobId++;
+    browser = route.browser;
     CJsonValue command = CJsonValue::Object();
     command.Set("type", CJsonValue::String("load"))
         .Set("id", CJsonValue::Number(static_cast<double>(jobId)))
@@ -40,7 +41,7 @@ void CExtLoader::WakeWorker() {
         .Set("mode", CJsonValue::String(route.mode == CExtLoadRoute::Mode::Tab ? "tab" : "fetch"))
         .Set("tab", CJsonValue::Number(static_cast<double>(route.tab)))
         .Set("referrer", CJsonValue::String(route.referrer));
-    if (!tracker.Queue(command.Serialize()))
+    if (!tracker.Queue(route.browser, command.Serialize()))
         Fail(loader_error::NoConnection);
 }
 

@@ -12,6 +12,7 @@ struct CExtResult;
 struct CExtLoadRoute {
     enum class Mode { Refuse, Fetch, Tab };
     Mode mode = Mode::Refuse;
+    int browser = 0;      ///< the browser whose extension loads it
     int64_t tab = -1;     ///< the tab to fetch in, or the opener of the background tab
     std::string referrer; ///< the page the background tab opens on first
     const std::string* page = nullptr; ///< the page's text when the user has it open
@@ -31,6 +32,8 @@ class CExtLoader : public CBaseLoader {
 
     /// The id of the job in flight; 0 when none.
     int64_t GetJobId() const { return jobId; }
+    /// The browser the job in flight went to.
+    int GetBrowser() const { return browser; }
     /// Finishes the job with the extension's answer; false when it is not this job's.
     bool Complete(const CExtResult& result);
     /// Finishes the job with a page's text already at hand.
@@ -54,5 +57,6 @@ class CExtLoader : public CBaseLoader {
     Router router;
     void* context;
     int64_t jobId = 0;
+    int browser = 0;
     std::string body;
 };

@@ -1,5 +1,6 @@
 #include "browser/ext_tracker.h"
 
+#include "bridge/bridge_host.h"
 #include "bridge/bridge_message.h"
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
@@ -36,24 +37,33 @@ void CExtTracker::Stop() {
     started = false;
 }
 
-bool CExtTracker::Queue(std::string command) {
-    std::lock_guard<std::mutex> hold(queueLock);
-    if (queued.size() >= kMaxQueuedCommands)
+int CExtTracker::BrowserOf(const std::string& from) {
+    return from == bridge_origin::kGeckoId ? kFirefox : kChromium;
+}
+
+bool CExtTracker::Queue(int browser, std::string command) {
+    if (browser < 0 || browser >= kBrowsers)
         return false;
-    queued.push_back(std::move(command));
+    std::lock_guard<std::mutex> hold(queueLock);
+    if (queued[browser].size() >= kMaxQueuedCommands)
+        return false;
+    queued[browser].push_back(std::move(command));
     return true;
 }
 
-void CExtTracker::DropQueued() {
+void CExtTracker::DropQueuedOfGone() {
     std::lock_guard<std::mutex> hold(queueLock);
-    queued.clear();
+    for (int browser = 0; browser < kBrowsers; ++browser) {
+        if (!IsConnected(browser))
+            queued[browser].clear();
+    }
 }
 
-std::string CExtTracker::TakeQueued() {
+std::string CExtTracker::TakeQueued(int browser) {
     std::deque<std::string> taken;
     {
         std::lock_guard<std::mutex> hold(queueLock);
-        taken.swap(queued);
+        taken.swap(queued[browser]);
     }
     std::string reply = "[";
     for (const std::string& command : taken) {
@@ -64,12 +74,21 @@ std::string CExtTracker::TakeQueued() {
     return reply + "]";
 }
 
-bool CExtTracker::IsConnected() const {
-    return everContacted && TickCount() - lastContact < kContactTimeoutMs;
+bool CExtTracker::IsConnected(int browser) const {
+    for (int i = 0; i < kBrowsers; ++i) {
+        if ((browser < 0 || browser == i) && everContacted[i] &&
+            TickCount() - lastContact[i] < kContactTimeoutMs)
+            return true;
+    }
+    return false;
 }
 
 bool CExtTracker::IsBusy() const {
-    return busy && IsConnected();
+    for (int i = 0; i < kBrowsers; ++i) {
+        if (busy[i] && IsConnected(i))
+            return true;
+    }
+    return false;
 }
 
 void CExtTracker::Post(UINT message, WPARAM wParam, void* record) {
@@ -85,13 +104,14 @@ void CExtTracker::Post(UINT message, WPARAM wParam, void* record) {
 }
 
 std::string CExtTracker::OnFrame(const std::string& frame) {
-    lastContact = TickCount();
-    everContacted = true;
     CBridgeMessage message;
     if (!message.Parse(frame)) {
         ++droppedFrames;
-        return TakeQueued();
+        return "[]";
     }
+    const int browser = BrowserOf(message.from);
+    lastContact[browser] = TickCount();
+    everContacted[browser] = true;
     switch (message.kind) {
     case CBridgeMessage::Kind::Nav: {
         if (message.phase == CBridgeMessage::Phase::Committed || !IsWebUrl(message.url))
@@ -102,15 +122,17 @@ std::string CExtTracker::OnFrame(const std::string& frame) {
         auto* record = new CBrowserEvent(kind, message.url);
         record->browser = kBrowserNumber;
         record->windowId = static_cast<int32_t>(message.tab);
+        record->extra = browser;
         Post(WM_TW_BROWSER_EVENT, static_cast<WPARAM>(kind), record);
         break;
     }
     case CBridgeMessage::Kind::Busy:
-        busy = message.busy;
+        busy[browser] = message.busy;
         break;
     case CBridgeMessage::Kind::Page:
         if (IsWebUrl(message.url))
-            Post(WM_TW_EXT_PAGE, 0, new CExtPage{message.tab, message.url, std::move(message.html)});
+            Post(WM_TW_EXT_PAGE, 0,
+                 new CExtPage{browser, message.tab, message.url, std::move(message.html)});
         break;
     case CBridgeMessage::Kind::Result: {
         auto* result = new CExtResult{message.id,
@@ -123,10 +145,10 @@ std::string CExtTracker::OnFrame(const std::string& frame) {
         break;
     }
     case CBridgeMessage::Kind::Hello:
-        busy = false;
+        busy[browser] = false;
         break;
     default:
         break;
     }
-    return TakeQueued();
+    return TakeQueued(browser);
 }

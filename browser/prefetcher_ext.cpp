@@ -52,14 +52,12 @@ bool CPrefetcherExt::Start(HWND notify) {
 
 void CPrefetcherExt::OnTick() {
     // A browser that went away answers nothing: its loads fail instead of waiting minutes.
-    const bool connected = tracker.IsConnected();
-    if (!connected)
-        tracker.DropQueued();
+    tracker.DropQueuedOfGone();
     for (int i = 0; i < loaders.GetSize(); ++i) {
         auto* loader = dynamic_cast<CExtLoader*>(loaders[i]);
         if (!loader || loader->GetState() != LoaderState::Loading || loader->GetJobId() == 0)
             continue;
-        if (!connected)
+        if (!tracker.IsConnected(loader->GetBrowser()))
             loader->Fail(loader_error::NoConnection);
         else if (loader->GetElapsedSinceStart() >= kAnswerTimeoutMs)
             loader->Fail(loader_error::TimedOut);
@@ -69,8 +67,8 @@ void CPrefetcherExt::OnTick() {
 
 void CPrefetcherExt::OnBrowserEvent(const CBrowserEvent& record) {
     if (record.kind == CBrowserEvent::NavigateComplete && record.browser == CExtTracker::kBrowserNumber) {
-        tabPages[record.windowId] = record.url;
-        lastTab = record.windowId;
+        lastTab = {record.extra, record.windowId};
+        tabPages[lastTab] = record.url;
         if (tabPages.size() > kKeptTabs)
             tabPages.erase(tabPages.begin() == tabPages.find(lastTab) ? std::next(tabPages.begin())
                                                                       : tabPages.begin());
@@ -144,22 +142,22 @@ CExtLoadRoute CPrefetcherExt::RouteFor(const std::string& url) const {
     const std::string site = SiteOf(url);
     if (site.empty())
         return route;
-    auto last = tabPages.find(lastTab);
-    if (last != tabPages.end() && SiteOf(last->second) == site) {
+    auto fetchIn = [&route](const TabKey& tab) {
         route.mode = CExtLoadRoute::Mode::Fetch;
-        route.tab = lastTab;
+        route.browser = tab.first;
+        route.tab = tab.second;
         return route;
-    }
+    };
+    auto last = tabPages.find(lastTab);
+    if (last != tabPages.end() && SiteOf(last->second) == site)
+        return fetchIn(lastTab);
     for (const auto& [tab, page] : tabPages) {
-        if (SiteOf(page) == site) {
-            route.mode = CExtLoadRoute::Mode::Fetch;
-            route.tab = tab;
-            return route;
-        }
+        if (SiteOf(page) == site)
+            return fetchIn(tab);
     }
     if (TheOptions().prefetchInBackgroundTabs && last != tabPages.end()) {
+        fetchIn(lastTab);
         route.mode = CExtLoadRoute::Mode::Tab;
-        route.tab = lastTab;
         route.referrer = last->second;
     }
     return route;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 
 /// The prefetcher of Chromium and Firefox, which it follows through the Tarnwick extension
 /// and its bridge. Navigations arrive as browser event records; the text of each page the
@@ -52,8 +53,10 @@ class CPrefetcherExt : public CPrefetcher {
     const std::string* KeptPage(const std::string& url) const;
 
     CExtTracker tracker;
-    std::map<int64_t, std::string> tabPages; ///< the page each tab last completed
-    int64_t lastTab = -1;
+    /// A tab of one of the browsers.
+    using TabKey = std::pair<int, int64_t>;
+    std::map<TabKey, std::string> tabPages; ///< the page each tab last completed
+    TabKey lastTab{-1, -1};
     std::deque<CExtPage> keptPages;
     uint32_t extensionLoads = 0;
 };

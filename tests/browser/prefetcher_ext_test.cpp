@@ -169,6 +169,38 @@ TEST_F(PrefetcherExtTest, ANewNavigationDropsTheAnswerOfAStoppedLoad) {
     EXPECT_EQ(prefetcher.GetUrlMap().Lookup(kSite + "/d.html"), nullptr);
 }
 
+// Both browsers at once: each one's tabs are its own, and each bridge gets only the loads
+// for its browser.
+TEST_F(PrefetcherExtTest, ChromiumAndFirefoxTogetherKeepTheirTabsApart) {
+    const std::string firefox = R"(,"from":"prefetch@tarnwick"})";
+    Frame(R"({"type":"nav","phase":"completed","tab":1,"url":"http://127.0.0.1:9/a.html"})");
+    Frame(R"({"type":"nav","phase":"completed","tab":1,"url":"http://127.0.0.2:9/f.html")" + firefox);
+    Frame(R"({"type":"page","tab":1,"url":"http://127.0.0.2:9/f.html","html":"<a href=g.html>g</a>")" + firefox);
+    Frame(R"({"type":"busy","busy":true})");
+    EXPECT_TRUE(prefetcher.IsBrowserBusy());
+
+    CExtLoadRoute route = prefetcher.RouteFor("http://127.0.0.2:9/g.html");
+    EXPECT_EQ(route.browser, CExtTracker::kFirefox);
+    EXPECT_EQ(route.tab, 1);
+    EXPECT_EQ(prefetcher.RouteFor("http://127.0.0.1:9/b.html").browser, CExtTracker::kChromium);
+
+    Frame(R"({"type":"busy","busy":false})");
+    std::vector<std::string> urls[2];
+    for (int i = 0; i < 12; ++i) {
+        clock->Advance(300);
+        for (int browser : {CExtTracker::kChromium, CExtTracker::kFirefox}) {
+            commands.clear();
+            Frame(browser == CExtTracker::kFirefox ? R"({"type":"poll")" + firefox : R"({"type":"poll"})");
+            for (const std::string& url : LoadedUrls())
+                urls[browser].push_back(url);
+        }
+        prefetcher.OnTick();
+    }
+    // Chromium loads its own page (its text never came); Firefox the link of its page.
+    EXPECT_EQ(urls[CExtTracker::kChromium], std::vector<std::string>{"http://127.0.0.1:9/a.html"});
+    EXPECT_EQ(urls[CExtTracker::kFirefox], std::vector<std::string>{"http://127.0.0.2:9/g.html"});
+}
+
 TEST_F(PrefetcherExtTest, DropsFramesThatAreNotMessages) {
     Frame("not json");
     Frame(R"({"type":"nav","phase":"begin","tab":1,"url":"file:///etc/passwd"})");

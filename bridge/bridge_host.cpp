@@ -11,7 +11,8 @@
 using namespace bridge_limits;
 
 std::string CBridgeHost::CallerFromArguments(const std::vector<std::string>& args) {
-    const std::string chromium = std::string("chrome-extension://") + bridge_origin::kChromiumId + "/";
+    const std::string chromium =
+        std::string("chrome-extension://") + bridge_origin::kChromiumId + "/";
     if (args.size() >= 2 && args[1] == chromium)
         return bridge_origin::kChromiumId;
     if (args.size() >= 3 && args[2] == bridge_origin::kGeckoId)

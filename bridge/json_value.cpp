@@ -170,7 +170,7 @@ class JsonReader {
         code = 0;
         for (int i = 0; i < 4; ++i) {
             char c = text[pos++];
-            int digit = IsDigit(c) ? c - '0'
+            int digit = IsDigit(c)               ? c - '0'
                         : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                         : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                                  : -1;
@@ -204,16 +204,34 @@ class JsonReader {
             return false;
         char c = text[pos++];
         switch (c) {
-        case '"': out += '"'; return true;
-        case '\\': out += '\\'; return true;
-        case '/': out += '/'; return true;
-        case 'b': out += '\b'; return true;
-        case 'f': out += '\f'; return true;
-        case 'n': out += '\n'; return true;
-        case 'r': out += '\r'; return true;
-        case 't': out += '\t'; return true;
-        case 'u': break;
-        default: return false;
+        case '"':
+            out += '"';
+            return true;
+        case '\\':
+            out += '\\';
+            return true;
+        case '/':
+            out += '/';
+            return true;
+        case 'b':
+            out += '\b';
+            return true;
+        case 'f':
+            out += '\f';
+            return true;
+        case 'n':
+            out += '\n';
+            return true;
+        case 'r':
+            out += '\r';
+            return true;
+        case 't':
+            out += '\t';
+            return true;
+        case 'u':
+            break;
+        default:
+            return false;
         }
         uint32_t code = 0;
         if (!ReadHex4(code))
@@ -234,8 +252,11 @@ class JsonReader {
     bool CopyUtf8(std::string& out) {
         auto byte = [this](size_t i) { return static_cast<unsigned char>(text[i]); };
         unsigned char lead = byte(pos);
-        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
-                                     : (lead >> 3) == 30 ? 4 : 0;
+        size_t length = lead < 0x80         ? 1
+                        : (lead >> 5) == 6  ? 2
+                        : (lead >> 4) == 14 ? 3
+                        : (lead >> 3) == 30 ? 4
+                                            : 0;
         if (length == 0 || text.size() - pos < length)
             return false;
         uint32_t code = length == 1 ? lead : lead & (0x7F >> length);

@@ -59,8 +59,9 @@ std::string CBridgeInstall::FindBridge() {
     const std::filesystem::path dir = self.parent_path();
     // Installed: bin/tarnwick and lib/tarnwick/tarnwick-bridge; in the build tree the bridge
     // has a folder of its own.
-    for (const auto& candidate : {dir / ".." / TW_INSTALL_LIBDIR / "tarnwick-bridge",
-                                  dir / "tarnwick-bridge", dir / ".." / "bridge" / "tarnwick-bridge"}) {
+    for (const auto& candidate :
+         {dir / ".." / TW_INSTALL_LIBDIR / "tarnwick-bridge", dir / "tarnwick-bridge",
+          dir / ".." / "bridge" / "tarnwick-bridge"}) {
         if (::access(candidate.c_str(), X_OK) == 0)
             return std::filesystem::weakly_canonical(candidate, ec).string();
     }
@@ -71,7 +72,8 @@ std::string CBridgeInstall::FindExtension() {
     std::error_code ec;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        std::filesystem::path installed = self.parent_path() / ".." / "share" / "tarnwick" / "extension";
+        std::filesystem::path installed =
+            self.parent_path() / ".." / "share" / "tarnwick" / "extension";
         if (std::filesystem::is_regular_file(installed / "manifest.json", ec))
             return std::filesystem::weakly_canonical(installed, ec).string();
     }

@@ -12,9 +12,9 @@ struct CExtResult;
 struct CExtLoadRoute {
     enum class Mode { Refuse, Fetch, Tab };
     Mode mode = Mode::Refuse;
-    int browser = 0;      ///< the browser whose extension loads it
-    int64_t tab = -1;     ///< the tab to fetch in, or the opener of the background tab
-    std::string referrer; ///< the page the background tab opens on first
+    int browser = 0;                   ///< the browser whose extension loads it
+    int64_t tab = -1;                  ///< the tab to fetch in, or the opener of the background tab
+    std::string referrer;              ///< the page the background tab opens on first
     const std::string* page = nullptr; ///< the page's text when the user has it open
 };
 

@@ -17,13 +17,12 @@ bool CExtTracker::Start(HWND target, std::string& error) {
     if (started)
         return true;
     window = target;
-    RegisterPointerMessage(WM_TW_EXT_PAGE, [](LPARAM record) {
-        delete reinterpret_cast<CExtPage*>(record);
-    });
-    RegisterPointerMessage(WM_TW_EXT_RESULT, [](LPARAM record) {
-        delete reinterpret_cast<CExtResult*>(record);
-    });
-    if (!server.Start(kBridgeEndpoint, [this](const std::string& frame) { return OnFrame(frame); })) {
+    RegisterPointerMessage(WM_TW_EXT_PAGE,
+                           [](LPARAM record) { delete reinterpret_cast<CExtPage*>(record); });
+    RegisterPointerMessage(WM_TW_EXT_RESULT,
+                           [](LPARAM record) { delete reinterpret_cast<CExtResult*>(record); });
+    if (!server.Start(kBridgeEndpoint,
+                      [this](const std::string& frame) { return OnFrame(frame); })) {
         error = "Cannot listen for the browser extension: " + ErrorText(GetLastError());
         return false;
     }
@@ -135,12 +134,13 @@ std::string CExtTracker::OnFrame(const std::string& frame) {
                  new CExtPage{browser, message.tab, message.url, std::move(message.html)});
         break;
     case CBridgeMessage::Kind::Result: {
-        auto* result = new CExtResult{message.id,
-                                      message.ok,
-                                      static_cast<uint32_t>(message.status),
-                                      static_cast<uint32_t>(std::min<int64_t>(message.bytes, UINT32_MAX)),
-                                      std::move(message.html),
-                                      message.errorText};
+        auto* result =
+            new CExtResult{message.id,
+                           message.ok,
+                           static_cast<uint32_t>(message.status),
+                           static_cast<uint32_t>(std::min<int64_t>(message.bytes, UINT32_MAX)),
+                           std::move(message.html),
+                           message.errorText};
         Post(WM_TW_EXT_RESULT, 0, result);
         break;
     }

@@ -20,8 +20,8 @@ std::string SiteOf(const std::string& url) {
     std::transform(host.begin(), host.end(), host.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const bool https = parts.scheme == INTERNET_SCHEME_HTTPS;
-    const bool address = host.find_first_not_of("0123456789.") == std::string::npos ||
-                         host.front() == '[';
+    const bool address =
+        host.find_first_not_of("0123456789.") == std::string::npos || host.front() == '[';
     size_t last = host.rfind('.');
     if (!address && last != std::string::npos && last > 0) {
         size_t before = host.rfind('.', last - 1);
@@ -66,7 +66,8 @@ void CPrefetcherExt::OnTick() {
 }
 
 void CPrefetcherExt::OnBrowserEvent(const CBrowserEvent& record) {
-    if (record.kind == CBrowserEvent::NavigateComplete && record.browser == CExtTracker::kBrowserNumber) {
+    if (record.kind == CBrowserEvent::NavigateComplete &&
+        record.browser == CExtTracker::kBrowserNumber) {
         lastTab = {record.extra, record.windowId};
         tabPages[lastTab] = record.url;
         if (tabPages.size() > kKeptTabs)

@@ -8,9 +8,9 @@
 
 namespace tw::cdp {
 
-/// A Chromium started headless (for the tests and the demo) and driven over its remote-debugging pipe: each
-/// message a JSON text ended by a zero byte, commands on descriptor 3, answers and events
-/// on descriptor 4. The browser (its process group) is ended with the object.
+/// A Chromium started headless (for the tests and the demo) and driven over its remote-debugging
+/// pipe: each message a JSON text ended by a zero byte, commands on descriptor 3, answers and
+/// events on descriptor 4. The browser (its process group) is ended with the object.
 class CdpBrowser {
   public:
     /// The Chromium program of this machine; empty when none is installed.

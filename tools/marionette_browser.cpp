@@ -40,7 +40,8 @@ const char* const kPrefs[] = {
 } // namespace
 
 std::string MarionetteBrowser::FindFirefox() {
-    for (const char* path : {"/usr/lib/firefox-esr/firefox-esr", "/usr/bin/firefox-esr", "/usr/bin/firefox"}) {
+    for (const char* path :
+         {"/usr/lib/firefox-esr/firefox-esr", "/usr/bin/firefox-esr", "/usr/bin/firefox"}) {
         if (::access(path, X_OK) == 0)
             return path;
     }
@@ -73,8 +74,8 @@ bool MarionetteBrowser::Launch(const std::string& program, const std::string& pr
     for (std::string& entry : env)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = {program, "--headless", "--marionette", "--no-remote",
-                                     "--profile", profile, "about:blank"};
+    std::vector<std::string> args = {program,     "--headless", "--marionette", "--no-remote",
+                                     "--profile", profile,      "about:blank"};
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -185,7 +186,8 @@ bool MarionetteBrowser::Call(const std::string& name, const CJsonValue& params, 
     command.Append(params.IsObject() ? params : CJsonValue::Object());
     std::string text = command.Serialize();
     text = std::to_string(text.size()) + ":" + text;
-    if (fd < 0 || ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
+    if (fd < 0 ||
+        ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
         error = name + ": Firefox is gone";
         return false;
     }

@@ -27,7 +27,8 @@ class MarionetteBrowser {
     /// this user's native-messaging hosts) and opens a session. False when it cannot.
     bool Launch(const std::string& program, const std::string& profile, const std::string& home);
     /// Sends a command and waits up to `ms` real milliseconds; its result in `result`.
-    bool Call(const std::string& name, const CJsonValue& params, CJsonValue& result, int ms = 30000);
+    bool Call(const std::string& name, const CJsonValue& params, CJsonValue& result,
+              int ms = 30000);
     /// Runs a script's body in the current page; the returned value as text.
     std::string Execute(const std::string& body);
     const std::string& LastError() const { return error; }

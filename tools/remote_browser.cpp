@@ -11,20 +11,22 @@
 namespace tw::cdp {
 namespace {
 
-
 class ChromiumBrowser final : public RemoteBrowser {
   public:
     explicit ChromiumBrowser(RemoteBrowserParts parts) : parts(std::move(parts)) {}
 
     std::string Missing() const override {
-        return CdpBrowser::FindChromium().empty() ? "Chromium is not installed (scripts/deps installs it)" : "";
+        return CdpBrowser::FindChromium().empty()
+                   ? "Chromium is not installed (scripts/deps installs it)"
+                   : "";
     }
 
     bool Start(const std::string& dir, std::string& error) override {
-        std::vector<std::string> args = {"--headless=new", "--no-sandbox", "--remote-debugging-pipe",
-                                         "--user-data-dir=" + dir, "--no-first-run",
-                                         "--no-default-browser-check", "--disable-gpu",
-                                         "--disable-background-networking"};
+        std::vector<std::string> args = {
+            "--headless=new",          "--no-sandbox",
+            "--remote-debugging-pipe", "--user-data-dir=" + dir,
+            "--no-first-run",          "--no-default-browser-check",
+            "--disable-gpu",           "--disable-background-networking"};
         if (!parts.bridge.empty()) {
             if (!CBridgeInstall::Install(CBridgeInstall::Browser::Chromium,
                                          dir + "/NativeMessagingHosts", parts.bridge, error))
@@ -66,7 +68,8 @@ class ChromiumBrowser final : public RemoteBrowser {
 
     void Navigate(const std::string& url) override {
         CJsonValue result;
-        browser.Call("Page.navigate", JsonObject({{"url", CJsonValue::String(url)}}), result, session);
+        browser.Call("Page.navigate", JsonObject({{"url", CJsonValue::String(url)}}), result,
+                     session);
     }
 
     std::string Evaluate(const std::string& expression) override {
@@ -103,7 +106,9 @@ class FirefoxBrowser final : public RemoteBrowser {
     explicit FirefoxBrowser(RemoteBrowserParts parts) : parts(std::move(parts)) {}
 
     std::string Missing() const override {
-        return MarionetteBrowser::FindFirefox().empty() ? "Firefox is not installed (scripts/deps installs firefox-esr)" : "";
+        return MarionetteBrowser::FindFirefox().empty()
+                   ? "Firefox is not installed (scripts/deps installs firefox-esr)"
+                   : "";
     }
 
     bool Start(const std::string& dir, std::string& error) override {
@@ -114,7 +119,8 @@ class FirefoxBrowser final : public RemoteBrowser {
         std::filesystem::create_directories(home, ec);
         if (!parts.bridge.empty() &&
             !CBridgeInstall::Install(CBridgeInstall::Browser::Firefox,
-                                     home + "/.mozilla/native-messaging-hosts", parts.bridge, error))
+                                     home + "/.mozilla/native-messaging-hosts", parts.bridge,
+                                     error))
             return false;
         CJsonValue result;
         if (!browser.Launch(MarionetteBrowser::FindFirefox(), profile, home) ||
@@ -131,13 +137,16 @@ class FirefoxBrowser final : public RemoteBrowser {
 
     bool OpenTab(bool privateWindow, std::string& error) override {
         CJsonValue result;
-        CJsonValue params = JsonObject({{"type", CJsonValue::String(privateWindow ? "window" : "tab")}});
+        CJsonValue params =
+            JsonObject({{"type", CJsonValue::String(privateWindow ? "window" : "tab")}});
         if (privateWindow)
             params.Set("private", CJsonValue::Bool(true));
         std::string handle;
-        if (!browser.Call("WebDriver:NewWindow", params, result) || !result.GetString("handle", handle) ||
+        if (!browser.Call("WebDriver:NewWindow", params, result) ||
+            !result.GetString("handle", handle) ||
             !browser.Call("WebDriver:SwitchToWindow",
-                          JsonObject({{"handle", CJsonValue::String(handle)}, {"focus", CJsonValue::Bool(true)}}),
+                          JsonObject({{"handle", CJsonValue::String(handle)},
+                                      {"focus", CJsonValue::Bool(true)}}),
                           result)) {
             error = browser.LastError();
             return false;
@@ -172,7 +181,8 @@ class FirefoxBrowser final : public RemoteBrowser {
 
 } // namespace
 
-std::unique_ptr<RemoteBrowser> MakeRemoteBrowser(const std::string& name, const RemoteBrowserParts& parts) {
+std::unique_ptr<RemoteBrowser> MakeRemoteBrowser(const std::string& name,
+                                                 const RemoteBrowserParts& parts) {
     if (name == "firefox")
         return std::make_unique<FirefoxBrowser>(parts);
     return std::make_unique<ChromiumBrowser>(parts);

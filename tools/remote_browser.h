@@ -32,6 +32,7 @@ struct RemoteBrowserParts {
 };
 
 /// "chromium" or "firefox".
-std::unique_ptr<RemoteBrowser> MakeRemoteBrowser(const std::string& name, const RemoteBrowserParts& parts);
+std::unique_ptr<RemoteBrowser> MakeRemoteBrowser(const std::string& name,
+                                                 const RemoteBrowserParts& parts);
 
 } // namespace tw::cdp

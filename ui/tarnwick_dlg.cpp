@@ -3,8 +3,8 @@
 #include "app/error_reporting.h"
 #include "app/options.h"
 #include "app/ui_msg.h"
-#include "browser/prefetcher_ie.h"
 #include "browser/prefetcher_ext.h"
+#include "browser/prefetcher_ie.h"
 #include "download/download_mgr.h"
 #include "optimize/hosts_thread.h"
 #include "prefetch/filter.h"
@@ -172,7 +172,8 @@ void CTarnwickDlg::CreateEngine() {
     SetTheFilter(filter_.get());
     StartDownloadManager();
     StartConnectionMonitor();
-    for (CPrefetcher* prefetcher : {prefetcherIe_.get(), prefetcherNs_.get(), prefetcherWeb_.get()}) {
+    for (CPrefetcher* prefetcher :
+         {prefetcherIe_.get(), prefetcherNs_.get(), prefetcherWeb_.get()}) {
         if (prefetcher != nullptr && !prefetcher->Start(Handle()))
             ShowTimedMessage(prefetcher->GetError(), platform::MB_OK, platform::MB_ICONERROR);
     }
@@ -222,7 +223,8 @@ void CTarnwickDlg::ApplyPrefetcherState() {
 }
 
 void CTarnwickDlg::ForEachPrefetcher(const std::function<void(CPrefetcher&)>& work) {
-    for (CPrefetcher* prefetcher : {prefetcherIe_.get(), prefetcherNs_.get(), prefetcherWeb_.get()}) {
+    for (CPrefetcher* prefetcher :
+         {prefetcherIe_.get(), prefetcherNs_.get(), prefetcherWeb_.get()}) {
         if (prefetcher != nullptr)
             work(*prefetcher);
     }

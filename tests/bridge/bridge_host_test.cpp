@@ -7,9 +7,9 @@
 
 #include <atomic>
 #include <cstdio>
-#include <sys/wait.h>
 #include <mutex>
 #include <poll.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -36,10 +36,12 @@ class HostRun {
     }
     void Send(const std::string& payload) {
         std::string frame = CNativeFramer::Encode(payload);
-        ASSERT_EQ(::write(toHost[1], frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+        ASSERT_EQ(::write(toHost[1], frame.data(), frame.size()),
+                  static_cast<ssize_t>(frame.size()));
     }
     void SendRaw(const std::string& bytes) {
-        ASSERT_EQ(::write(toHost[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::write(toHost[1], bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
     }
     void CloseInput() {
         if (toHost[1] >= 0)
@@ -110,7 +112,8 @@ TEST(BridgeHost, DropsBadMessagesAndForwardsGoodOnes) {
 
 TEST(BridgeHost, EndsWhenTheProgramGoesAway) {
     auto server = std::make_unique<platform::IpcServer>();
-    ASSERT_TRUE(server->Start(kBridgeEndpoint, [](const std::string&) { return std::string("[]"); }));
+    ASSERT_TRUE(
+        server->Start(kBridgeEndpoint, [](const std::string&) { return std::string("[]"); }));
     HostRun run;
     EXPECT_EQ(run.Receive(), R"({"type":"status","running":true})");
     server.reset();
@@ -119,10 +122,12 @@ TEST(BridgeHost, EndsWhenTheProgramGoesAway) {
 
 TEST(BridgeHost, AcceptsOnlyTheInstalledExtension) {
     using Args = std::vector<std::string>;
-    const std::string chromium = std::string("chrome-extension://") + bridge_origin::kChromiumId + "/";
+    const std::string chromium =
+        std::string("chrome-extension://") + bridge_origin::kChromiumId + "/";
     EXPECT_EQ(CBridgeHost::CallerFromArguments(Args{"host", chromium}), bridge_origin::kChromiumId);
-    EXPECT_EQ(CBridgeHost::CallerFromArguments(Args{"host", "/x/manifest.json", bridge_origin::kGeckoId}),
-              bridge_origin::kGeckoId);
+    EXPECT_EQ(
+        CBridgeHost::CallerFromArguments(Args{"host", "/x/manifest.json", bridge_origin::kGeckoId}),
+        bridge_origin::kGeckoId);
     EXPECT_EQ(CBridgeHost::CallerFromArguments(Args{"host", "chrome-extension://aaaa/"}), "");
     EXPECT_EQ(CBridgeHost::CallerFromArguments(Args{"host", "/x/manifest.json", "other@x"}), "");
     EXPECT_EQ(CBridgeHost::CallerFromArguments(Args{"host"}), "");
@@ -134,7 +139,9 @@ namespace {
 
 // The program itself, started as a browser would start it for another extension.
 TEST(BridgeProgram, ExitsAtOnceForAnExtensionItWasNotInstalledFor) {
-    const std::string command = std::string(TW_BRIDGE) + " chrome-extension://aaaabbbbccccddddeeeeffffgggghhhh/ </dev/null 2>/dev/null";
+    const std::string command =
+        std::string(TW_BRIDGE) +
+        " chrome-extension://aaaabbbbccccddddeeeeffffgggghhhh/ </dev/null 2>/dev/null";
     FILE* output = ::popen(command.c_str(), "r");
     ASSERT_NE(output, nullptr);
     char buffer[64];

@@ -17,7 +17,8 @@ struct ShapeCase {
 // Messages of the extension: what passes and what is dropped.
 TEST(BridgeMessage, AcceptsOnlyKnownShapes) {
     const ShapeCase cases[] = {
-        {R"({"type":"nav","phase":"completed","tab":3,"url":"http://a/","transition":"link"})", true},
+        {R"({"type":"nav","phase":"completed","tab":3,"url":"http://a/","transition":"link"})",
+         true},
         {R"({"type":"nav","phase":"begin","tab":0,"url":"https://a/x"})", true},
         {R"({"type":"busy","busy":false})", true},
         {R"({"type":"page","tab":1,"url":"http://a/","html":"<a href=b>"})", true},
@@ -63,7 +64,8 @@ TEST(BridgeMessage, CutsOverlongPageTextAtACharacter) {
     std::string html(bridge_limits::kMaxHtml - 1, 'a');
     html += "\xc3\xa9\xc3\xa9"; // two-byte characters across the cap
     CBridgeMessage message;
-    ASSERT_TRUE(message.Parse(R"({"type":"page","tab":1,"url":"http://a/","html":")" + html + "\"}"));
+    ASSERT_TRUE(
+        message.Parse(R"({"type":"page","tab":1,"url":"http://a/","html":")" + html + "\"}"));
     EXPECT_TRUE(message.IsCut());
     EXPECT_EQ(message.html.size(), bridge_limits::kMaxHtml - 1);
 }

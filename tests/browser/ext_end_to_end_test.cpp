@@ -48,7 +48,8 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
     }
 
     static void Page(const std::string& dir, const std::string& name, const std::string& body) {
-        ASSERT_TRUE(tw::test::FixtureServer::WriteScript(dir, name, std::string("REPLY\n") + kCacheable + body));
+        ASSERT_TRUE(tw::test::FixtureServer::WriteScript(
+            dir, name, std::string("REPLY\n") + kCacheable + body));
     }
 
     /// Starts the browser with the extension; the reason when the browser cannot run here.
@@ -92,9 +93,12 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
     }
 
     bool WaitForPage(const std::string& url) {
-        return RunUntil([&] {
-            return browser->Evaluate("location.href + ' ' + document.readyState") == url + " complete";
-        }, 15s);
+        return RunUntil(
+            [&] {
+                return browser->Evaluate("location.href + ' ' + document.readyState") ==
+                       url + " complete";
+            },
+            15s);
     }
 
     size_t Requests(const std::string& path) const {
@@ -106,7 +110,9 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
         return count;
     }
 
-    const CPrefetchUrl* Url(const std::string& url) const { return prefetcher.GetUrlMap().Lookup(url); }
+    const CPrefetchUrl* Url(const std::string& url) const {
+        return prefetcher.GetUrlMap().Lookup(url);
+    }
 
     bool Loaded(const std::string& url) const {
         const CPrefetchUrl* found = Url(url);
@@ -116,7 +122,8 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
     /// What the prefetcher knows, for a failure's message.
     std::string Describe() const {
         std::string text = "user pages " + std::to_string(prefetcher.GetPagesLoadedByUser()) +
-                           ", loads answered " + std::to_string(prefetcher.GetExtensionLoads()) + "\n";
+                           ", loads answered " + std::to_string(prefetcher.GetExtensionLoads()) +
+                           "\n";
         const CPrefetchUrlArray& urls = prefetcher.GetUrls();
         for (int i = 0; i < urls.GetSize(); ++i)
             text += std::string(urls[i]->url.View()) + " state " +

@@ -174,8 +174,11 @@ TEST_F(PrefetcherExtTest, ANewNavigationDropsTheAnswerOfAStoppedLoad) {
 TEST_F(PrefetcherExtTest, ChromiumAndFirefoxTogetherKeepTheirTabsApart) {
     const std::string firefox = R"(,"from":"prefetch@tarnwick"})";
     Frame(R"({"type":"nav","phase":"completed","tab":1,"url":"http://127.0.0.1:9/a.html"})");
-    Frame(R"({"type":"nav","phase":"completed","tab":1,"url":"http://127.0.0.2:9/f.html")" + firefox);
-    Frame(R"({"type":"page","tab":1,"url":"http://127.0.0.2:9/f.html","html":"<a href=g.html>g</a>")" + firefox);
+    Frame(R"({"type":"nav","phase":"completed","tab":1,"url":"http://127.0.0.2:9/f.html")" +
+          firefox);
+    Frame(
+        R"({"type":"page","tab":1,"url":"http://127.0.0.2:9/f.html","html":"<a href=g.html>g</a>")" +
+        firefox);
     Frame(R"({"type":"busy","busy":true})");
     EXPECT_TRUE(prefetcher.IsBrowserBusy());
 
@@ -190,7 +193,8 @@ TEST_F(PrefetcherExtTest, ChromiumAndFirefoxTogetherKeepTheirTabsApart) {
         clock->Advance(300);
         for (int browser : {CExtTracker::kChromium, CExtTracker::kFirefox}) {
             commands.clear();
-            Frame(browser == CExtTracker::kFirefox ? R"({"type":"poll")" + firefox : R"({"type":"poll"})");
+            Frame(browser == CExtTracker::kFirefox ? R"({"type":"poll")" + firefox
+                                                   : R"({"type":"poll"})");
             for (const std::string& url : LoadedUrls())
                 urls[browser].push_back(url);
         }

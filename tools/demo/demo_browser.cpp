@@ -1,7 +1,7 @@
 // The demo's session in a real Chromium or Firefox, headless, driven over its remote
 // protocol. With the program, the extension and its bridge are loaded and the prefetcher of
-// these browsers runs here on its timer rounds; without, the browser runs alone. The browser's own navigation
-// timing tells how long each page took and whether it came over the line at all.
+// these browsers runs here on its timer rounds; without, the browser runs alone. The browser's own
+// navigation timing tells how long each page took and whether it came over the line at all.
 #include "tools/demo/demo_run.h"
 
 #include "browser/prefetcher_ext.h"
@@ -61,10 +61,12 @@ class CBrowserDemo {
         unsigned long transferred = 0;
         unsigned ms = 0;
         // A page being replaced may answer anything: only a whole report counts.
-        bool loaded = RunUntil([&] {
-            report = browser.Evaluate(expression);
-            return std::sscanf(report.c_str(), "%4095s %lu %u", url, &transferred, &ms) == 3;
-        }, kPageTimeout);
+        bool loaded = RunUntil(
+            [&] {
+                report = browser.Evaluate(expression);
+                return std::sscanf(report.c_str(), "%4095s %lu %u", url, &transferred, &ms) == 3;
+            },
+            kPageTimeout);
         if (!loaded)
             return false;
         page.url = url;

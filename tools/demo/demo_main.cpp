@@ -58,7 +58,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
             args.speed = static_cast<unsigned>(value);
         } else if (arg == "--browser") {
             args.browser = argv[++i];
-            if (args.browser != "iexplore" && args.browser != "chromium" && args.browser != "firefox")
+            if (args.browser != "iexplore" && args.browser != "chromium" &&
+                args.browser != "firefox")
                 return false;
         } else if (arg == "--site") {
             args.siteDir = argv[++i];

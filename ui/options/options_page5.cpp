@@ -64,8 +64,8 @@ QWidget* COptionsPage5::BuildRow(Row& row, const QString& name) {
 void COptionsPage5::ShowState(Row& row) {
     const bool browser = CBridgeInstall::IsBrowserInstalled(row.browser);
     const bool bridge = CBridgeInstall::IsInstalled(CBridgeInstall::UserManifestDir(row.browser));
-    QString text = bridge ? tr("The bridge is installed for you.")
-                          : tr("The bridge is not installed.");
+    QString text =
+        bridge ? tr("The bridge is installed for you.") : tr("The bridge is not installed.");
     if (!browser)
         text += QLatin1Char(' ') + tr("The browser is not installed on this computer.");
     row.state->setText(text);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,28 @@ TEST_F(PrefetcherExtTest, LoadsTheLinksOfThePageTheUserSeesThroughItsTab) {
 
     UserOpens(5, kSite + "/b.html", "");
     EXPECT_EQ(prefetcher.GetPrefetchedHits(), 1u);
+}
+
+// robots.txt is read through the extension like any page, and its rules hold.
+TEST_F(PrefetcherExtTest, RobotsTxtComesThroughTheExtensionAndIsObeyed) {
+    CFilter filter;
+    SetTheFilter(&filter);
+    TheOptions().useRobotsTxt = 1;
+    UserOpens(5, kSite + "/a.html", "<a href=b.html>b</a><a href=c.html>c</a>");
+    Rounds(1); // a round starts one load: the rules first
+    Frame(R"({"type":"poll"})");
+    ASSERT_EQ(commands.size(), 1u);
+    ASSERT_EQ(LoadedUrls()[0], kSite + "/robots.txt");
+    bool asText = false;
+    EXPECT_TRUE(commands[0].GetBool("page", asText));
+    EXPECT_TRUE(asText) << "the rules must come back as text";
+    Answer(commands[0], "User-agent: *\\nDisallow: /b"); // a JSON escape
+    Rounds(12);
+    EXPECT_TRUE(filter.HasRobots("127.0.0.1"));
+    std::vector<std::string> urls = LoadedUrls();
+    EXPECT_NE(std::find(urls.begin(), urls.end(), kSite + "/c.html"), urls.end());
+    EXPECT_EQ(std::find(urls.begin(), urls.end(), kSite + "/b.html"), urls.end());
+    SetTheFilter(nullptr);
 }
 
 TEST_F(PrefetcherExtTest, RoutesBySiteAndTheBackgroundTabOption) {

@@ -1,5 +1,5 @@
 // Runs in the top frame of every web page the user opens. It hands the page's text to the
-// background once the page has loaded (the links scripts made included), and performs the
+// background once the page has loaded (the links its scripts made included), and performs the
 // loads the background asks for from inside the page, so that each response is stored in
 // the cache partition that a later click in this tab reads.
 (() => {
@@ -65,5 +65,12 @@
     return false;
   });
 
-  api.runtime.sendMessage({ type: "page", url: location.href, html: pageText() }).catch(() => {});
+  // After the load event, so that what the page's scripts added on load is there too.
+  const sendPage = () => {
+    api.runtime.sendMessage({ type: "page", url: location.href, html: pageText() }).catch(() => {});
+  };
+  if (document.readyState === "complete")
+    sendPage();
+  else
+    window.addEventListener("load", sendPage, { once: true });
 })();

@@ -39,7 +39,11 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
         other = "http://localhost:" + base.substr(base.rfind(':') + 1);
         Page(scripts, "a.html",
              "<title>A</title><a id=b href=b.html>b</a> <a id=c href=\"" + other +
-                 "/c.html\">c</a> <a href=\"" + other + "/r.html\">r</a>");
+                 "/c.html\">c</a> <a href=\"" + other +
+                 "/r.html\">r</a>"
+                 "<script>addEventListener('load', () => document.body.insertAdjacentHTML("
+                 "'beforeend', '<a href=s.html>s</a>'))</script>");
+        Page(scripts, "s.html", "<title>S</title>made by a script");
         Page(scripts, "b.html", "<title>B</title>page b");
         Page(scripts, "c.html", "<title>C</title>page c");
         ASSERT_TRUE(tw::test::FixtureServer::WriteScript(
@@ -144,7 +148,13 @@ TEST_P(ExtEndToEndTest, APrefetchedSameSiteLinkIsClickedWithoutARequest) {
     std::string error;
     ASSERT_TRUE(browser->OpenTab(false, error)) << error;
     ASSERT_TRUE(Open(server.BaseUrl() + "/a.html"));
-    ASSERT_TRUE(RunUntil([&] { return Loaded(server.BaseUrl() + "/b.html"); }, 20s)) << Describe();
+    // The link the page's script added on load counts too: the page came from the browser.
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return Loaded(server.BaseUrl() + "/b.html") && Loaded(server.BaseUrl() + "/s.html");
+        },
+        20s))
+        << Describe();
     EXPECT_EQ(Requests("/b.html"), 1u);
     // With background tabs off the other site is never loaded.
     EXPECT_EQ(Requests("/c.html"), 0u);

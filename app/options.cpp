@@ -34,6 +34,8 @@ template <class Visitor> void VisitSettings(COptions& o, Visitor& v) {
     v.Flag("Default browser is Internet Explorer", o.defaultBrowserIe);
     v.Flag("Disable Internet Explorer prefetching", o.disableIePrefetching);
     v.Flag("Disable Netscape prefetching", o.disableNsPrefetching);
+    v.Flag("Disable Chromium and Firefox prefetching", o.disableWebPrefetching);
+    v.Flag("Prefetch other sites in background tabs", o.prefetchInBackgroundTabs);
     v.Flag("Prefetch only current server URLs", o.sameServerOnly);
     v.Flag("Use robots.txt", o.useRobotsTxt);
     v.Flag("Prompt about Netscape HTTP-handler", o.promptNsHttpHandler);
@@ -272,6 +274,8 @@ void COptions::SetDefaults() {
     defaultBrowserIe = 1;
     disableIePrefetching = 0;
     disableNsPrefetching = 0;
+    disableWebPrefetching = 0;
+    prefetchInBackgroundTabs = 0;
     sameServerOnly = 1;
     useRobotsTxt = 0;
     promptNsHttpHandler = 1;

@@ -48,6 +48,8 @@ class COptions : public CErrorHandler {
     uint8_t defaultBrowserIe = 1;             // "Default browser is Internet Explorer"
     uint8_t disableIePrefetching = 0;         // "Disable Internet Explorer prefetching"
     uint8_t disableNsPrefetching = 0;         // "Disable Netscape prefetching"
+    uint8_t disableWebPrefetching = 0;        // "Disable Chromium and Firefox prefetching"
+    uint8_t prefetchInBackgroundTabs = 0;     // "Prefetch other sites in background tabs"
     uint8_t sameServerOnly = 1;               // "Prefetch only current server URLs"
     uint8_t useRobotsTxt = 0;                 // "Use robots.txt"
     uint8_t promptNsHttpHandler = 1;          // "Prompt about Netscape HTTP-handler"

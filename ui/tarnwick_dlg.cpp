@@ -3,6 +3,7 @@
 #include "app/error_reporting.h"
 #include "app/options.h"
 #include "app/ui_msg.h"
+#include "browser/prefetcher_ext.h"
 #include "browser/prefetcher_ie.h"
 #include "browser/ns/page/ns_handler_dialog.h"
 #include "browser/ns/prefetcher_ns.h"
@@ -172,11 +173,14 @@ void CTarnwickDlg::CreateEngine() {
         InstallNsHandlerDialog();
         prefetcherNs_ = std::make_unique<CPrefetcherNs>();
     }
+    // Chromium and Firefox announce themselves through the extension's bridge when they run.
+    prefetcherWeb_ = std::make_unique<CPrefetcherExt>();
     filter_ = std::make_unique<CFilter>();
     SetTheFilter(filter_.get());
     StartDownloadManager();
     StartConnectionMonitor();
-    for (CPrefetcher* prefetcher : {prefetcherIe_.get(), prefetcherNs_.get()}) {
+    for (CPrefetcher* prefetcher :
+         {prefetcherIe_.get(), prefetcherNs_.get(), prefetcherWeb_.get()}) {
         if (prefetcher != nullptr && !prefetcher->Start(Handle()))
             ShowTimedMessage(prefetcher->GetError(), platform::MB_OK, platform::MB_ICONERROR);
     }
@@ -218,10 +222,17 @@ void CTarnwickDlg::ApplyPrefetcherState() {
         else
             prefetcherNs_->Resume();
     }
+    if (prefetcherWeb_) {
+        if (paused_ || options.disableWebPrefetching)
+            prefetcherWeb_->Pause();
+        else
+            prefetcherWeb_->Resume();
+    }
 }
 
 void CTarnwickDlg::ForEachPrefetcher(const std::function<void(CPrefetcher&)>& work) {
-    for (CPrefetcher* prefetcher : {prefetcherIe_.get(), prefetcherNs_.get()}) {
+    for (CPrefetcher* prefetcher :
+         {prefetcherIe_.get(), prefetcherNs_.get(), prefetcherWeb_.get()}) {
         if (prefetcher != nullptr)
             work(*prefetcher);
     }
@@ -284,6 +295,7 @@ void CTarnwickDlg::Shutdown() {
         TheHostsThread().Stop();
         prefetcherIe_.reset();
         prefetcherNs_.reset();
+        prefetcherWeb_.reset();
         SetTheFilter(nullptr);
         filter_.reset();
         delete toolbar_;

@@ -73,6 +73,7 @@ class CTarnwickDlg : public QWidget,
     void OnOptions() override;
     CPrefetcher* PrefetcherIe() override { return prefetcherIe_.get(); }
     CPrefetcher* PrefetcherNs() override { return prefetcherNs_.get(); }
+    CPrefetcher* PrefetcherWeb() override { return prefetcherWeb_.get(); }
     CFilter* Filter() override { return filter_.get(); }
     CDownloadMgr* DownloadManager() override { return downloadMgr_.get(); }
     bool IsPaused() const override { return paused_; }
@@ -175,6 +176,7 @@ class CTarnwickDlg : public QWidget,
     CTwTabCtrl* tabs_ = nullptr;
     std::unique_ptr<CPrefetcher> prefetcherIe_;
     std::unique_ptr<CPrefetcher> prefetcherNs_;
+    std::unique_ptr<CPrefetcher> prefetcherWeb_;
     std::unique_ptr<CFilter> filter_;
     std::unique_ptr<CDownloadMgr> downloadMgr_;
     CTimerPass timerPass_;

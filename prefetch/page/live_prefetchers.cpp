@@ -4,11 +4,11 @@
 #include "prefetch/prefetcher.h"
 #include "ui/core/main_dialog_api.h"
 
-std::array<CPrefetcher*, 2> ThePrefetchers() {
+std::array<CPrefetcher*, 3> ThePrefetchers() {
     CMainDialogApi* main = MainDialog();
     if (main == nullptr)
-        return {nullptr, nullptr};
-    return {main->PrefetcherIe(), main->PrefetcherNs()};
+        return {nullptr, nullptr, nullptr};
+    return {main->PrefetcherIe(), main->PrefetcherNs(), main->PrefetcherWeb()};
 }
 
 bool IsLivePrefetcher(const CPrefetcher* prefetcher) {

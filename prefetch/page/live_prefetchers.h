@@ -9,8 +9,9 @@ class CPrefetchRoot;
 // root removed, the queue cleared or purged). An address is therefore only compared until
 // the object has been found again in a prefetcher that still exists.
 
-/// The program's prefetchers, Internet Explorer first; null where there is none.
-std::array<CPrefetcher*, 2> ThePrefetchers();
+/// The program's prefetchers: Internet Explorer, Netscape, then Chromium and Firefox; null
+/// where there is none.
+std::array<CPrefetcher*, 3> ThePrefetchers();
 bool IsLivePrefetcher(const CPrefetcher* prefetcher);
 /// The root at this address when one of the prefetchers still holds it; null otherwise.
 CPrefetchRoot* FindLiveRoot(const void* root);

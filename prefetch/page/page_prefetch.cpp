@@ -137,7 +137,8 @@ bool CPagePrefetch::SetRunning(bool running) {
         QString::fromStdString(resources::LoadString(running ? kPauseText : kResumeText)));
     const auto prefetchers = ThePrefetchers();
     const bool disabled[] = {TheOptions().disableIePrefetching != 0,
-                             TheOptions().disableNsPrefetching != 0};
+                             TheOptions().disableNsPrefetching != 0,
+                             TheOptions().disableWebPrefetching != 0};
     for (size_t i = 0; i < prefetchers.size(); ++i) {
         CPrefetcher* prefetcher = prefetchers[i];
         if (prefetcher == nullptr)

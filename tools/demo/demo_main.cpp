@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -30,20 +31,22 @@ constexpr unsigned kNavigatorMinReadingMs = 3000;
 
 struct Arguments {
     unsigned speed = 1;
+    std::string browser = "iexplore";
     std::string siteDir = TW_SOURCE_DIR "/tools/demo/site";
-    DemoBrowser browser = DemoBrowser::Iexplore;
 };
 
 void Usage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: twdemo [--speed N] [--site DIRECTORY] [--browser iexplore|navigator]\n"
+                 "usage: twdemo [--speed N] [--site DIRECTORY] [--browser NAME]\n"
                  "  Runs a scripted browsing session twice against the site (default: the demo\n"
                  "  site of the source tree) on a simulated 56 kbit/s line: once without the\n"
                  "  program, once with its prefetcher, and compares the clicks.\n"
                  "  --speed N   compresses time N-fold (1..50): the line is N times faster and\n"
                  "              the user reads N times shorter; 5 keeps the run under a minute.\n"
-                 "  --browser   the stand-in that plays the user: iexplore (Internet Explorer,\n"
-                 "              the default) or navigator (Netscape Navigator)\n"
+                 "  --browser   who plays the user: iexplore (the Internet Explorer stand-in,\n"
+                 "              the default), navigator (the Netscape Navigator stand-in), or\n"
+                 "              chromium or firefox (headless, with the Tarnwick extension and\n"
+                 "              its bridge)\n"
                  "  TARNWICK_HOME is a fresh temporary directory unless it is set.\n");
 }
 
@@ -62,13 +65,13 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
             if (!end || *end || value == 0 || value > 50)
                 return false;
             args.speed = static_cast<unsigned>(value);
+        } else if (arg == "--browser") {
+            args.browser = argv[++i];
+            if (args.browser != "iexplore" && args.browser != "navigator" &&
+                args.browser != "chromium" && args.browser != "firefox")
+                return false;
         } else if (arg == "--site") {
             args.siteDir = argv[++i];
-        } else if (arg == "--browser") {
-            std::string name = argv[++i];
-            if (name != "iexplore" && name != "navigator")
-                return false;
-            args.browser = name == "navigator" ? DemoBrowser::Navigator : DemoBrowser::Iexplore;
         } else {
             return false;
         }
@@ -144,32 +147,47 @@ int main(int argc, char** argv) {
     const unsigned rate = kLineBytesPerSecond * args.speed;
     const unsigned latency = kLatencyMs / args.speed;
     unsigned reading = kReadingMs / args.speed;
-    if (args.browser == DemoBrowser::Navigator) {
+    const bool standIn = args.browser == "iexplore" || args.browser == "navigator";
+    const DemoBrowser standInKind =
+        args.browser == "navigator" ? DemoBrowser::Navigator : DemoBrowser::Iexplore;
+    if (standInKind == DemoBrowser::Navigator && standIn) {
         TheOptions().waitForBrowser = kNavigatorWaitSeconds;
         reading = std::max(reading, kNavigatorMinReadingMs);
     }
     std::printf("TARNWICK_HOME=%s\n", home.path.c_str());
 
+    // A real browser keeps a page without asking again only when the server says how long
+    // it stays fresh, as real sites do; the stand-in keeps whatever it loaded.
+    std::vector<std::string> serverArgs = {"--line-rate", std::to_string(rate), "--latency",
+                                           std::to_string(latency)};
+    if (!standIn)
+        serverArgs.insert(serverArgs.end(), {"--max-age", "3600"});
     CSiteServer server;
-    if (!server.Start(TW_SOURCE_DIR "/tests/fixtures/http_server.py", args.siteDir,
-                      {"--line-rate", std::to_string(rate), "--latency", std::to_string(latency)}))
+    if (!server.Start(TW_SOURCE_DIR "/tests/fixtures/http_server.py", args.siteDir, serverArgs))
         return Fail("cannot start the web server: " + server.GetError());
     std::printf("Serving %s at %s: %u bytes/s, %u ms a request, %u ms reading a page\n",
                 args.siteDir.c_str(), server.BaseUrl().c_str(), rate, latency, reading);
 
-    const std::string program = args.browser == DemoBrowser::Navigator ? TW_NAVIGATOR : TW_IEXPLORE;
+    const std::string program = standInKind == DemoBrowser::Navigator ? TW_NAVIGATOR : TW_IEXPLORE;
+    const CBrowserDemoSetup real{args.browser, TW_BRIDGE, TW_SOURCE_DIR "/extension",
+                                 home.path + "/browser"};
+    auto run = [&](bool withProgram, CDemoFigures& figures, std::string& error) {
+        if (!standIn)
+            return RunBrowserSession(real, server.BaseUrl(), reading, withProgram, figures, error);
+        return RunDemoSession(standInKind, program, HelperLibraryDir(), server.BaseUrl(), reading,
+                              withProgram, figures, error);
+    };
+
     CDemoFigures without, with;
     std::string error;
     std::printf("\nWithout Tarnwick:\n");
     std::fflush(stdout);
-    if (!RunDemoSession(args.browser, program, HelperLibraryDir(), server.BaseUrl(), reading, false,
-                        without, error))
+    if (!run(false, without, error))
         return Fail(error);
     home.ClearCache();
     std::printf("\nWith Tarnwick prefetching:\n");
     std::fflush(stdout);
-    if (!RunDemoSession(args.browser, program, HelperLibraryDir(), server.BaseUrl(), reading, true,
-                        with, error))
+    if (!run(true, with, error))
         return Fail(error);
     PrintComparison(without, with);
     double served = with.Clicks() ? double(with.ClicksFromCache()) / with.Clicks() : 0;

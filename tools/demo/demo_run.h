@@ -42,3 +42,18 @@ enum class DemoBrowser { Iexplore, Navigator };
 bool RunDemoSession(DemoBrowser kind, const std::string& browserProgram,
                     const std::string& helperDir, const std::string& baseUrl, uint32_t readingMs,
                     bool withProgram, CDemoFigures& figures, std::string& error);
+
+/// Where the session in a real browser finds its parts.
+struct CBrowserDemoSetup {
+    std::string browser; ///< "chromium" or "firefox"
+    std::string bridge;
+    std::string extensionDir;
+    std::string workDir; ///< a fresh browser profile is made below it for each run
+};
+
+/// Runs the session once in a headless Chromium or Firefox; with `withProgram` the
+/// extension, its bridge and the prefetcher of these browsers take part. False with the
+/// reason in `error`.
+bool RunBrowserSession(const CBrowserDemoSetup& setup, const std::string& baseUrl,
+                       uint32_t readingMs, bool withProgram, CDemoFigures& figures,
+                       std::string& error);

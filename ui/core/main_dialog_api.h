@@ -28,6 +28,8 @@ class CMainDialogApi {
     /// The engine objects; null when absent (a browser not installed, or in tests).
     virtual CPrefetcher* PrefetcherIe() = 0;
     virtual CPrefetcher* PrefetcherNs() = 0;
+    /// Chromium and Firefox, followed through the Tarnwick extension.
+    virtual CPrefetcher* PrefetcherWeb() { return nullptr; }
     virtual CFilter* Filter() = 0;
     /// The download manager; null before it exists (and in tests that give none).
     virtual CDownloadMgr* DownloadManager() { return nullptr; }

@@ -5,6 +5,7 @@
 #include "ui/options/options_page2.h"
 #include "ui/options/options_page3.h"
 #include "ui/options/options_page4.h"
+#include "ui/options/options_page5.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -44,7 +45,8 @@ COptionsDlg::COptionsDlg(const COptions& current, int lastPage, QWidget* parent)
     setWindowTitle(QString::fromStdString(resources::LoadString(kCaption)));
     copy_.AssignFrom(current);
 
-    pages_ = {new COptionsPage1, new COptionsPage2, new COptionsPage3, new COptionsPage4};
+    pages_ = {new COptionsPage1, new COptionsPage2, new COptionsPage3, new COptionsPage4,
+              new COptionsPage5};
     for (CBaseOptionsPage* page : pages_)
         tabs_->addTab(Scrolled(page), page->Title());
 

@@ -18,7 +18,14 @@ class COptionsDlg : public QDialog {
     Q_OBJECT
 
   public:
-    enum { kPageApplication, kPagePrefetch, kPageDownload, kPageFavorites, kPageCount };
+    enum {
+        kPageApplication,
+        kPagePrefetch,
+        kPageDownload,
+        kPageFavorites,
+        kPageBrowsers,
+        kPageCount
+    };
 
     /// Opens on `lastPage` (the first page when it is no page).
     COptionsDlg(const COptions& current, int lastPage, QWidget* parent = nullptr);

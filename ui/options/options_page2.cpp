@@ -100,12 +100,20 @@ QWidget* COptionsPage2::BuildBrowserGroup() {
     grid->addWidget(ieDisable_, 0, 1);
     grid->addWidget(nsRadio_, 1, 0);
     grid->addWidget(nsDisable_, 1, 1);
+    AddWebBrowserRows(group, grid);
     grid->setColumnStretch(0, 1);
     connect(ieDisable_, &QCheckBox::clicked, this,
             [this](bool checked) { OnDisableClicked(IeSide(), NsSide(), checked); });
     connect(nsDisable_, &QCheckBox::clicked, this,
             [this](bool checked) { OnDisableClicked(NsSide(), IeSide(), checked); });
     return group;
+}
+
+// Chromium and Firefox are never the default browser here: they take part through the
+// extension whenever they run (their own settings are on the Browsers page).
+void COptionsPage2::AddWebBrowserRows(QWidget* group, QGridLayout* grid) {
+    grid->addWidget(new QLabel(tr("Chromium, Firefox"), group), 2, 0);
+    grid->addWidget(AddCheck(tr("Disable"), &COptions::disableWebPrefetching), 2, 1);
 }
 
 QWidget* COptionsPage2::BuildListColumn(const QString& title, QListWidget*& list,

@@ -5,6 +5,7 @@
 class CEntryDlg;
 class CExtensionList;
 class QCheckBox;
+class QGridLayout;
 class QListWidget;
 class QRadioButton;
 
@@ -35,6 +36,7 @@ class COptionsPage2 : public CBaseOptionsPage {
 
   private:
     QWidget* BuildBrowserGroup();
+    void AddWebBrowserRows(QWidget* group, QGridLayout* grid);
     QWidget* BuildListColumn(const QString& title, QListWidget*& list, void (COptionsPage2::*add)(),
                              void (COptionsPage2::*remove)());
     /// Enables the browser controls after presence and the "Disable" boxes, choosing the

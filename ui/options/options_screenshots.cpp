@@ -14,6 +14,7 @@ void AddOptionsScreenshots(CScreenshotList& list) {
         {"options-prefetch", COptionsDlg::kPagePrefetch},
         {"options-download", COptionsDlg::kPageDownload},
         {"options-favorites", COptionsDlg::kPageFavorites},
+        {"options-browsers", COptionsDlg::kPageBrowsers},
     };
     for (const auto& page : pages) {
         const int index = page.page;

@@ -433,14 +433,15 @@ TEST_F(OptionsDlgTest, Default_resets_what_the_pages_edit_and_keeps_the_rest) {
 TEST_F(OptionsDlgTest, Opens_the_remembered_page_and_reports_the_active_one) {
     for (int page : {-1, 0, 2, 3, 4, 99}) {
         COptionsDlg dialog(base, page);
-        EXPECT_EQ(dialog.ActivePage(), page >= 0 && page < 4 ? page : 0) << page;
+        EXPECT_EQ(dialog.ActivePage(), page >= 0 && page < COptionsDlg::kPageCount ? page : 0)
+            << page;
     }
     COptionsDlg dialog(base, 3);
     dialog.Tabs()->setCurrentIndex(1);
     dialog.reject();
     EXPECT_EQ(dialog.ActivePage(), 1);
-    const QStringList titles{"Application", "Prefetch", "Download", "Favorites"};
-    for (int i = 0; i < 4; ++i)
+    const QStringList titles{"Application", "Prefetch", "Download", "Favorites", "Browsers"};
+    for (int i = 0; i < COptionsDlg::kPageCount; ++i)
         EXPECT_EQ(dialog.Tabs()->tabText(i), titles[i]);
     EXPECT_EQ(dialog.windowTitle(), "Options");
     EXPECT_EQ(dialog.DefaultButton()->text(), "De&fault");

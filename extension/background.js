@@ -1,0 +1,259 @@
+// The extension's background: reports the user's top-frame navigations and whether any tab
+// is loading to Tarnwick through its native-messaging bridge, passes on each page's text,
+// and performs the loads Tarnwick asks for. Nothing is ever reported for a private window.
+const api = globalThis.browser ?? globalThis.chrome;
+const HOST = "org.tarnwick.bridge";
+const RECONNECT_MS = 30000;
+const REPLAY_TIMEOUT_MS = 60000;
+
+let port = null;
+let reconnectTimer = null;
+const loadingTabs = new Set();
+const replayTabs = new Set(); // background tabs of our own: never reported
+let reportedBusy = null;
+let replayOpening = Promise.resolve(); // settles once a new background tab is known as ours
+let queue = Promise.resolve(); // keeps the reports in the order the browser gave them
+
+function connect() {
+  reconnectTimer = null;
+  if (port)
+    return;
+  try {
+    port = api.runtime.connectNative(HOST);
+  } catch (e) {
+    port = null;
+    scheduleReconnect();
+    return;
+  }
+  port.onMessage.addListener(onHostMessage);
+  port.onDisconnect.addListener(() => {
+    port = null;
+    reportedBusy = null;
+    scheduleReconnect();
+  });
+  post({ type: "hello", ext: api.runtime.id });
+}
+
+function scheduleReconnect() {
+  if (!reconnectTimer)
+    reconnectTimer = setTimeout(connect, RECONNECT_MS);
+}
+
+function post(message) {
+  if (!port) {
+    scheduleReconnect();
+    return;
+  }
+  try {
+    port.postMessage(message);
+  } catch (e) {
+    port = null;
+    scheduleReconnect();
+  }
+}
+
+function isWebUrl(text) {
+  try {
+    const url = new URL(text);
+    return url.protocol === "http:" || url.protocol === "https:";
+  } catch (e) {
+    return false;
+  }
+}
+
+// The site of a host: its last two labels, or the host itself for an address or a single
+// label. Good enough to keep a fetch inside the page's own site.
+function siteOf(text) {
+  try {
+    const url = new URL(text);
+    const host = url.hostname;
+    if (/^[0-9.]+$/.test(host) || host.startsWith("[") || !host.includes("."))
+      return url.protocol + "//" + host;
+    return url.protocol + "//" + host.split(".").slice(-2).join(".");
+  } catch (e) {
+    return "";
+  }
+}
+
+function withoutFragment(text) {
+  const at = text.indexOf("#");
+  return at < 0 ? text : text.slice(0, at);
+}
+
+// A tab we may speak of: a real one, not ours, not in a private window.
+async function isReportable(tabId) {
+  if (tabId < 0)
+    return false;
+  // A tab being opened for a replay reports its first navigation before we learn its id.
+  await replayOpening;
+  if (replayTabs.has(tabId))
+    return false;
+  try {
+    const tab = await api.tabs.get(tabId);
+    return !tab.incognito;
+  } catch (e) {
+    return false;
+  }
+}
+
+function reportBusy() {
+  const busy = loadingTabs.size > 0;
+  if (busy !== reportedBusy) {
+    reportedBusy = busy;
+    post({ type: "busy", busy });
+  }
+}
+
+function onNavigation(phase, details) {
+  if (details.frameId !== 0)
+    return;
+  queue = queue.then(async () => {
+    if (!(await isReportable(details.tabId)))
+      return;
+    if (phase === "begin")
+      loadingTabs.add(details.tabId);
+    if (phase === "completed")
+      loadingTabs.delete(details.tabId);
+    if (isWebUrl(details.url))
+      post({ type: "nav", phase, tab: details.tabId, url: details.url,
+             transition: details.transitionType || "" });
+    reportBusy();
+  });
+}
+
+api.webNavigation.onBeforeNavigate.addListener((d) => onNavigation("begin", d));
+api.webNavigation.onCommitted.addListener((d) => onNavigation("committed", d));
+api.webNavigation.onCompleted.addListener((d) => onNavigation("completed", d));
+api.webNavigation.onErrorOccurred.addListener((d) => {
+  if (d.frameId === 0 && loadingTabs.delete(d.tabId))
+    reportBusy();
+});
+api.tabs.onRemoved.addListener((tabId) => {
+  if (loadingTabs.delete(tabId))
+    reportBusy();
+});
+
+api.runtime.onMessage.addListener((message, sender) => {
+  if (!message || message.type !== "page" || !sender.tab || sender.frameId !== 0)
+    return false;
+  if (sender.tab.incognito || replayTabs.has(sender.tab.id) || !isWebUrl(message.url))
+    return false;
+  post({ type: "page", tab: sender.tab.id, url: message.url, html: String(message.html) });
+  return false;
+});
+
+function onHostMessage(message) {
+  if (!message || typeof message !== "object")
+    return;
+  if (message.type === "status" && message.running === false) {
+    // Tarnwick is not running: the bridge ends, and we try again later.
+    return;
+  }
+  if (message.type === "load" && Number.isInteger(message.id) && message.id > 0)
+    performLoad(message).then((result) => post({ type: "result", id: message.id, ...result }));
+}
+
+async function performLoad(command) {
+  if (!isWebUrl(command.url))
+    return { ok: false, status: 0, bytes: 0, error: "not an http or https URL" };
+  if (command.mode === "tab")
+    return replayInTab(command);
+  const tabId = await referringTab(command);
+  if (tabId === null)
+    return { ok: false, status: 0, bytes: 0, error: "no tab of that site is open" };
+  try {
+    const result = await api.tabs.sendMessage(tabId, { type: "fetch", url: command.url,
+                                                        page: command.page === true });
+    return result || { ok: false, status: 0, bytes: 0, error: "no answer from the page" };
+  } catch (e) {
+    return { ok: false, status: 0, bytes: 0, error: "the page cannot load it" };
+  }
+}
+
+// The tab to load from: the one named when it shows a page of the same site, else any
+// open tab of that site (the active one first). Never a private one.
+async function referringTab(command) {
+  const site = siteOf(command.url);
+  const candidates = [];
+  if (Number.isInteger(command.tab) && command.tab >= 0) {
+    try {
+      candidates.push(await api.tabs.get(command.tab));
+    } catch (e) {
+      // closed since
+    }
+  }
+  const all = await api.tabs.query({});
+  all.sort((a, b) => (b.active ? 1 : 0) - (a.active ? 1 : 0));
+  candidates.push(...all);
+  for (const tab of candidates) {
+    if (!tab.incognito && !replayTabs.has(tab.id) && tab.url && siteOf(tab.url) === site &&
+        tab.status === "complete")
+      return tab.id;
+  }
+  return null;
+}
+
+function waitForComplete(tabId, timeoutMs) {
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => finish(null), timeoutMs);
+    function listener(details) {
+      if (details.tabId === tabId && details.frameId === 0)
+        finish(details.url);
+    }
+    function finish(url) {
+      clearTimeout(timer);
+      api.webNavigation.onCompleted.removeListener(listener);
+      resolve(url);
+    }
+    api.webNavigation.onCompleted.addListener(listener);
+  });
+}
+
+// A real navigation from the referring page in a background tab, closed afterwards: the
+// only way a response of another site lands where a click from that page will look.
+async function replayInTab(command) {
+  if (!isWebUrl(command.referrer || ""))
+    return { ok: false, status: 0, bytes: 0, error: "no referring page" };
+  let tab = null;
+  try {
+    const opener = Number.isInteger(command.tab) ? await api.tabs.get(command.tab).catch(() => null)
+                                                 : null;
+    if (opener && opener.incognito)
+      return { ok: false, status: 0, bytes: 0, error: "private window" };
+    const options = { url: command.referrer, active: false };
+    if (opener)
+      options.windowId = opener.windowId;
+    let opened;
+    replayOpening = new Promise((resolve) => { opened = resolve; });
+    try {
+      tab = await api.tabs.create(options);
+      replayTabs.add(tab.id);
+    } finally {
+      opened();
+    }
+    if (!(await waitForComplete(tab.id, REPLAY_TIMEOUT_MS)))
+      return { ok: false, status: 0, bytes: 0, error: "the referring page did not load" };
+    const arrived = waitForComplete(tab.id, REPLAY_TIMEOUT_MS);
+    await api.tabs.sendMessage(tab.id, { type: "navigate", url: command.url });
+    const finalUrl = await arrived;
+    if (!finalUrl)
+      return { ok: false, status: 0, bytes: 0, error: "timed out" };
+    if (withoutFragment(finalUrl) !== withoutFragment(command.url))
+      return { ok: false, status: 0, bytes: 0, error: "redirected elsewhere" };
+    let html = "";
+    if (command.page === true) {
+      const text = await api.tabs.sendMessage(tab.id, { type: "html" }).catch(() => null);
+      html = text && typeof text.html === "string" ? text.html : "";
+    }
+    return { ok: true, status: 200, bytes: html.length, html };
+  } catch (e) {
+    return { ok: false, status: 0, bytes: 0, error: String(e).slice(0, 200) };
+  } finally {
+    if (tab) {
+      await api.tabs.remove(tab.id).catch(() => {});
+      replayTabs.delete(tab.id);
+    }
+  }
+}
+
+connect();

@@ -10,7 +10,7 @@
 /// CUiMsg that the last window handling it deletes.
 inline constexpr platform::UINT WM_TW_UI_NOTIFY = platform::WM_USER + 2001;
 
-/// Notification codes of the prefetchers (others add 1014, 1015 and 1024).
+/// Notification codes of the prefetchers (others add 1014 to 1016 and 1024).
 namespace ui_code {
 inline constexpr uint32_t RootAdded = 1001;    ///< object: the root (sent)
 inline constexpr uint32_t RootRemoving = 1002; ///< object: the root (sent)
@@ -24,6 +24,7 @@ inline constexpr uint32_t LoaderEnded = 1012;    ///< text: the URL
 inline constexpr uint32_t LoadersStopped = 1013;
 inline constexpr uint32_t IeGone = 1014;        ///< the last Internet Explorer window closed (sent)
 inline constexpr uint32_t NsGone = 1015;        ///< Netscape went away: clear its queue (sent)
+inline constexpr uint32_t ExtGone = 1016;       ///< the last Chromium or Firefox went away (sent)
 inline constexpr uint32_t UserNavigated = 1021; ///< text: URL, text2: title
 inline constexpr uint32_t PageTitleFound = 1022; ///< text: URL, text2: cleaned title
 } // namespace ui_code

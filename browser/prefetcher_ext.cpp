@@ -1,6 +1,7 @@
 #include "browser/prefetcher_ext.h"
 
 #include "app/options.h"
+#include "app/ui_msg.h"
 #include "bridge/bridge_message.h"
 #include "platform/inet/url.h"
 #include "prefetch/browser_event.h"
@@ -63,6 +64,12 @@ void CPrefetcherExt::OnTick() {
             loader->Fail(loader_error::TimedOut);
     }
     CPrefetcher::OnTick();
+    // Once no browser is in touch any more, the pages it opened will not be visited again
+    // from it: their queue goes, as when the other browsers close their last window.
+    const bool connected = tracker.IsConnected();
+    if (wasConnected && !connected)
+        SendUi(ui_code::ExtGone, this);
+    wasConnected = connected;
 }
 
 void CPrefetcherExt::OnBrowserEvent(const CBrowserEvent& record) {

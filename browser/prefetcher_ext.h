@@ -59,6 +59,7 @@ class CPrefetcherExt : public CPrefetcher {
     TabKey lastTab{-1, -1};
     std::deque<CExtPage> keptPages;
     uint32_t extensionLoads = 0;
+    bool wasConnected = false; ///< some browser was in touch at the last timer round
 };
 
 /// "scheme://site": the last two labels of the host, or the whole host for an address or a

@@ -101,6 +101,9 @@ void CPagePrefetch::OnUiNotify(const CUiMsg& msg) {
     case kNsGone:
         ClearQueueOf(ThePrefetchers()[1]);
         return;
+    case ui_code::ExtGone:
+        ClearQueueOf(ThePrefetchers()[2]);
+        return;
     default:
         return; // the history's codes: not for this page
     }

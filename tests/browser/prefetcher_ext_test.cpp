@@ -4,6 +4,7 @@
 #include "browser/prefetcher_ext.h"
 
 #include "app/options.h"
+#include "app/ui_msg.h"
 #include "bridge/json_value.h"
 #include "platform/base/clock.h"
 #include "platform/window/window.h"
@@ -20,6 +21,21 @@
 namespace {
 
 const std::string kSite = "http://127.0.0.1:9";
+
+/// Stands in for the main dialog: counts the notifications of one code.
+class CGoneRecorder : public platform::Window {
+  public:
+    platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
+                                 platform::LPARAM lParam) override {
+        if (message == WM_TW_UI_NOTIFY) {
+            if (wParam == ui_code::ExtGone)
+                ++gone;
+            delete reinterpret_cast<CUiMsg*>(lParam);
+        }
+        return Window::WindowProc(message, wParam, lParam);
+    }
+    int gone = 0;
+};
 
 class PrefetcherExtTest : public ::testing::Test {
   protected:
@@ -233,6 +249,33 @@ TEST_F(PrefetcherExtTest, DropsFramesThatAreNotMessages) {
     Frame(R"({"type":"nav","phase":"begin","tab":1,"url":"file:///etc/passwd"})");
     EXPECT_EQ(prefetcher.GetTracker().DroppedFrames(), 1u);
     EXPECT_EQ(prefetcher.GetRoots().GetCount(), 0u);
+}
+
+// When the last browser stops answering, its queue is dropped once, as for the other browsers.
+TEST(PrefetcherExtGone, TheLastBrowserGoingAwayIsToldOnce) {
+    TheOptions().AssignFrom(COptions());
+    SetTheFilter(nullptr);
+    platform::ScopedManualClock clock;
+    CGoneRecorder notify;
+    ASSERT_TRUE(notify.Create("main dialog"));
+    CPrefetcherExt prefetcher;
+    ASSERT_TRUE(prefetcher.Start(notify.Handle())) << prefetcher.GetError();
+    prefetcher.OnTick();
+    EXPECT_EQ(notify.gone, 0); // never in touch: nothing went away
+
+    prefetcher.GetTracker().OnFrame(R"({"type":"hello","ext":"x"})");
+    for (int i = 0; i < 5; ++i) {
+        clock->Advance(300);
+        prefetcher.GetTracker().OnFrame(R"({"type":"poll"})");
+        prefetcher.OnTick();
+    }
+    EXPECT_EQ(notify.gone, 0);
+
+    for (int i = 0; i < 20; ++i) { // silent for six seconds
+        clock->Advance(300);
+        prefetcher.OnTick();
+    }
+    EXPECT_EQ(notify.gone, 1);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "download/dm_ftp_loader.h"
 
+#include "platform/base/text.h"
+
 #include "app/options.h"
 #include "download/ftp_passive_reply.h"
 #include "download/ftp_stat_parser.h"
@@ -107,7 +109,6 @@ bool CDmFtpLoader::ReadReply() {
 
 bool CDmFtpLoader::OpenConnection(const std::string& server, uint16_t port, const std::string& user,
                                   const std::string& password, bool anonymous) {
-    (void)anonymous; // anonymous access is the user name "anonymous"
     if (!control.Create())
         return SetError(kConnectFailed);
     char text[600];
@@ -126,13 +127,18 @@ bool CDmFtpLoader::OpenConnection(const std::string& server, uint16_t port, cons
     }
     if (replyClass != 2)
         return SetError(kStepFailed);
-    const bool anonymousLogin = user.empty();
+    // A task set to anonymous access logs in as "anonymous" whatever name and password it
+    // still holds from an earlier login: those are not sent to a server meant to see none.
+    const bool anonymousLogin = user.empty() || anonymous;
+    const bool ownAnonymousPassword =
+        anonymousLogin && platform::ToLowerAscii(user) == "anonymous" && !password.empty();
     // A login that cannot be sent gets no reply to wait for.
     if (!SendCommand("USER " + (anonymousLogin ? std::string("anonymous") : user)))
         return SetError(kAccessDenied);
     ReadReply();
     if (replyClass == 3) {
-        const std::string secret = anonymousLogin ? COptions::kDefaultDmPassword : password;
+        const std::string secret =
+            anonymousLogin && !ownAnonymousPassword ? COptions::kDefaultDmPassword : password;
         if (!SendCommand("PASS " + secret, false))
             return SetError(kAccessDenied);
         ReadReply();

@@ -131,6 +131,29 @@ TEST_F(DmFtp, GreetingInTwoStepsAndHiddenPassword) {
     EXPECT_TRUE(LogHas(*task, "Remote file size = 3000 bytes"));
 }
 
+// The task's own login goes to the server only when the task is set to use it.
+TEST_F(DmFtp, AnAnonymousTaskNeverSendsTheLoginItStillHolds) {
+    FtpScript script;
+    ASSERT_TRUE(scripted.StartFtpScript(script.Write(tw::test::MakeTempDir("ftp-login"))));
+    for (const bool anonymous : {true, false}) {
+        DmTaskInfo info = MakeNewTaskInfo();
+        info.URL = scripted.BaseUrl() + "/f.bin";
+        info.LocalFile = anonymous ? "anon.bin" : "bob.bin";
+        info.User = "bob";
+        info.Password = "s3cret";
+        info.Anonymous = anonymous;
+        auto task = manager.FindTask(manager.AddTask(info));
+        RunAgain(manager, *task);
+        ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
+    }
+    const std::string sent = scripted.RequestLog();
+    const size_t second = sent.find("USER bob\r\n");
+    ASSERT_NE(second, std::string::npos) << sent;
+    EXPECT_NE(sent.rfind("USER anonymous\r\n", second), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("s3cret"), sent.rfind("s3cret")) << "the password went out once";
+    EXPECT_GT(sent.find("s3cret"), second);
+}
+
 TEST_F(DmFtp, RefusedLoginIsAccessDenied) {
     FtpScript script;
     script.replies["PASS"] = "530 Login incorrect.\r\n";

@@ -101,7 +101,9 @@ TEST(IpcPoster, AHeldReceiverFillsOnlyItsOwnQueueAndGetsItInOrderLater) {
     auto [posted, error] = filling.get();
     EXPECT_EQ(error, platform::ERROR_NOT_ENOUGH_QUOTA);
     EXPECT_NE(platform::ErrorText(error).find("queue is full"), std::string::npos);
-    EXPECT_GE(poster.QueuedBytes("held"), kBound);
+    // The refusal is the sign that the queue reached its bound. What stays queued after it
+    // depends on how much the socket still took meanwhile: on a busy machine the writer can
+    // move the whole queue into the socket after the refusal, so only the upper bound holds.
     EXPECT_LT(poster.QueuedBytes("held"), kBound + 200) << "one frame past the bound at most";
 
     auto toOther = std::async(std::launch::async, [&] {

@@ -144,7 +144,7 @@ TEST(Dde, ConnectionsToUnknownNamesTopicsAndOtherUsersAreRefused) {
 
 TEST(Dde, ARequestThatIsNeverAnsweredTimesOutOnThePlatformClock) {
     ScopedManualClock clock;
-    std::atomic<bool> ready{false}, stop{false};
+    std::atomic<bool> ready{false}, quiet{false}, stop{false};
     // The server lives on a thread that never runs its message loop after start.
     std::thread server([&] {
         DWORD id = 0;
@@ -157,6 +157,7 @@ TEST(Dde, ARequestThatIsNeverAnsweredTimesOutOnThePlatformClock) {
             PumpMessages();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        quiet = true; // from here on nothing it is sent is answered
         while (!stop)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         DdeUninitialize(id);
@@ -172,6 +173,9 @@ TEST(Dde, ARequestThatIsNeverAnsweredTimesOutOnThePlatformClock) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ready = true;
+    // The poke goes out only once the server has left its loop; before, it could answer.
+    while (!quiet)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_NE(conv, 0u);
     std::thread advance([&] {
         for (int i = 0; i < 80 && !stop; ++i) {

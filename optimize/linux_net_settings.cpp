@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,8 +188,10 @@ bool CLinuxNetSettings::RunPrivileged(const std::string& action, const std::stri
 
 bool RunProgramAndWait(const std::vector<std::string>& argv, const std::string& input,
                        std::string& error) {
+    // A socket rather than a pipe: a helper that ends without reading its input must not
+    // end this process with SIGPIPE, and a send can say so per call (MSG_NOSIGNAL).
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipeFds) != 0)
         return Fail(error, ErrnoText());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -206,8 +209,17 @@ bool RunProgramAndWait(const std::vector<std::string>& argv, const std::string& 
         errno = spawned;
         return Fail(error, argv[0] + ": " + ErrnoText());
     }
-    const ssize_t wrote = write(pipeFds[1], input.data(), input.size());
-    (void)wrote; // a helper that stops reading early reports through its exit status
+    // A helper that stops reading early reports through its exit status.
+    for (size_t done = 0; done < input.size();) {
+        const ssize_t sent =
+            send(pipeFds[1], input.data() + done, input.size() - done, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            break;
+        done += static_cast<size_t>(sent);
+    }
+    shutdown(pipeFds[1], SHUT_WR);
     close(pipeFds[1]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -272,4 +272,14 @@ TEST_F(TcpipOptimizatorTest, PrivilegedScriptWritesAndRemovesTheSameFiles) {
     EXPECT_EQ(ReadBytes(direct.SysctlPath()), "someone else's\n");
 }
 
+// A helper that ends without reading what it was given fails with its status; it never takes
+// the program down with it (a pipe's writer would get SIGPIPE).
+TEST(RunProgramAndWait, AHelperThatReadsNothingFailsWithItsStatus) {
+    std::string error;
+    EXPECT_FALSE(RunProgramAndWait({"/bin/sh", "-c", "exit 3"}, std::string(1 << 20, 'x'), error));
+    EXPECT_NE(error.find("helper status 3"), std::string::npos) << error;
+    EXPECT_TRUE(RunProgramAndWait({"/bin/sh", "-c", "cat >/dev/null"}, "some input", error))
+        << error;
+}
+
 } // namespace

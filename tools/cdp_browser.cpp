@@ -1,5 +1,7 @@
 #include "tools/cdp_browser.h"
 
+#include "tools/browser_process.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -68,21 +70,8 @@ void CdpBrowser::Close() {
     if (fromBrowser >= 0)
         ::close(fromBrowser);
     toBrowser = fromBrowser = -1;
-    if (pid > 0) {
-        // The browser's own helper processes are in its group.
-        ::kill(-pid, SIGTERM);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(-pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                break;
-            }
-            ::usleep(20000);
-        }
-        pid = -1;
-    }
+    // The browser's own helper processes are in its group.
+    StopBrowserGroup(pid);
 }
 
 bool CdpBrowser::ReadMessage(std::string& message, int ms) {

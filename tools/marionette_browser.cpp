@@ -1,5 +1,7 @@
 #include "tools/marionette_browser.h"
 
+#include "tools/browser_process.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -132,20 +134,8 @@ void MarionetteBrowser::Close() {
     if (fd >= 0)
         ::close(fd);
     fd = -1;
-    if (pid > 0) {
-        ::kill(-pid, SIGTERM);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(-pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                break;
-            }
-            ::usleep(20000);
-        }
-        pid = -1;
-    }
+    // The browser's own helper processes are in its group.
+    StopBrowserGroup(pid);
 }
 
 bool MarionetteBrowser::ReadMessage(std::string& message, int ms) {

@@ -1,6 +1,5 @@
 #include "download/page/dm_page.h"
 
-#include "app/lib_registry.h"
 #include "download/dm_task.h"
 #include "download/dm_texts.h"
 #include "download/download_mgr.h"
@@ -13,6 +12,7 @@
 #include "ui/core/main_dialog_api.h"
 #include "ui/core/messages.h"
 #include "ui/core/splitter.h"
+#include "ui/core/splitter_position.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,7 +30,6 @@ constexpr int kMargin = 6;
 constexpr int kBarHeight = 6;
 constexpr int kMinListHeight = 20;
 constexpr int kMinBelowSplitter = 20;
-constexpr const char* kSplitterValue = "Splitter";
 
 } // namespace
 
@@ -406,9 +405,7 @@ void CDmPage::SaveSettings() {
     const std::string key = LayoutKey();
     if (key.empty())
         return;
-    CLibRegistry registry;
-    if (splitterPos_ >= 0 && registry.Open(platform::HKEY_CURRENT_USER, key, true, false))
-        registry.WriteNumber(kSplitterValue, static_cast<int32_t>(splitterPos_));
+    WriteSplitterPosition(key, splitterPos_);
     MainDialog()->SaveColumnWidths(key + "\\TaskList", *tasks_->header());
     MainDialog()->SaveColumnWidths(key + "\\InfoList", *info_->header());
 }
@@ -417,10 +414,7 @@ void CDmPage::LoadSettings() {
     const std::string key = LayoutKey();
     if (key.empty())
         return;
-    CLibRegistry registry;
-    int32_t position = 0;
-    if (registry.OpenRead(platform::HKEY_CURRENT_USER, key) &&
-        registry.ReadNumber(kSplitterValue, position) && position > 0)
+    if (const int position = ReadSplitterPosition(key); position > 0)
         splitterPos_ = position;
     MainDialog()->LoadColumnWidths(key + "\\TaskList", *tasks_->header());
     MainDialog()->LoadColumnWidths(key + "\\InfoList", *info_->header());

@@ -1,6 +1,5 @@
 #include "prefetch/page/page_prefetch.h"
 
-#include "app/lib_registry.h"
 #include "app/options.h"
 #include "prefetch/page/legend_tree.h"
 #include "prefetch/page/live_prefetchers.h"
@@ -12,6 +11,7 @@
 #include "ui/core/main_dialog_api.h"
 #include "ui/core/messages.h"
 #include "ui/core/splitter.h"
+#include "ui/core/splitter_position.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -30,7 +30,6 @@ constexpr int kMargin = 6;
 constexpr int kBarHeight = 8;
 constexpr int kMinTreeHeight = 34;
 constexpr int kMinBelowSplitter = 50;
-constexpr const char* kSplitterValue = "Splitter";
 
 } // namespace
 
@@ -234,9 +233,7 @@ void CPagePrefetch::SaveSettings() {
     const std::string key = LayoutKey();
     if (key.empty())
         return;
-    CLibRegistry registry;
-    if (splitterPos_ >= 0 && registry.Open(platform::HKEY_CURRENT_USER, key, true, false))
-        registry.WriteNumber(kSplitterValue, static_cast<int32_t>(splitterPos_));
+    WriteSplitterPosition(key, splitterPos_);
     MainDialog()->SaveColumnWidths(key + "\\LoadedList", *loaded_->header());
 }
 
@@ -244,10 +241,7 @@ void CPagePrefetch::LoadSettings() {
     const std::string key = LayoutKey();
     if (key.empty())
         return;
-    CLibRegistry registry;
-    int32_t position = 0;
-    if (registry.OpenRead(platform::HKEY_CURRENT_USER, key) &&
-        registry.ReadNumber(kSplitterValue, position) && position > 0)
+    if (const int position = ReadSplitterPosition(key); position > 0)
         splitterPos_ = position;
     MainDialog()->LoadColumnWidths(key + "\\LoadedList", *loaded_->header());
     UpdateLayout();

@@ -1,23 +1,29 @@
 #include "ui/icons.h"
 
+#include "ui/art_image.h"
+
+#include <QPixmap>
+
 namespace {
 
-QIcon Rendered(const char* path) {
-    const QIcon svg(path);
+QIcon Drawn(const char* name) {
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(svg.pixmap(size, size));
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        const QImage image = ArtImage(QString(":/art/%1-%2.argb").arg(name).arg(size).toLatin1());
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 
 } // namespace
 
 const QIcon& ProductIcon() {
-    static const QIcon icon = Rendered(":/icons/tarnwick.svg");
+    static const QIcon icon = Drawn("tarnwick");
     return icon;
 }
 
 const QIcon& PausedIcon() {
-    static const QIcon icon = Rendered(":/icons/paused.svg");
+    static const QIcon icon = Drawn("paused");
     return icon;
 }

@@ -2,8 +2,7 @@
 
 #include <QIcon>
 
-/// The program's icons, drawn once from their SVG pictures at the sizes windows, the tray
-/// and the toolbar use, and shared by every window (re-reading the SVG for each would cost
-/// start-up time).
+/// The program's icons at the sizes windows, the tray and the toolbar use, drawn from their
+/// SVG pictures when the program is built (see ui/art), and shared by every window.
 const QIcon& ProductIcon();
 const QIcon& PausedIcon();

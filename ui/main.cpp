@@ -1,8 +1,10 @@
 // tarnwick: the desktop program.
 #include "ui/first_instance.h"
+#include "ui/startup_warmup.h"
 #include "ui/tarnwick_app.h"
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv) {
     CFirstInstance firstInstance;
@@ -17,8 +19,12 @@ int main(int argc, char** argv) {
                              "WAYLAND_DISPLAY are unset)\n");
         return 1;
     }
+    // The settings and the fonts are read while the toolkit connects to the display.
+    std::string readResult;
+    CStartupWarmup warmup;
+    warmup.Start([&readResult] { readResult = CTarnwickApp::ReadOptions(); });
     CTarnwickApp app(argc, argv, firstInstance);
-    if (!app.InitInstance())
+    if (!app.InitInstance(&warmup, &readResult))
         return 1;
     return app.Run();
 }

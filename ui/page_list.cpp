@@ -26,31 +26,38 @@ std::vector<CPageEntry> PageList() {
     std::vector<CPageEntry> pages;
 #ifdef TW_HAVE_PREFETCH_PAGE
     pages.push_back({PageKind::Prefetch,
-                     [](QWidget* parent) -> CBasePage* { return new CPagePrefetch(parent); }});
+                     [](QWidget* parent) -> CBasePage* { return new CPagePrefetch(parent); },
+                     CPagePrefetch::Title()});
 #endif
 #ifdef TW_HAVE_PERFORMANCE_PAGE
     pages.push_back({PageKind::Performance,
-                     [](QWidget* parent) -> CBasePage* { return new CPagePerformance(parent); }});
+                     [](QWidget* parent) -> CBasePage* { return new CPagePerformance(parent); },
+                     CPagePerformance::Title()});
 #endif
 #ifdef TW_HAVE_BOOKMARK_PAGE
     pages.push_back({PageKind::Bookmark,
-                     [](QWidget* parent) -> CBasePage* { return new CPageBookmark(parent); }});
+                     [](QWidget* parent) -> CBasePage* { return new CPageBookmark(parent); },
+                     CPageBookmark::Title()});
 #endif
 #ifdef TW_HAVE_OPTIMIZE_PAGE
     pages.push_back({PageKind::Optimizer,
-                     [](QWidget* parent) -> CBasePage* { return new CPageOptimizer(parent); }});
+                     [](QWidget* parent) -> CBasePage* { return new CPageOptimizer(parent); },
+                     CPageOptimizer::Title()});
 #endif
 #ifdef TW_HAVE_DIAGNOSE_PAGE
     pages.push_back({PageKind::Diagnose,
-                     [](QWidget* parent) -> CBasePage* { return new CPageDiagnose(parent); }});
+                     [](QWidget* parent) -> CBasePage* { return new CPageDiagnose(parent); },
+                     CPageDiagnose::Title()});
 #endif
 #ifdef TW_HAVE_MODEM_PAGE
-    pages.push_back(
-        {PageKind::Modem, [](QWidget* parent) -> CBasePage* { return new CPageModem(parent); }});
+    pages.push_back({PageKind::Modem,
+                     [](QWidget* parent) -> CBasePage* { return new CPageModem(parent); },
+                     CPageModem::Title()});
 #endif
 #ifdef TW_HAVE_DOWNLOAD_PAGE
     pages.push_back({PageKind::Download,
-                     [](QWidget* parent) -> CBasePage* { return new CDmPage(parent); }});
+                     [](QWidget* parent) -> CBasePage* { return new CDmPage(parent); },
+                     CDmPage::Title()});
 #endif
     return pages;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 #include <vector>
 
@@ -14,6 +16,10 @@ struct CPageEntry {
     PageKind kind;
     /// Builds the page as a child of `parent`; null when it cannot be made.
     std::function<CBasePage*(QWidget* parent)> create;
+    /// The tab's text. A page that has one and is not the first tab is made right after the
+    /// main window first shows (or when something needs it first); its tab is there from
+    /// the start. A page without one is made at start.
+    QString title;
 };
 
 /// The pages that exist in this build, in tab order.

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
-/// The start-up picture: the product icon and name on a frameless window centred on the
-/// screen. A click hides it; the main dialog deletes it when its start-up is done.
+/// The start-up picture (the product icon, name and version, drawn when the program is built)
+/// on a frameless window centred on the screen. A click hides it; the main dialog deletes it when
+/// its start-up is done.
 class CSplashScreen : public QWidget {
     Q_OBJECT
 
@@ -15,4 +17,7 @@ class CSplashScreen : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    QImage picture_;
 };

@@ -9,11 +9,13 @@
 #include "ui/first_instance.h"
 #include "ui/icons.h"
 #include "ui/splash_screen.h"
+#include "ui/startup_warmup.h"
 #include "ui/tarnwick_dlg.h"
 
 #include <QIcon>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdlib>
@@ -64,31 +66,37 @@ CTarnwickApp::~CTarnwickApp() {
     platform::Desktop::Install(nullptr);
 }
 
-bool CTarnwickApp::LoadOptions() {
+std::string CTarnwickApp::ReadOptions() {
     COptions& options = TheOptions();
     options.SetLocation(platform::HKEY_CURRENT_USER, std::string(kSettingsRoot) + "Main");
     options.SetDefaults();
-    std::string reason;
     if (!options.Load()) {
-        reason = options.GetError();
         // Whatever was read before the failure goes: the program runs on the defaults.
         options.SetDefaults();
-    } else if (!options.GetUnreadableValues().empty()) {
-        // Values of a foreign type kept their defaults; they stay stored as they are.
-        std::string names;
-        for (const std::string& name : options.GetUnreadableValues())
-            names += (names.empty() ? "\"" : ", \"") + name + "\"";
-        reason = "these values are of the wrong type and keep their defaults: " + names;
-    } else {
-        return true;
+        return options.GetError();
     }
+    if (options.GetUnreadableValues().empty())
+        return {};
+    // Values of a foreign type kept their defaults; they stay stored as they are.
+    std::string names;
+    for (const std::string& name : options.GetUnreadableValues())
+        names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    return "these values are of the wrong type and keep their defaults: " + names;
+}
+
+bool CTarnwickApp::LoadOptions(const std::string* readResult) {
+    const std::string reason = readResult != nullptr ? *readResult : ReadOptions();
+    if (reason.empty())
+        return true;
     ShowMessage(resources::LoadString(221) + ": " + reason, platform::MB_ICONERROR);
     return false;
 }
 
-bool CTarnwickApp::InitInstance() {
+bool CTarnwickApp::InitInstance(CStartupWarmup* warmup, const std::string* readResult) {
     platform::AttachMessageQueueToQt();
-    optionsLoaded_ = LoadOptions();
+    if (warmup != nullptr)
+        warmup->Wait();
+    optionsLoaded_ = LoadOptions(readResult);
     bool hide = TheOptions().hideOnStartup != 0;
     if (hide && !platform::Desktop::Current().HasTray())
         hide = false; // without a notification area a hidden program could not be reached
@@ -98,8 +106,6 @@ bool CTarnwickApp::InitInstance() {
         splash->ShowCentred();
         processEvents();
     }
-    InstallBrowserHelpers();
-
     dialog_ = std::make_unique<CTarnwickDlg>();
     desktop_.SetAnchor(dialog_.get());
     desktop_.SetModalObserver([this](bool open) {
@@ -116,6 +122,9 @@ bool CTarnwickApp::InitInstance() {
         return false;
     if (!hide)
         dialog_->ShowMain(true);
+    // The browser helpers are checked once the window is up: a browser loads them at its
+    // next start, so nothing waits for them, and a problem is told in a box of its own.
+    QTimer::singleShot(0, this, [] { InstallBrowserHelpers(); });
     WatchTerminationSignals();
     return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 class CFirstInstance;
+class CStartupWarmup;
 class CTarnwickDlg;
 
 /// The program: loads the settings, shows the splash, installs the browser helpers, creates
@@ -21,7 +22,9 @@ class CTarnwickApp : public QApplication {
     ~CTarnwickApp() override;
 
     /// The start-up; false when the program cannot run (the reason has been shown).
-    bool InitInstance();
+    /// `warmup`, when given, read the settings into `readResult` (ReadOptions); it is waited
+    /// for before anything is drawn.
+    bool InitInstance(CStartupWarmup* warmup = nullptr, const std::string* readResult = nullptr);
     /// Runs the event loop until the Close command; the exit status.
     int Run();
     /// The shutdown: the main dialog saves and ends; safe to call twice.
@@ -31,9 +34,12 @@ class CTarnwickApp : public QApplication {
     bool OptionsLoaded() const { return optionsLoaded_; }
     platform::QtDesktop& Desktop() { return desktop_; }
 
-    /// The program's settings: defaults, then what is stored; false (after the error box)
-    /// when the stored settings could not be read.
-    static bool LoadOptions();
+    /// The program's settings: defaults, then what is stored. Empty when they were read,
+    /// else why not (the program then runs on the defaults). Needs no window: it may run
+    /// before the application object exists, on another thread.
+    static std::string ReadOptions();
+    /// ReadOptions (or its result when given), then the error box when it failed; false then.
+    static bool LoadOptions(const std::string* readResult = nullptr);
 
   private:
     void WatchTerminationSignals();

@@ -3,10 +3,10 @@
 #include "app/error_reporting.h"
 #include "app/options.h"
 #include "app/ui_msg.h"
-#include "browser/prefetcher_ext.h"
-#include "browser/prefetcher_ie.h"
 #include "browser/ns/page/ns_handler_dialog.h"
 #include "browser/ns/prefetcher_ns.h"
+#include "browser/prefetcher_ext.h"
+#include "browser/prefetcher_ie.h"
 #include "download/download_mgr.h"
 #include "monitor/disconnect_stopper.h"
 #include "monitor/modem_monitor.h"
@@ -27,11 +27,11 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace {
 
 constexpr int kMoveEndMs = 500;
+constexpr int kLatePagesMs = 250;
 
 void DeleteDroppedLink(platform::LPARAM record) {
     delete reinterpret_cast<CDroppedLink*>(record);
@@ -70,9 +70,7 @@ CTarnwickDlg::~CTarnwickDlg() {
 
 bool CTarnwickDlg::Initialize(const Startup& startup) {
     SetMainDialog(this);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     if (!Create(resources::LoadString(102))) {
-        QApplication::restoreOverrideCursor();
         return SetError("Could not create the main window");
     }
     mayWriteOptions_ = startup.optionsLoaded;
@@ -80,7 +78,6 @@ bool CTarnwickDlg::Initialize(const Startup& startup) {
         startup.firstInstance->SetWindow(Handle());
 
     if (!CreatePages()) {
-        QApplication::restoreOverrideCursor();
         ShowMessageId(225, platform::MB_OK, platform::MB_ICONERROR);
         OnCommand(cmd::Close);
         return SetError(resources::LoadString(225));
@@ -99,9 +96,9 @@ bool CTarnwickDlg::Initialize(const Startup& startup) {
     for (CBasePage* page : pages_)
         page->SetRunning(!paused_);
     StartTimer();
-    QApplication::restoreOverrideCursor();
     delete startup.splash;
-    if (!RestoreWindowPlacement()) {
+    layoutRestored_ = RestoreWindowPlacement();
+    if (!layoutRestored_) {
         if (QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
     }
@@ -115,6 +112,9 @@ bool CTarnwickDlg::Initialize(const Startup& startup) {
         CreateToolbar();
         UpdateTrayTexts();
     });
+    // The other pages are made once the window has painted (see paintEvent); a program that
+    // starts in the tray, or a window that does not paint soon, makes them on a timer.
+    QTimer::singleShot(hidden_ ? 0 : kLatePagesMs, this, [this] { CompletePages(); });
     RunStartCommands(startup.commandLine);
     return true;
 }
@@ -129,39 +129,6 @@ void CTarnwickDlg::CreateToolbar() {
     toolbar_->RestorePosition();
     toolbar_->setEnabled(modalDepth_ == 0);
     toolbar_->setVisible(TheOptions().showToolBar != 0);
-}
-
-bool CTarnwickDlg::CreatePages() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    tabs_ = new CTwTabCtrl(this);
-    layout->addWidget(tabs_);
-    for (const CPageEntry& entry : pageEntries_) {
-        CBasePage* page = nullptr;
-        try {
-            page = entry.create(tabs_);
-        } catch (...) {
-            page = nullptr;
-        }
-        if (page == nullptr)
-            return false;
-        tabs_->AddPage(page);
-        pages_.push_back(page);
-        pageKinds_.push_back(entry.kind);
-    }
-    if (!pages_.empty()) {
-        tabs_->setCurrentIndex(0);
-        pages_.front()->setFocus();
-    }
-    return true;
-}
-
-CBasePage* CTarnwickDlg::PageOf(PageKind kind) const {
-    for (size_t i = 0; i < pages_.size(); ++i) {
-        if (pageKinds_[i] == kind)
-            return pages_[i];
-    }
-    return nullptr;
 }
 
 void CTarnwickDlg::CreateEngine() {

@@ -104,8 +104,12 @@ class CTarnwickDlg : public QWidget,
     CToolBarWnd* ToolBar() const { return toolbar_; }
     CTrayMenu* TrayMenu() const { return trayMenu_.get(); }
     const CTaskBar& TaskBar() const { return taskBar_; }
-    const std::vector<CBasePage*>& Pages() const { return pages_; }
-    CBasePage* PageOf(PageKind kind) const;
+    /// Every page in tab order (pages not made yet are made first).
+    const std::vector<CBasePage*>& Pages();
+    /// The page of that kind, made first if it was not yet; null when the list has none.
+    CBasePage* PageOf(PageKind kind);
+    /// True once every page of the list exists.
+    bool HasAllPages() const { return pagesComplete_; }
 
     void SaveWindowPlacement();
     /// False when nothing was stored at this resolution (the pages keep their layout).
@@ -120,8 +124,16 @@ class CTarnwickDlg : public QWidget,
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     bool CreatePages();
+    CBasePage* MakePage(const CPageEntry& entry);
+    /// Makes the pages that were left for later, in tab order, and gives each what the
+    /// others had at start; false (after the error box and Close) when one cannot be made.
+    bool CompletePages();
+    /// Makes one late page and puts it in place of its tab's stand-in.
+    bool MakeLatePage(size_t index);
     void CreateToolbar();
     void CreateEngine();
     void StartTray();
@@ -170,8 +182,11 @@ class CTarnwickDlg : public QWidget,
     std::unique_ptr<CTrayMenu> trayMenu_;
     CTaskBar taskBar_;
     CToolBarWnd* toolbar_ = nullptr;
-    std::vector<CBasePage*> pages_;
-    std::vector<PageKind> pageKinds_;
+    std::vector<CBasePage*> pages_;    ///< the pages made so far, in tab order
+    std::vector<CBasePage*> tabPages_; ///< per tab: its page, null while it is a stand-in
+    bool pagesComplete_ = false;
+    bool completingPages_ = false;
+    bool layoutRestored_ = false;
     std::vector<CPageEntry> pageEntries_;
     CTwTabCtrl* tabs_ = nullptr;
     std::unique_ptr<CPrefetcher> prefetcherIe_;

@@ -94,8 +94,12 @@ QLabel* Hint(QWidget* viewport, const QString& text) {
 
 } // namespace
 
+QString CPageBookmark::Title() {
+    return tr("Favorites");
+}
+
 CPageBookmark::CPageBookmark(QWidget* parent, const std::string& dataDirectory)
-    : CBasePage(tr("Favorites"), parent), keeper(std::make_unique<CBookmarkKeeper>(dataDirectory)) {
+    : CBasePage(Title(), parent), keeper(std::make_unique<CBookmarkKeeper>(dataDirectory)) {
     current = &keeper->Root();
     buttons = BuildButtons();
     treeLabel = new QLabel(tr("&Bookmark tree"), this);

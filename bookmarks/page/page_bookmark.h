@@ -54,6 +54,8 @@ class CPageBookmark : public CBasePage {
     };
 
     /// `dataDirectory` empty: the option "DM data directory".
+    /// The text of its tab.
+    static QString Title();
     explicit CPageBookmark(QWidget* parent = nullptr, const std::string& dataDirectory = {});
     ~CPageBookmark() override;
 

@@ -11,7 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CPageDiagnose::CPageDiagnose(QWidget* parent) : CBasePage(tr("Diagnose"), parent) {
+QString CPageDiagnose::Title() {
+    return tr("Diagnose");
+}
+
+CPageDiagnose::CPageDiagnose(QWidget* parent) : CBasePage(Title(), parent) {
     auto* group = new QGroupBox(tr("Diagnose URL"), this);
     auto* intro = new QLabel(
         tr("If you have problems with a URL, drag and drop it into the field below, then click "

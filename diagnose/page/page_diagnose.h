@@ -15,6 +15,8 @@ class CPageDiagnose : public CBasePage {
     Q_OBJECT
 
   public:
+    /// The text of its tab.
+    static QString Title();
     explicit CPageDiagnose(QWidget* parent = nullptr);
 
     /// What the button does: the trimmed text of the box diagnosed in the dialog.

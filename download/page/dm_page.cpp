@@ -33,8 +33,12 @@ constexpr int kMinBelowSplitter = 20;
 
 } // namespace
 
+QString CDmPage::Title() {
+    return tr("Download");
+}
+
 CDmPage::CDmPage(QWidget* parent, CDownloadMgr* manager)
-    : CBasePage(tr("Download"), parent), manager_(manager) {
+    : CBasePage(Title(), parent), manager_(manager) {
     tasks_ = new CDmTaskList(this);
     info_ = new CDmInfoList(this);
     log_ = new CDmLogList(this);

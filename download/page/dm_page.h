@@ -62,6 +62,8 @@ class CDmPage : public CBasePage {
 
   public:
     /// `manager` null: the main dialog's download manager (looked up when needed).
+    /// The text of its tab.
+    static QString Title();
     explicit CDmPage(QWidget* parent = nullptr, CDownloadMgr* manager = nullptr);
     ~CDmPage() override;
 

@@ -26,8 +26,12 @@ QString Text(unsigned id) {
 
 } // namespace
 
+QString CPageModem::Title() {
+    return tr("Modem");
+}
+
 CPageModem::CPageModem(QWidget* parent, const CModemMonitor* monitor)
-    : CBasePage(tr("Modem"), parent), monitor_(monitor ? *monitor : TheModemMonitor()) {
+    : CBasePage(Title(), parent), monitor_(monitor ? *monitor : TheModemMonitor()) {
     state_ = new QGroupBox;
     auto* grid = new QGridLayout;
     kilobytes_ = AddBox(*grid, 0, tr("KBytes transferred"));

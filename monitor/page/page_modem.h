@@ -16,6 +16,8 @@ class CPageModem : public CBasePage {
 
   public:
     /// `monitor` null: the program's monitor.
+    /// The text of its tab.
+    static QString Title();
     explicit CPageModem(QWidget* parent = nullptr, const CModemMonitor* monitor = nullptr);
 
     void OnSecond() override;

@@ -51,9 +51,13 @@ QString SettingText(int32_t value) {
     return QString::number(static_cast<uint32_t>(value));
 }
 
+QString CPageOptimizer::Title() {
+    return tr("Optimize");
+}
+
 CPageOptimizer::CPageOptimizer(QWidget* parent, std::unique_ptr<CTcpipOptimizator> optimizer,
                                CHostsThread* hosts)
-    : CBasePage(tr("Optimize"), parent),
+    : CBasePage(Title(), parent),
       optimizer_(optimizer ? std::move(optimizer) : CTcpipOptimizator::ForThisSystem()),
       hosts_(hosts != nullptr ? hosts : &TheHostsThread()) {
     auto* content = new QWidget;

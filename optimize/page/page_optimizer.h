@@ -19,6 +19,8 @@ class CPageOptimizer : public CBasePage {
 
   public:
     /// `optimizer` null: the one for this system. `hosts` null: the program's worker.
+    /// The text of its tab.
+    static QString Title();
     explicit CPageOptimizer(QWidget* parent = nullptr,
                             std::unique_ptr<CTcpipOptimizator> optimizer = nullptr,
                             CHostsThread* hosts = nullptr);

@@ -33,7 +33,11 @@ constexpr int kMinBelowSplitter = 50;
 
 } // namespace
 
-CPagePrefetch::CPagePrefetch(QWidget* parent) : CBasePage(tr("Prefetch"), parent) {
+QString CPagePrefetch::Title() {
+    return tr("Prefetch");
+}
+
+CPagePrefetch::CPagePrefetch(QWidget* parent) : CBasePage(Title(), parent) {
     buttons_ = BuildButtons();
     queueLabel_ = new QLabel(tr("&Queue"), this);
     legendBox_ = new QCheckBox(tr("&Show legend"), this);

@@ -42,6 +42,8 @@ class CPagePrefetch : public CBasePage {
     Q_OBJECT
 
   public:
+    /// The text of its tab.
+    static QString Title();
     explicit CPagePrefetch(QWidget* parent = nullptr);
     ~CPagePrefetch() override;
 

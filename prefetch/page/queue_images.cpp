@@ -114,7 +114,8 @@ QPixmap Draw(Shape shape, Mark mark, const QColor& markColor, bool bolt) {
 } // namespace
 
 QueueIcons MakeQueueIcons() {
-    return {
+    // Drawn once: the queue tree and its legend show the same pictures.
+    static const QueueIcons icons = {
         QIcon(Draw(Shape::Page, Mark::None, {}, false)),
         QIcon(Draw(Shape::Group, Mark::None, {}, false)),
         QIcon(Draw(Shape::Page, Mark::Check, kGreen, false)),
@@ -125,6 +126,7 @@ QueueIcons MakeQueueIcons() {
         QIcon(Draw(Shape::Page, Mark::Cross, kRed, true)),
         QIcon(Draw(Shape::Page, Mark::Arrow, kBlue, false)),
     };
+    return icons;
 }
 
 int QueueImageOf(const CPrefetchUrl& url, bool acceleratedRoot) {

@@ -22,8 +22,8 @@ enum QueueImage : int {
 
 using QueueIcons = std::array<QIcon, kQueueImageCount>;
 
-/// The pictures (16 x 15 pixels, drawn here) of the queue images, by image number. A view
-/// makes them once and keeps them.
+/// The pictures (16 x 15 pixels, drawn here) of the queue images, by image number; drawn at
+/// the first call, and shared by every view.
 QueueIcons MakeQueueIcons();
 
 /// The image of an item that shows this URL. `acceleratedRoot`: the item is a top-level

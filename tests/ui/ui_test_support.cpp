@@ -69,17 +69,23 @@ void MainDialogTest::TearDown() {
     scopedDesktop.reset();
 }
 
-void MainDialogTest::Start(std::vector<PageKind> kinds, bool hide) {
+std::vector<CPageEntry> MainDialogTest::Entries(const std::vector<PageKind>& kinds, bool titled) {
     std::vector<CPageEntry> entries;
     for (PageKind kind : kinds) {
-        entries.push_back({kind, [this, kind](QWidget* parent) -> CBasePage* {
-                               auto* page = new FakePage(
-                                   QString("Page%1").arg(static_cast<int>(kind)), parent, &calls);
+        const QString name = QString("Page%1").arg(static_cast<int>(kind));
+        entries.push_back({kind,
+                           [this, kind, name](QWidget* parent) -> CBasePage* {
+                               auto* page = new FakePage(name, parent, &calls);
                                fakes.emplace_back(kind, page);
                                return page;
-                           }});
+                           },
+                           titled ? name : QString()});
     }
-    dialog = std::make_unique<CTarnwickDlg>(std::move(entries));
+    return entries;
+}
+
+void MainDialogTest::Start(std::vector<PageKind> kinds, bool hide) {
+    dialog = std::make_unique<CTarnwickDlg>(Entries(kinds));
     CTarnwickDlg::Startup startup;
     startup.hideOnStartup = hide;
     ASSERT_TRUE(dialog->Initialize(startup)) << dialog->GetError();

@@ -78,6 +78,9 @@ class MainDialogTest : public ::testing::Test {
     /// Creates and initialises the dialog with pages of these kinds.
     void Start(std::vector<PageKind> kinds = {PageKind::Prefetch, PageKind::Performance},
                bool hide = true);
+    /// The page list of Start: a fake page per kind, named "Page<kind>". `titled`: the
+    /// entries carry their tab text, so every page but the first is made late.
+    std::vector<CPageEntry> Entries(const std::vector<PageKind>& kinds, bool titled = false);
     FakePage* Page(PageKind kind) const;
     /// Dispatches the platform messages and Qt events that are pending.
     void Pump();

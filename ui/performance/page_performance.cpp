@@ -38,7 +38,11 @@ int PrefetchedRatio(uint32_t hits, uint32_t userPages) {
     return static_cast<int>(std::min<uint64_t>(percent, 100));
 }
 
-CPagePerformance::CPagePerformance(QWidget* parent) : CBasePage(tr("Performance"), parent) {
+QString CPagePerformance::Title() {
+    return tr("Performance");
+}
+
+CPagePerformance::CPagePerformance(QWidget* parent) : CBasePage(Title(), parent) {
     auto* content = new QWidget;
     auto* figures = new QGridLayout;
     pagesByProgram_ = AddFigure(*figures, 0, tr("Pages loaded by TW"));

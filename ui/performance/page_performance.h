@@ -16,6 +16,8 @@ class CPagePerformance : public CBasePage {
     Q_OBJECT
 
   public:
+    /// The text of its tab.
+    static QString Title();
     explicit CPagePerformance(QWidget* parent = nullptr);
 
     void OnSecond() override;

@@ -85,17 +85,17 @@ bool CTarnwickDlg::Initialize(const Startup& startup) {
     for (CBasePage* page : pages_)
         page->LoadData();
 
-    CreateEngine();
-    StartTray();
     hidden_ = startup.hideOnStartup;
-    trayMenu_ = std::make_unique<CTrayMenu>([this](platform::UINT id) { OnCommand(id); });
-    UpdateTrayTexts();
-    ApplySettings();
-    if (TheOptions().useHostsOptimizer)
-        StartHostsThread();
-    for (CBasePage* page : pages_)
-        page->SetRunning(!paused_);
-    StartTimer();
+    commandLine_ = startup.commandLine;
+    // Made before the window first shows: changing it later makes a new window.
+    setWindowFlag(Qt::WindowStaysOnTopHint, TheOptions().alwaysOnTop != 0);
+    // A program that starts in the tray starts its engine now, the tray icon being all the
+    // user sees; a shown window comes up first and the engine starts on the next turn of
+    // the loop.
+    if (hidden_)
+        StartEngine();
+    else
+        QTimer::singleShot(0, this, [this] { StartEngine(); });
     delete startup.splash;
     layoutRestored_ = RestoreWindowPlacement();
     if (!layoutRestored_) {
@@ -115,8 +115,24 @@ bool CTarnwickDlg::Initialize(const Startup& startup) {
     // The other pages are made once the window has painted (see paintEvent); a program that
     // starts in the tray, or a window that does not paint soon, makes them on a timer.
     QTimer::singleShot(hidden_ ? 0 : kLatePagesMs, this, [this] { CompletePages(); });
-    RunStartCommands(startup.commandLine);
     return true;
+}
+
+void CTarnwickDlg::StartEngine() {
+    if (engineStarted_ || shutDown_)
+        return;
+    engineStarted_ = true;
+    CreateEngine();
+    StartTray();
+    trayMenu_ = std::make_unique<CTrayMenu>([this](platform::UINT id) { OnCommand(id); });
+    UpdateTrayTexts();
+    ApplySettings();
+    if (TheOptions().useHostsOptimizer)
+        StartHostsThread();
+    for (CBasePage* page : pages_)
+        page->SetRunning(!paused_);
+    StartTimer();
+    RunStartCommands(commandLine_);
 }
 
 void CTarnwickDlg::CreateToolbar() {

@@ -135,6 +135,9 @@ class CTarnwickDlg : public QWidget,
     /// Makes one late page and puts it in place of its tab's stand-in.
     bool MakeLatePage(size_t index);
     void CreateToolbar();
+    /// The engine, the tray icon and menu, the settings applied, the hosts thread, the pages
+    /// told the running state, the timer, and the start commands; once.
+    void StartEngine();
     void CreateEngine();
     void StartTray();
     void ApplySettings();
@@ -187,6 +190,8 @@ class CTarnwickDlg : public QWidget,
     bool pagesComplete_ = false;
     bool completingPages_ = false;
     bool layoutRestored_ = false;
+    bool engineStarted_ = false;
+    std::string commandLine_;
     std::vector<CPageEntry> pageEntries_;
     CTwTabCtrl* tabs_ = nullptr;
     std::unique_ptr<CPrefetcher> prefetcherIe_;

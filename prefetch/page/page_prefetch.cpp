@@ -42,8 +42,6 @@ CPagePrefetch::CPagePrefetch(QWidget* parent) : CBasePage(Title(), parent) {
     queueLabel_ = new QLabel(tr("&Queue"), this);
     legendBox_ = new QCheckBox(tr("&Show legend"), this);
     queue_ = new CQueueTree(this);
-    legend_ = new CLegendTree(this);
-    legend_->hide();
     queueLabel_->setBuddy(queue_);
     loadingLabel_ = new QLabel(tr("&Loading"), this);
     loaded_ = new CLoadedList(this);
@@ -196,7 +194,8 @@ void CPagePrefetch::UpdateLayout() {
 
     const QRect tree(kMargin, treeTop, width, position - treeTop);
     queue_->setGeometry(tree);
-    legend_->setGeometry(tree);
+    if (legend_ != nullptr)
+        legend_->setGeometry(tree);
     splitter_->setGeometry(kMargin, position, width, kBarHeight);
     const int labelTop = position + kBarHeight + 2;
     const int labelHeight = loadingLabel_->sizeHint().height();
@@ -252,8 +251,14 @@ void CPagePrefetch::LoadSettings() {
 }
 
 void CPagePrefetch::ShowLegend(bool shown) {
-    // The queue tree keeps following the notifications while the legend is shown.
-    legend_->setVisible(shown);
+    // The queue tree keeps following the notifications while the legend is shown. The legend
+    // is made the first time it is asked for.
+    if (shown && legend_ == nullptr) {
+        legend_ = new CLegendTree(this);
+        UpdateLayout();
+    }
+    if (legend_ != nullptr)
+        legend_->setVisible(shown);
     queue_->setVisible(!shown);
     if (legendBox_->isChecked() != shown)
         legendBox_->setChecked(shown);

@@ -66,6 +66,7 @@ class CPagePrefetch : public CBasePage {
     void PrepareContextMenu();
 
     CQueueTree* QueueTree() const { return queue_; }
+    /// The legend; null until it was first shown.
     CLegendTree* LegendTree() const { return legend_; }
     CLoadedList* LoadedList() const { return loaded_; }
     QPushButton* PauseButton() const { return pause_; }

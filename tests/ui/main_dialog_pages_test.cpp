@@ -2,6 +2,7 @@
 // one, and then given everything the first page had.
 #include "tests/ui/ui_test_support.h"
 
+#include "app/options.h"
 #include "resources/string_table.h"
 #include "ui/core/messages.h"
 
@@ -36,6 +37,20 @@ TEST_F(MainDialogPages, OnlyTheFirstTabsPageIsMadeAtStartButEveryTabIsThere) {
     EXPECT_EQ(dialog->TabCtrl()->tabText(1), "Page2");
     EXPECT_EQ(dialog->TabCtrl()->tabText(2), "Page6");
     EXPECT_EQ(dialog->TabCtrl()->currentIndex(), 0);
+}
+
+TEST_F(MainDialogPages, AShownWindowStartsItsEngineOnTheNextTurnOfTheLoop) {
+    TheOptions().alwaysOnTop = 1;
+    StartTitled(false);
+    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint) << "set before it shows";
+    EXPECT_EQ(dialog->DownloadManager(), nullptr);
+    EXPECT_TRUE(desktop.TrayIcons().empty());
+    dialog->ShowMain(true);
+    QApplication::processEvents();
+    EXPECT_NE(dialog->DownloadManager(), nullptr);
+    EXPECT_EQ(desktop.TrayIcons().size(), 1u);
+    EXPECT_TRUE(dialog->HasTimer());
+    EXPECT_NE(dialog->TrayMenu(), nullptr);
 }
 
 TEST_F(MainDialogPages, AMessageForALatePageMakesThePagesAndReachesIt) {

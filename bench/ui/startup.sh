@@ -44,8 +44,27 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
     echo "note: twreg not built; tarnwick starts with its default settings" >&2
 
 bench="$build/bench/ui/tw_bench_ui_startup"
-# The two take turns, round after round, so that a change in the machine hits both alike.
-for round in 1 2 3; do
-    "${priority[@]}" "$bench" --runs "$runs" Floor 400 "$build/bench/ui/tw_bench_ui_floor"
-    "${priority[@]}" "$bench" --runs "$runs" Tarnwick 400 "$build/ui/tarnwick"
+floor="$build/bench/ui/tw_bench_ui_floor"
+program="$build/ui/tarnwick"
+# One start of each in turn, run after run, so that a change in the machine (other work, a
+# virtual processor put to sleep) hits both alike; then the medians and their ratio.
+start_ms() { # TITLE PROGRAM
+    "${priority[@]}" "$bench" --runs 1 --idle 0 "$1" 400 "$2" |
+        sed -n 's/.*start median \([0-9]*\) ms.*/\1/p'
+}
+floor_times=() program_times=()
+for ((run = 0; run < 3 * runs; ++run)); do
+    floor_times+=("$(start_ms Floor "$floor")")
+    program_times+=("$(start_ms Tarnwick "$program")")
 done
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+floor_median=$(median "${floor_times[@]}")
+program_median=$(median "${program_times[@]}")
+echo "start, $((3 * runs)) alternating runs: floor median ${floor_median} ms," \
+     "tarnwick median ${program_median} ms," \
+     "ratio $(awk -v a="$program_median" -v b="$floor_median" 'BEGIN {printf "%.2f", a / b}')"
+echo "  floor:    ${floor_times[*]}"
+echo "  tarnwick: ${program_times[*]}"
+# Idle memory: one more start of each, left alone for 10 s.
+"${priority[@]}" "$bench" --runs 1 Floor 400 "$floor"
+"${priority[@]}" "$bench" --runs 1 Tarnwick 400 "$program"

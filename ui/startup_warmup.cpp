@@ -23,13 +23,18 @@ void Warm(const std::function<void()>& work) {
 void CStartupWarmup::Start(std::function<void()> work) {
     Wait();
     try {
-        thread_ = std::thread([work = std::move(work)] { Warm(work); });
+        thread_ = std::thread([this, work = std::move(work)] {
+            Warm(work);
+            connection_ = platform::RegTakeThreadConnection();
+        });
     } catch (const std::system_error&) {
         Warm(work);
     }
 }
 
 void CStartupWarmup::Wait() {
-    if (thread_.joinable())
-        thread_.join();
+    if (!thread_.joinable())
+        return;
+    thread_.join();
+    platform::RegAdoptThreadConnection(std::move(connection_));
 }

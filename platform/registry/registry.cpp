@@ -210,6 +210,27 @@ DWORD List(HKEY key, ListWhat what, std::vector<std::string>& names) {
 
 } // namespace
 
+struct RegConnection::Held {
+    std::unique_ptr<CRegistryDb> db;
+};
+
+RegConnection::RegConnection() = default;
+RegConnection::RegConnection(RegConnection&&) noexcept = default;
+RegConnection& RegConnection::operator=(RegConnection&&) noexcept = default;
+RegConnection::~RegConnection() = default;
+
+RegConnection RegTakeThreadConnection() {
+    RegConnection connection;
+    connection.held_ = std::make_unique<RegConnection::Held>();
+    connection.held_->db = CRegistryDb::TakeFromThread();
+    return connection;
+}
+
+void RegAdoptThreadConnection(RegConnection connection) {
+    if (connection.held_ && connection.held_->db)
+        CRegistryDb::GiveToThread(std::move(connection.held_->db));
+}
+
 DWORD RegOpenKey(HKEY parent, const std::string& path, RegAccess access, HKEY* result) {
     if (!result)
         return Done(ERROR_INVALID_PARAMETER);

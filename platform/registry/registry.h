@@ -3,6 +3,7 @@
 #include "platform/base/types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,28 @@ constexpr DWORD REG_SZ = 1;
 constexpr DWORD REG_BINARY = 3;
 constexpr DWORD REG_DWORD = 4;
 constexpr DWORD REG_MULTI_SZ = 7;
+
+/// A thread's connection to the store, on its way to another thread.
+class RegConnection {
+  public:
+    RegConnection();
+    RegConnection(RegConnection&&) noexcept;
+    RegConnection& operator=(RegConnection&&) noexcept;
+    ~RegConnection();
+
+  private:
+    friend RegConnection RegTakeThreadConnection();
+    friend void RegAdoptThreadConnection(RegConnection connection);
+    struct Held;
+    std::unique_ptr<Held> held_;
+};
+
+/// Takes the calling thread's open connection to the store from it; work done on a helper
+/// thread (reading the settings at start-up) hands it to the thread that goes on with
+/// RegAdoptThreadConnection, which then need not open the store again.
+RegConnection RegTakeThreadConnection();
+/// Makes the connection the calling thread's (unless it has one; then it is closed).
+void RegAdoptThreadConnection(RegConnection connection);
 
 /// Access asked for when opening a key.
 enum class RegAccess { Read, All };

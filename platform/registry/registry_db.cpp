@@ -200,6 +200,15 @@ CRegistryDb* CRegistryDb::ForThread(DWORD& error) {
     return connection.get();
 }
 
+std::unique_ptr<CRegistryDb> CRegistryDb::TakeFromThread() {
+    return std::move(threadConnection);
+}
+
+void CRegistryDb::GiveToThread(std::unique_ptr<CRegistryDb> connection) {
+    if (!threadConnection)
+        threadConnection = std::move(connection);
+}
+
 DWORD CRegistryDb::Fail(DWORD code, const std::string& why) {
     const char* state = code == ERROR_BADDB ? "is damaged" : "cannot be opened";
     SetOpenError("registry database '" + path_ + "' " + state + ": " + why);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -61,6 +62,11 @@ class CRegistryDb {
     /// The calling thread's connection, opened on first use (and again after a fork or a
     /// change of TARNWICK_HOME). Null with `error` set when the database cannot be used.
     static CRegistryDb* ForThread(DWORD& error);
+    /// Takes the calling thread's connection away from it (null when it has none).
+    static std::unique_ptr<CRegistryDb> TakeFromThread();
+    /// Makes `connection` the calling thread's, unless the thread has one already (then it is
+    /// closed). A connection is used by one thread at a time.
+    static void GiveToThread(std::unique_ptr<CRegistryDb> connection);
 
     enum class TxKind { Read, Write };
     DWORD Begin(TxKind kind);

@@ -104,6 +104,39 @@ TEST_F(RegistryConcurrency, ThreadsLoseNoValue) {
     EXPECT_EQ(SharedValues().size(), 4u * kValuesPerWriter);
 }
 
+// Start-up work on a helper thread hands its open connection to the thread that goes on.
+TEST_F(RegistryConcurrency, AConnectionHandedToAnotherThreadServesIt) {
+    ASSERT_EQ(RegSetDword(Create("Software\\Handover"), "n", 7), 0u);
+    auto read = [](const char* name) {
+        HKEY key = 0;
+        DWORD value = 0;
+        EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Software\\Handover", RegAccess::All, &key), 0u);
+        EXPECT_EQ(RegGetDword(key, name, value), 0u) << name;
+        RegCloseKey(key);
+        return value;
+    };
+    RegConnection connection;
+    std::thread helper([&] {
+        EXPECT_EQ(read("n"), 7u);
+        connection = RegTakeThreadConnection();
+    });
+    helper.join();
+    std::thread next([&] {
+        RegAdoptThreadConnection(std::move(connection));
+        HKEY key = 0;
+        ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Software\\Handover", RegAccess::All, &key), 0u);
+        EXPECT_EQ(RegSetDword(key, "m", 8), 0u);
+        RegCloseKey(key);
+        EXPECT_EQ(read("m"), 8u);
+        // A thread that has a connection keeps it; one taken from nowhere changes nothing.
+        RegAdoptThreadConnection(RegTakeThreadConnection());
+        RegAdoptThreadConnection(RegConnection());
+        EXPECT_EQ(read("n"), 7u);
+    });
+    next.join();
+    EXPECT_EQ(read("m"), 8u);
+}
+
 TEST_F(RegistryConcurrency, ForkedChildUsesItsOwnConnection) {
     HKEY key = Create("Software\\Forked");
     ASSERT_EQ(RegSetDword(key, "parent", 1), 0u); // the parent's connection is open now

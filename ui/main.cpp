@@ -1,7 +1,10 @@
 // tarnwick: the desktop program.
+#include "app/options.h"
+#include "ui/art_image.h"
 #include "ui/first_instance.h"
 #include "ui/startup_warmup.h"
 #include "ui/tarnwick_app.h"
+#include "ui/x11_splash.h"
 
 #include <cstdio>
 #include <string>
@@ -19,12 +22,18 @@ int main(int argc, char** argv) {
                              "WAYLAND_DISPLAY are unset)\n");
         return 1;
     }
-    // The settings and the fonts are read while the toolkit connects to the display.
+    // The settings and the fonts are read, and on X the splash is shown, while the toolkit
+    // connects to the display.
     std::string readResult;
+    CX11Splash splash;
     CStartupWarmup warmup;
-    warmup.Start([&readResult] { readResult = CTarnwickApp::ReadOptions(); });
+    warmup.Start([&readResult, &splash] {
+        readResult = CTarnwickApp::ReadOptions();
+        if (readResult.empty() && TheOptions().hideOnStartup == 0 && CX11Splash::DisplayIsX11())
+            splash.Show(ArtImage(":/art/splash.argb", true));
+    });
     CTarnwickApp app(argc, argv, firstInstance);
-    if (!app.InitInstance(&warmup, &readResult))
+    if (!app.InitInstance(&warmup, &readResult, &splash))
         return 1;
     return app.Run();
 }

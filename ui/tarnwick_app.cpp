@@ -11,6 +11,7 @@
 #include "ui/splash_screen.h"
 #include "ui/startup_warmup.h"
 #include "ui/tarnwick_dlg.h"
+#include "ui/x11_splash.h"
 
 #include <QIcon>
 #include <QSocketNotifier>
@@ -92,7 +93,8 @@ bool CTarnwickApp::LoadOptions(const std::string* readResult) {
     return false;
 }
 
-bool CTarnwickApp::InitInstance(CStartupWarmup* warmup, const std::string* readResult) {
+bool CTarnwickApp::InitInstance(CStartupWarmup* warmup, const std::string* readResult,
+                                CX11Splash* earlySplash) {
     platform::AttachMessageQueueToQt();
     if (warmup != nullptr)
         warmup->Wait();
@@ -100,8 +102,11 @@ bool CTarnwickApp::InitInstance(CStartupWarmup* warmup, const std::string* readR
     bool hide = TheOptions().hideOnStartup != 0;
     if (hide && !platform::Desktop::Current().HasTray())
         hide = false; // without a notification area a hidden program could not be reached
+    const bool early = earlySplash != nullptr && earlySplash->IsShown();
+    if (early && hide)
+        earlySplash->Close();
     CSplashScreen* splash = nullptr;
-    if (!hide) {
+    if (!hide && !early) {
         splash = new CSplashScreen;
         splash->ShowCentred();
         processEvents();
@@ -115,6 +120,8 @@ bool CTarnwickApp::InitInstance(CStartupWarmup* warmup, const std::string* readR
     CTarnwickDlg::Startup startup;
     startup.firstInstance = &firstInstance_;
     startup.splash = splash;
+    if (early && !hide)
+        startup.closeSplash = [earlySplash] { earlySplash->Close(); };
     startup.commandLine = commandLine_;
     startup.hideOnStartup = hide;
     startup.optionsLoaded = optionsLoaded_;

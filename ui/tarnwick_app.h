@@ -9,6 +9,7 @@
 
 class CFirstInstance;
 class CStartupWarmup;
+class CX11Splash;
 class CTarnwickDlg;
 
 /// The program: loads the settings, shows the splash, installs the browser helpers, creates
@@ -24,7 +25,9 @@ class CTarnwickApp : public QApplication {
     /// The start-up; false when the program cannot run (the reason has been shown).
     /// `warmup`, when given, read the settings into `readResult` (ReadOptions); it is waited
     /// for before anything is drawn.
-    bool InitInstance(CStartupWarmup* warmup = nullptr, const std::string* readResult = nullptr);
+    /// `earlySplash`, when shown, stands for the splash and is closed where the splash is.
+    bool InitInstance(CStartupWarmup* warmup = nullptr, const std::string* readResult = nullptr,
+                      CX11Splash* earlySplash = nullptr);
     /// Runs the event loop until the Close command; the exit status.
     int Run();
     /// The shutdown: the main dialog saves and ends; safe to call twice.

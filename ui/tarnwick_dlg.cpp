@@ -97,6 +97,8 @@ bool CTarnwickDlg::Initialize(const Startup& startup) {
     else
         QTimer::singleShot(0, this, [this] { StartEngine(); });
     delete startup.splash;
+    if (startup.closeSplash)
+        startup.closeSplash();
     layoutRestored_ = RestoreWindowPlacement();
     if (!layoutRestored_) {
         if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -52,6 +52,7 @@ class CTarnwickDlg : public QWidget,
     struct Startup {
         CFirstInstance* firstInstance = nullptr; ///< receives the window handle
         CSplashScreen* splash = nullptr;         ///< deleted at the end of the start-up
+        std::function<void()> closeSplash;       ///< a splash of another kind, closed there
         std::string commandLine;                 ///< the arguments, for /start=i and /start=n
         bool hideOnStartup = false;              ///< start hidden in the tray
         bool optionsLoaded = true; ///< false: the stored settings are not overwritten at exit

@@ -78,6 +78,10 @@ bool CTarnwickDlg::Initialize(const Startup& startup) {
         startup.firstInstance->SetWindow(Handle());
 
     if (!CreatePages()) {
+        // The splash goes first: it stays above other windows and would hide the box.
+        delete startup.splash;
+        if (startup.closeSplash)
+            startup.closeSplash();
         ShowMessageId(225, platform::MB_OK, platform::MB_ICONERROR);
         OnCommand(cmd::Close);
         return SetError(resources::LoadString(225));

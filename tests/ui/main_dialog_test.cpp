@@ -47,11 +47,15 @@ TEST_F(MainDialog, PagesAreTabsInOrderAndLoadTheirDataOnce) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Page1.LoadData"), 1);
 }
 
-TEST_F(MainDialog, APageThatCannotBeMadeEndsTheStart) {
+TEST_F(MainDialog, APageThatCannotBeMadeEndsTheStartAfterTheSplashWent) {
     dialog = std::make_unique<CTarnwickDlg>(std::vector<CPageEntry>{
         {PageKind::Prefetch, [](QWidget*) -> CBasePage* { return nullptr; }}});
-    EXPECT_FALSE(dialog->Initialize({}));
+    CTarnwickDlg::Startup startup;
+    size_t boxesWhenTheSplashWent = 99;
+    startup.closeSplash = [&] { boxesWhenTheSplashWent = desktop.Boxes().size(); };
+    EXPECT_FALSE(dialog->Initialize(startup));
     EXPECT_EQ(LastBoxText(), resources::LoadString(225));
+    EXPECT_EQ(boxesWhenTheSplashWent, 0u) << "the splash would have hidden the box";
     EXPECT_TRUE(dialog->IsClosing());
 }
 

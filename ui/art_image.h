@@ -14,6 +14,11 @@ struct ArtHeader {
     uint32_t reserved = 0;
 };
 
+/// The sizes the icons are drawn at, and the splash picture's natural size.
+inline constexpr int kArtIconSizes[] = {16, 22, 24, 32, 48, 64};
+inline constexpr int kSplashWidth = 420;
+inline constexpr int kSplashHeight = 220;
+
 /// The picture of that resource, used in place (no copy, nothing decoded); a null image when
 /// the resource is missing, compressed or not such a picture. `opaque`: the picture covers
 /// every pixel, so it is drawn by copying, without blending.

@@ -8,7 +8,7 @@ namespace {
 
 QIcon Drawn(const char* name) {
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64}) {
+    for (int size : kArtIconSizes) {
         const QImage image = ArtImage(QString(":/art/%1-%2.argb").arg(name).arg(size).toLatin1());
         if (!image.isNull())
             icon.addPixmap(QPixmap::fromImage(image));

@@ -6,11 +6,6 @@
 #include <QPainter>
 #include <QScreen>
 
-namespace {
-constexpr int kWidth = 420;
-constexpr int kHeight = 220;
-} // namespace
-
 CSplashScreen::CSplashScreen(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     // High-density screens get the picture drawn at twice the size; others use the raw one.
@@ -21,7 +16,7 @@ CSplashScreen::CSplashScreen(QWidget* parent)
     if (picture_.isNull())
         picture_ = ArtImage(":/art/splash.argb", true);
     setWindowTitle(tr("Tarnwick is starting"));
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(kSplashWidth, kSplashHeight);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_OpaquePaintEvent); // the picture covers the whole window
 }

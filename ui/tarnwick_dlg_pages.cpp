@@ -49,7 +49,9 @@ bool CTarnwickDlg::CreatePages() {
 }
 
 bool CTarnwickDlg::CompletePages() {
-    if (pagesComplete_ || completingPages_ || shutDown_ || tabs_ == nullptr)
+    // Once the program closes (a page that could not be made closes it too), no more pages
+    // are made, and box 225 comes only once.
+    if (pagesComplete_ || completingPages_ || closing_ || shutDown_ || tabs_ == nullptr)
         return true;
     completingPages_ = true;
     bool made = true;

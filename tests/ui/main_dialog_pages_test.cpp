@@ -107,6 +107,10 @@ TEST_F(MainDialogPages, ALatePageThatCannotBeMadeEndsTheProgramLikeAFirstOne) {
     ASSERT_FALSE(desktop.Boxes().empty());
     EXPECT_EQ(desktop.Boxes().back().text, resources::LoadString(225));
     EXPECT_TRUE(dialog->IsClosing());
+    const size_t boxes = desktop.Boxes().size();
+    dialog->Pages(); // a later paint or caller does not try again
+    QApplication::processEvents();
+    EXPECT_EQ(desktop.Boxes().size(), boxes);
 }
 
 } // namespace

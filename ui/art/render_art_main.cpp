@@ -20,10 +20,6 @@
 
 namespace {
 
-constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64};
-constexpr int kSplashWidth = 420;
-constexpr int kSplashHeight = 220;
-
 /// Writes the picture as the program reads it back: a header, then the rows of pixels.
 bool SaveRaw(const QImage& picture, const QString& path) {
     const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -57,7 +53,7 @@ bool RenderIcons(const QString& svgPath, const QString& name, const QDir& out) {
         std::fprintf(stderr, "tw_render_art: cannot read %s\n", qPrintable(svgPath));
         return false;
     }
-    for (int size : kIconSizes) {
+    for (int size : kArtIconSizes) {
         if (!RenderIcon(svg, size, out.filePath(QString("%1-%2.argb").arg(name).arg(size))))
             return false;
     }

@@ -8,7 +8,7 @@
 #include "platform/kernel/file.h"
 #include "platform/kernel/thread.h"
 #include "platform/window/window.h"
-#include "prefetch/html_tag_parser.h"
+#include "prefetch/html/html_tag_parser.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "prefetch/browser_event.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/queue/prefetch_url.h"
 #include "prefetch/prefetcher.h"
 #include "tools/demo/site_server.h"
 #include "ui/core/base_page.h"

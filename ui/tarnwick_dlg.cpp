@@ -12,7 +12,7 @@
 #include "monitor/modem_monitor.h"
 #include "optimize/hosts_thread.h"
 #include "platform/registry/net_lines.h"
-#include "prefetch/filter.h"
+#include "prefetch/filters/filter.h"
 #include "resources/string_table.h"
 #include "ui/core/base_page.h"
 #include "ui/core/browser_presence.h"

@@ -1,6 +1,6 @@
 #include "prefetch/page/live_prefetchers.h"
 
-#include "prefetch/prefetch_root.h"
+#include "prefetch/queue/prefetch_root.h"
 #include "prefetch/prefetcher.h"
 #include "ui/core/main_dialog_api.h"
 

@@ -10,7 +10,7 @@
 #include "prefetch/page/live_prefetchers.h"
 #include "prefetch/page/loaded_list.h"
 #include "prefetch/page/queue_tree.h"
-#include "prefetch/prefetch_root.h"
+#include "prefetch/queue/prefetch_root.h"
 #include "prefetch/prefetcher.h"
 #include "resources/string_table.h"
 #include "ui/core/main_dialog_api.h"

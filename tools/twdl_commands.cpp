@@ -1,9 +1,9 @@
 #include "tools/twdl_commands.h"
 
 #include "app/options.h"
-#include "download/dm_file_name.h"
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_file_name.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
 #include "platform/base/clock.h"
 #include "platform/inet/url.h"

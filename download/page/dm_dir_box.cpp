@@ -1,7 +1,7 @@
 #include "download/page/dm_dir_box.h"
 
 #include "app/error_reporting.h"
-#include "download/dm_dir_history.h"
+#include "download/task/dm_dir_history.h"
 #include "platform/base/error.h"
 #include "platform/desktop/desktop.h"
 #include "platform/kernel/file.h"

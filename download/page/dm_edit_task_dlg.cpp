@@ -2,9 +2,9 @@
 
 #include "app/error_reporting.h"
 #include "app/options.h"
-#include "download/dm_new_task.h"
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_new_task.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
 #include "download/page/dm_alter_url_dlg.h"
 #include "download/page/dm_dir_box.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "download/dm_task_info.h"
-#include "download/dm_task_url.h"
-#include "download/zip_file_info.h"
+#include "download/task/dm_task_info.h"
+#include "download/task/dm_task_url.h"
+#include "download/zip/zip_file_info.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "download/page/dm_group_dlg.h"
 
-#include "download/dm_task.h"
+#include "download/task/dm_task.h"
 #include "download/page/dm_group_dir_dlg.h"
 #include "download/page/dm_group_login_dlg.h"
 #include "download/page/dm_group_retry_dlg.h"

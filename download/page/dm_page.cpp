@@ -1,7 +1,7 @@
 #include "download/page/dm_page.h"
 
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
 #include "download/page/dm_info_list.h"
 #include "download/page/dm_log_list.h"

@@ -2,10 +2,10 @@
 #include "download/page/dm_page.h"
 
 #include "app/error_reporting.h"
-#include "download/dm_local_file.h"
+#include "download/task/dm_local_file.h"
 #include "download/dm_result_copy.h"
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
 #include "download/page/dm_edit_task_dlg.h"
 #include "download/page/dm_group_dlg.h"

@@ -1,8 +1,8 @@
 // The Download tab and its dialogs for `./run screenshots`: tasks in several states, the
 // task dialog, the group dialogs and the wizard's pages.
 #include "app/options.h"
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
 #include "download/page/dm_edit_task_dlg.h"
 #include "download/page/dm_group_dlg.h"

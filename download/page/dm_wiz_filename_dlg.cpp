@@ -1,7 +1,7 @@
 #include "download/page/dm_wiz_filename_dlg.h"
 
 #include "app/error_reporting.h"
-#include "download/dm_new_task.h"
+#include "download/task/dm_new_task.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #include "download/page/dm_wiz_loader_dlg.h"
 
-#include "download/dm_wiz_loader.h"
+#include "download/wizard/dm_wiz_loader.h"
 #include "platform/window/window.h"
 #include "prefetch/page/page_window.h"
 

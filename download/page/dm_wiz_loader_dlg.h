@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/dm_wiz_item.h"
+#include "download/wizard/dm_wiz_item.h"
 #include "platform/base/types.h"
 
 #include <QDialog>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "download/dm_task_info.h"
-#include "download/dm_wiz_item.h"
-#include "download/dm_wiz_namer.h"
+#include "download/task/dm_task_info.h"
+#include "download/wizard/dm_wiz_item.h"
+#include "download/wizard/dm_wiz_namer.h"
 
 #include <QWizard>
 #include <QWizardPage>

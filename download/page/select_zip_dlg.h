@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/zip_file_info.h"
+#include "download/zip/zip_file_info.h"
 #include "platform/base/types.h"
 
 #include <QDialog>

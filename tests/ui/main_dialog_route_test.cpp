@@ -3,7 +3,7 @@
 
 #include "app/options.h"
 #include "app/ui_msg.h"
-#include "download/dm_task.h"
+#include "download/task/dm_task.h"
 #include "download/download_mgr.h"
 #include "resources/string_table.h"
 #include "ui/core/messages.h"

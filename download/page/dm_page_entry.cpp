@@ -10,9 +10,9 @@
 #include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
 #include "download/page/dm_task_list.h"
-#include "download/page/dm_view_zip_dlg.h"
-#include "download/page/dm_wiz_sheet.h"
-#include "download/page/select_zip_dlg.h"
+#include "download/page/zip/dm_view_zip_dlg.h"
+#include "download/page/wizard/dm_wiz_sheet.h"
+#include "download/page/zip/select_zip_dlg.h"
 #include "prefetch/page/run_modal.h"
 #include "ui/core/messages.h"
 

@@ -3,7 +3,7 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "platform/base/clock.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 #include "prefetch/loaders/base_loader.h"
 #include "prefetch/browser_event.h"
 #include "prefetch/filters/filter.h"

@@ -6,7 +6,7 @@
 #include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
 #include "platform/base/clock.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/thread.h"
 #include "tools/twdl_progress.h"

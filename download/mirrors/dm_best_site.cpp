@@ -6,7 +6,7 @@
 #include "download/loaders/dm_http_loader.h"
 #include "download/task/dm_task.h"
 #include "download/task/dm_texts.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 
 #include <cstdio>
 #include <strings.h>

@@ -3,7 +3,7 @@
 #include "app/url_helpers.h"
 #include "download/task/dm_file_name.h"
 #include "platform/base/text.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 
 bool NormalizeTaskUrl(std::string& url) {
     url = std::string(platform::TrimSpaces(url));

@@ -7,7 +7,7 @@
 #include "download/task/dm_texts.h"
 #include "download/zip/zip_file.h"
 #include "platform/base/clock.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 #include "platform/kernel/file.h"
 #include "platform/window/window.h"
 

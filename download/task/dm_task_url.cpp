@@ -1,6 +1,6 @@
 #include "download/task/dm_task_url.h"
 
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 
 #include <algorithm>
 #include <strings.h>

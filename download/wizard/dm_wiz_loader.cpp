@@ -4,7 +4,7 @@
 #include "download/task/dm_file_name.h"
 #include "platform/base/error.h"
 #include "platform/inet/internet.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/thread.h"
 #include "platform/window/window.h"

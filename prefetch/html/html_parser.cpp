@@ -1,7 +1,7 @@
 #include "prefetch/html/html_parser.h"
 
 #include "platform/base/text.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 #include "prefetch/html/parser.h"
 
 #include <algorithm>

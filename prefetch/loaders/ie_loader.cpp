@@ -1,7 +1,7 @@
 #include "prefetch/loaders/ie_loader.h"
 
 #include "platform/base/codepage.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 #include "prefetch/html/html_parser.h"
 
 #include <algorithm>

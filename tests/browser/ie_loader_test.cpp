@@ -3,7 +3,7 @@
 #include "prefetch/loaders/ie_loader.h"
 
 #include "platform/base/codepage.h"
-#include "platform/inet/url_cache.h"
+#include "platform/inet/cache/url_cache.h"
 #include "platform/kernel/file.h"
 #include "prefetch/queue/prefetch_url.h"
 #include "tests/fixtures/fixture_server.h"

@@ -4,7 +4,7 @@
 #include "browser/prefetcher_ie.h"
 
 #include "platform/base/clock.h"
-#include "platform/inet/url_cache.h"
+#include "platform/inet/cache/url_cache.h"
 #include "platform/kernel/file.h"
 #include "platform/window/window.h"
 #include "prefetch/loaders/base_loader.h"

@@ -1,8 +1,8 @@
-#include "platform/inet/http_request.h"
+#include "platform/inet/http/http_request.h"
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
-#include "platform/inet/curl_error.h"
+#include "platform/inet/curl/curl_error.h"
 #include "platform/inet/inet_error.h"
 #include "platform/inet/internet.h"
 #include "platform/inet/internet_connection.h"

@@ -1,11 +1,11 @@
 // The cache's files: who may read them, what planted files do to it, entries of any size.
-#include "platform/inet/url_cache.h"
+#include "platform/inet/cache/url_cache.h"
 
 #include "platform/base/error.h"
 #include "platform/base/home.h"
 #include "platform/base/text.h"
 #include "platform/inet/inet_error.h"
-#include "tests/platform/inet/cache_test_util.h"
+#include "tests/platform/inet/cache/cache_test_util.h"
 #include "tests/support/test_home.h"
 
 #include <cstdio>

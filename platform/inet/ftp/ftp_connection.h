@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/inet/ftp_client.h"
+#include "platform/inet/ftp/ftp_client.h"
 #include "platform/inet/internet_connection.h"
 
 namespace platform {

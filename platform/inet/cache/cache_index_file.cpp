@@ -1,4 +1,4 @@
-#include "platform/inet/cache_index_file.h"
+#include "platform/inet/cache/cache_index_file.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,15 +1,15 @@
-#include "platform/inet/url_cache.h"
+#include "platform/inet/cache/url_cache.h"
 
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/base/home.h"
 #include "platform/base/text.h"
-#include "platform/inet/cache_file.h"
-#include "platform/inet/cache_index.h"
-#include "platform/inet/cache_scan.h"
-#include "platform/inet/http_request.h"
+#include "platform/inet/cache/cache_file.h"
+#include "platform/inet/cache/cache_index.h"
+#include "platform/inet/cache/cache_scan.h"
+#include "platform/inet/http/http_request.h"
 #include "platform/inet/inet_error.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/inet/cache_index_file.h"
+#include "platform/inet/cache/cache_index_file.h"
 
 #include <cstdint>
 #include <mutex>

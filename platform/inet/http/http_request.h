@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/inet/cache_writer.h"
-#include "platform/inet/curl_transfer.h"
-#include "platform/inet/http_headers.h"
+#include "platform/inet/cache/cache_writer.h"
+#include "platform/inet/curl/curl_transfer.h"
+#include "platform/inet/http/http_headers.h"
 #include "platform/inet/internet_object.h"
-#include "platform/inet/transfer_pool.h"
-#include "platform/inet/url_cache.h"
+#include "platform/inet/http/transfer_pool.h"
+#include "platform/inet/cache/url_cache.h"
 
 #include <ctime>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "platform/inet/cache_scan.h"
+#include "platform/inet/cache/cache_scan.h"
 
-#include "platform/inet/cache_file.h"
+#include "platform/inet/cache/cache_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "platform/inet/cache_writer.h"
+#include "platform/inet/cache/cache_writer.h"
 
 #include "platform/base/clock.h"
-#include "platform/inet/url_cache.h"
+#include "platform/inet/cache/url_cache.h"
 
 namespace platform {
 

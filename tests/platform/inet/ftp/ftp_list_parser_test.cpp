@@ -1,4 +1,4 @@
-#include "platform/inet/ftp_list_parser.h"
+#include "platform/inet/ftp/ftp_list_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/inet/ftp_client.h"
+#include "platform/inet/ftp/ftp_client.h"
 
 #include "platform/base/error.h"
-#include "platform/inet/curl_error.h"
-#include "platform/inet/curl_transfer.h"
+#include "platform/inet/curl/curl_error.h"
+#include "platform/inet/curl/curl_transfer.h"
 #include "platform/inet/inet_error.h"
 #include "platform/inet/internet_connection.h"
 #include "platform/inet/last_response.h"

@@ -1,4 +1,4 @@
-#include "platform/inet/http_headers.h"
+#include "platform/inet/http/http_headers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/inet/cache_index.h"
+#include "platform/inet/cache/cache_index.h"
 
 #include <cstdint>
 #include <string>

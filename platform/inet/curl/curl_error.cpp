@@ -1,4 +1,4 @@
-#include "platform/inet/curl_error.h"
+#include "platform/inet/curl/curl_error.h"
 
 #include "platform/base/error.h"
 #include "platform/inet/inet_error.h"

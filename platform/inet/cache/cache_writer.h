@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/inet/cache_file.h"
+#include "platform/inet/cache/cache_file.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
-#include "platform/inet/url_cache.h"
+#include "platform/inet/cache/url_cache.h"
 
 #include "platform/base/clock.h"
 #include "platform/base/home.h"
-#include "tests/platform/inet/cache_test_util.h"
+#include "tests/platform/inet/cache/cache_test_util.h"
 #include "tests/platform/inet/inet_test_util.h"
 #include "tests/support/test_home.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/inet/curl_transfer.h"
+#include "platform/inet/curl/curl_transfer.h"
 
 #include <memory>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "platform/inet/cache_file.h"
+#include "platform/inet/cache/cache_file.h"
 
 #include "platform/base/clock.h"
 #include "platform/base/error.h"

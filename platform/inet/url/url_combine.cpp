@@ -1,5 +1,5 @@
 // Resolution of a relative reference against a base URL, as a browser does it.
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"

@@ -1,4 +1,4 @@
-#include "platform/inet/transfer_pool.h"
+#include "platform/inet/http/transfer_pool.h"
 
 #include <algorithm>
 

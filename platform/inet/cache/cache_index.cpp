@@ -1,4 +1,4 @@
-#include "platform/inet/cache_index.h"
+#include "platform/inet/cache/cache_index.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "platform/inet/ftp_list_parser.h"
+#include "platform/inet/ftp/ftp_list_parser.h"
 
 #include "platform/base/text.h"
-#include "platform/inet/http_headers.h"
+#include "platform/inet/http/http_headers.h"
 
 #include <cctype>
 

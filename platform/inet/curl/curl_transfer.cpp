@@ -1,4 +1,4 @@
-#include "platform/inet/curl_transfer.h"
+#include "platform/inet/curl/curl_transfer.h"
 
 #include "platform/base/clock.h"
 #include "platform/base/error.h"

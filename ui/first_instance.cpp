@@ -2,7 +2,7 @@
 
 #include "platform/base/error.h"
 #include "platform/window/window.h"
-#include "ui/core/messages.h"
+#include "pagekit/messages.h"
 
 CFirstInstance::Outcome CFirstInstance::Acquire() {
     if (!area_.Create(kAreaName, sizeof(platform::DWORD)))

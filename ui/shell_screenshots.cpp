@@ -4,7 +4,7 @@
 #include "platform/desktop/qt_countdown_dialog.h"
 #include "resources/string_table.h"
 #include "ui/about_dlg.h"
-#include "ui/core/screenshot_list.h"
+#include "pagekit/screenshot_list.h"
 #include "ui/splash_screen.h"
 #include "ui/toolbar_wnd.h"
 #include "ui/tray_menu.h"

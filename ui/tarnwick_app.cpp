@@ -5,7 +5,7 @@
 #include "platform/window/qt_loop.h"
 #include "resources/string_table.h"
 #include "ui/browser_install.h"
-#include "ui/core/messages.h"
+#include "pagekit/messages.h"
 #include "ui/first_instance.h"
 #include "ui/icons.h"
 #include "ui/splash_screen.h"

@@ -2,7 +2,7 @@
 
 #include "app/error_handler.h"
 #include "platform/window/window.h"
-#include "ui/core/main_dialog_api.h"
+#include "pagekit/main_dialog_api.h"
 #include "ui/page_list.h"
 #include "ui/task_bar.h"
 #include "ui/timer_pass.h"

@@ -5,9 +5,9 @@
 #include "app/lib_registry.h"
 #include "app/options.h"
 #include "ui/column_widths.h"
-#include "ui/core/base_page.h"
-#include "ui/core/messages.h"
-#include "ui/core/screen.h"
+#include "pagekit/base_page.h"
+#include "pagekit/messages.h"
+#include "pagekit/screen.h"
 #include "ui/placement.h"
 #include "ui/toolbar_wnd.h"
 

@@ -3,8 +3,8 @@
 #include "ui/tarnwick_dlg.h"
 
 #include "app/error_reporting.h"
-#include "ui/core/base_page.h"
-#include "ui/core/messages.h"
+#include "pagekit/base_page.h"
+#include "pagekit/messages.h"
 #include "ui/tw_tab_ctrl.h"
 
 #include <QSignalBlocker>

@@ -6,8 +6,8 @@
 #include "download/task/dm_task.h"
 #include "download/download_mgr.h"
 #include "platform/desktop/desktop.h"
-#include "ui/core/base_page.h"
-#include "ui/core/messages.h"
+#include "pagekit/base_page.h"
+#include "pagekit/messages.h"
 #include "ui/tray_menu.h"
 
 #include <QCursor>

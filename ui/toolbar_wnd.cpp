@@ -5,9 +5,9 @@
 #include "app/options.h"
 #include "platform/window/window.h"
 #include "resources/string_table.h"
-#include "ui/core/drop_target.h"
-#include "ui/core/messages.h"
-#include "ui/core/screen.h"
+#include "pagekit/drop_target.h"
+#include "pagekit/messages.h"
+#include "pagekit/screen.h"
 #include "ui/dropped_link_check.h"
 
 #include <QCloseEvent>

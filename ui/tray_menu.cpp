@@ -1,7 +1,7 @@
 #include "ui/tray_menu.h"
 
 #include "resources/string_table.h"
-#include "ui/core/messages.h"
+#include "pagekit/messages.h"
 
 namespace {
 QString Text(unsigned id) {

@@ -1,6 +1,6 @@
 #include "ui/tw_tab_ctrl.h"
 
-#include "ui/core/base_page.h"
+#include "pagekit/base_page.h"
 
 #include <QKeyEvent>
 

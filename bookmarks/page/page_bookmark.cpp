@@ -15,9 +15,9 @@
 #endif
 #include "prefetch/prefetcher.h"
 #include "resources/string_table.h"
-#include "ui/core/main_dialog_api.h"
-#include "ui/core/messages.h"
-#include "ui/core/splitter.h"
+#include "pagekit/main_dialog_api.h"
+#include "pagekit/messages.h"
+#include "pagekit/splitter.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -9,10 +9,10 @@
 #include "platform/base/clock.h"
 #include "platform/window/window.h"
 #include "prefetch/page/page_window.h"
-#include "ui/core/main_dialog_api.h"
-#include "ui/core/messages.h"
-#include "ui/core/splitter.h"
-#include "ui/core/splitter_position.h"
+#include "pagekit/main_dialog_api.h"
+#include "pagekit/messages.h"
+#include "pagekit/splitter.h"
+#include "pagekit/splitter_position.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -15,7 +15,7 @@
 #include "platform/desktop/desktop.h"
 #include "prefetch/page/run_modal.h"
 #include "resources/string_table.h"
-#include "ui/core/main_dialog_api.h"
+#include "pagekit/main_dialog_api.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -14,7 +14,7 @@
 #include "download/page/wizard/dm_wiz_sheet.h"
 #include "download/page/zip/select_zip_dlg.h"
 #include "prefetch/page/run_modal.h"
-#include "ui/core/messages.h"
+#include "pagekit/messages.h"
 
 #include <QApplication>
 #include <QProgressDialog>

@@ -13,8 +13,8 @@
 #include "download/page/wizard/dm_wiz_sheet.h"
 #include "platform/base/clock.h"
 #include "platform/kernel/file.h"
-#include "ui/core/messages.h"
-#include "ui/core/screenshot_list.h"
+#include "pagekit/messages.h"
+#include "pagekit/screenshot_list.h"
 
 #include <QRadioButton>
 #include <QTreeWidget>

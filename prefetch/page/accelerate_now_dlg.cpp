@@ -4,8 +4,8 @@
 #include "app/options.h"
 #include "prefetch/page/spin_edit.h"
 #include "resources/string_table.h"
-#include "ui/core/browser_presence.h"
-#include "ui/core/drop_target.h"
+#include "pagekit/browser_presence.h"
+#include "pagekit/drop_target.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

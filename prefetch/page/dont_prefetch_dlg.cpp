@@ -1,6 +1,6 @@
 #include "prefetch/page/dont_prefetch_dlg.h"
 
-#include "ui/core/drop_target.h"
+#include "pagekit/drop_target.h"
 
 #include <QLineEdit>
 

@@ -13,8 +13,8 @@
 #include "prefetch/queue/prefetch_root.h"
 #include "prefetch/prefetcher.h"
 #include "resources/string_table.h"
-#include "ui/core/main_dialog_api.h"
-#include "ui/core/messages.h"
+#include "pagekit/main_dialog_api.h"
+#include "pagekit/messages.h"
 
 #include <QAction>
 #include <QCheckBox>

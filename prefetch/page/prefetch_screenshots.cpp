@@ -4,7 +4,7 @@
 #include "prefetch/page/extension_dlg.h"
 #include "prefetch/page/page_prefetch.h"
 #include "prefetch/page/queue_tree.h"
-#include "ui/core/screenshot_list.h"
+#include "pagekit/screenshot_list.h"
 
 #include <QCheckBox>
 

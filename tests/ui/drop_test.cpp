@@ -3,8 +3,8 @@
 
 #include "platform/kernel/file.h"
 #include "tests/support/test_home.h"
-#include "ui/core/drop_target.h"
-#include "ui/core/messages.h"
+#include "pagekit/drop_target.h"
+#include "pagekit/messages.h"
 #include "ui/dropped_link_check.h"
 
 #include <QMimeData>

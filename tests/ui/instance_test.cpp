@@ -4,7 +4,7 @@
 #include "platform/window/remote_messenger.h"
 #include "platform/window/window.h"
 #include "tests/support/test_home.h"
-#include "ui/core/messages.h"
+#include "pagekit/messages.h"
 #include "ui/first_instance.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "download/task/dm_task.h"
 #include "download/download_mgr.h"
 #include "resources/string_table.h"
-#include "ui/core/messages.h"
+#include "pagekit/messages.h"
 #include "ui/tray_menu.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "app/lib_registry.h"
 #include "app/options.h"
 #include "resources/string_table.h"
-#include "ui/core/messages.h"
+#include "pagekit/messages.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include "platform/base/clock.h"
 #include "platform/desktop/recording_desktop.h"
 #include "platform/window/window.h"
-#include "ui/core/base_page.h"
+#include "pagekit/base_page.h"
 #include "ui/page_list.h"
 #include "ui/tarnwick_dlg.h"
 #include "ui/toolbar_wnd.h"

@@ -7,7 +7,7 @@
 #include "prefetch/page/run_modal.h"
 #include "prefetch/page/spin_edit.h"
 #include "resources/string_table.h"
-#include "ui/core/browser_presence.h"
+#include "pagekit/browser_presence.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -7,7 +7,7 @@
 #include "platform/desktop/desktop.h"
 #include "prefetch/page/spin_edit.h"
 #include "resources/string_table.h"
-#include "ui/core/drop_target.h"
+#include "pagekit/drop_target.h"
 
 #include <QApplication>
 #include <QCheckBox>

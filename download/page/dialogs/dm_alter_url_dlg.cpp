@@ -1,7 +1,7 @@
 #include "download/page/dialogs/dm_alter_url_dlg.h"
 
 #include "app/error_reporting.h"
-#include "ui/core/drop_target.h"
+#include "pagekit/drop_target.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -6,7 +6,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/kernel/file.h"
 #include "resources/string_table.h"
-#include "ui/core/drop_target.h"
+#include "pagekit/drop_target.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

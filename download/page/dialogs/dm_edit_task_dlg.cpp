@@ -14,7 +14,7 @@
 #include "download/page/zip/select_zip_dlg.h"
 #include "platform/base/clock.h"
 #include "prefetch/page/run_modal.h"
-#include "ui/core/drop_target.h"
+#include "pagekit/drop_target.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "download/page/dialogs/dm_alter_url_dlg.h"
 #include "download/page/zip/dm_view_zip_dlg.h"
 #include "download/page/zip/select_zip_dlg.h"
-#include "ui/core/screenshot_list.h"
+#include "pagekit/screenshot_list.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "download/page/dialogs/dm_login_group.h"
 #include "download/page/wizard/dm_wiz_loader_dlg.h"
 #include "prefetch/page/run_modal.h"
-#include "ui/core/drop_target.h"
+#include "pagekit/drop_target.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "download/page/zip/dm_view_zip_dlg.h"
 
-#include "ui/core/drop_target.h"
+#include "pagekit/drop_target.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "download/page/zip/select_zip_dlg.h"
 
 #include "platform/window/window.h"
-#include "ui/core/messages.h"
+#include "pagekit/messages.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -14,8 +14,8 @@
 #include "platform/base/clock.h"
 #include "prefetch/page/spin_edit.h"
 #include "tests/fixtures/fixture_server.h"
-#include "ui/core/messages.h"
-#include "ui/core/splitter.h"
+#include "pagekit/messages.h"
+#include "pagekit/splitter.h"
 
 #include <QAction>
 #include <QCheckBox>

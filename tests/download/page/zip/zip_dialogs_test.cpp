@@ -5,7 +5,7 @@
 #include "platform/desktop/recording_desktop.h"
 #include "platform/window/window.h"
 #include "tests/prefetch/page/qt_test_support.h"
-#include "ui/core/messages.h"
+#include "pagekit/messages.h"
 
 #include <QLineEdit>
 #include <QPushButton>

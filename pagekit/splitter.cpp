@@ -1,4 +1,4 @@
-#include "ui/core/splitter.h"
+#include "pagekit/splitter.h"
 
 #include "platform/window/window.h"
 

@@ -1,4 +1,4 @@
-#include "ui/core/screen.h"
+#include "pagekit/screen.h"
 
 #include "app/ui_helpers.h"
 

@@ -1,4 +1,4 @@
-#include "ui/core/button_ex.h"
+#include "pagekit/button_ex.h"
 
 #include <QPainter>
 #include <QPolygon>

@@ -1,4 +1,4 @@
-#include "ui/core/splitter_position.h"
+#include "pagekit/splitter_position.h"
 
 #include "app/lib_registry.h"
 

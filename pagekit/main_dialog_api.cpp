@@ -1,4 +1,4 @@
-#include "ui/core/main_dialog_api.h"
+#include "pagekit/main_dialog_api.h"
 
 namespace {
 CMainDialogApi* g_mainDialog = nullptr;

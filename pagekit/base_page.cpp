@@ -1,4 +1,4 @@
-#include "ui/core/base_page.h"
+#include "pagekit/base_page.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "ui/core/drop_target.h"
+#include "pagekit/drop_target.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

@@ -1,4 +1,4 @@
-#include "ui/core/browser_presence.h"
+#include "pagekit/browser_presence.h"
 
 #include "app/lib_registry.h"
 

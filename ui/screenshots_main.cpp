@@ -10,10 +10,10 @@
 #include "tools/demo/site_server.h"
 #include "pagekit/base_page.h"
 #include "pagekit/screenshot_list.h"
-#include "ui/first_instance.h"
-#include "ui/tarnwick_app.h"
-#include "ui/tarnwick_dlg.h"
-#include "ui/tw_tab_ctrl.h"
+#include "ui/startup/first_instance.h"
+#include "ui/startup/tarnwick_app.h"
+#include "ui/main_dialog/tarnwick_dlg.h"
+#include "ui/main_dialog/tw_tab_ctrl.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -16,7 +16,7 @@
 #include "ui/version.h"
 
 #ifdef TW_HAVE_PREFETCH_PAGE
-#include "prefetch/page/accelerate_now_dlg.h"
+#include "prefetch/page/dialogs/accelerate_now_dlg.h"
 #endif
 #ifdef TW_HAVE_OPTIONS_DLG
 #include "ui/options/options_dlg.h"

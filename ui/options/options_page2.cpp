@@ -2,8 +2,8 @@
 
 #include "app/error_reporting.h"
 #include "app/options.h"
-#include "prefetch/page/dont_prefetch_dlg.h"
-#include "prefetch/page/extension_dlg.h"
+#include "prefetch/page/dialogs/dont_prefetch_dlg.h"
+#include "prefetch/page/dialogs/extension_dlg.h"
 #include "prefetch/page/run_modal.h"
 #include "prefetch/page/spin_edit.h"
 #include "resources/string_table.h"

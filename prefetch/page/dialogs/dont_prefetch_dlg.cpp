@@ -1,4 +1,4 @@
-#include "prefetch/page/dont_prefetch_dlg.h"
+#include "prefetch/page/dialogs/dont_prefetch_dlg.h"
 
 #include "pagekit/drop_target.h"
 

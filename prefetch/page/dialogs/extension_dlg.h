@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prefetch/page/entry_dlg.h"
+#include "prefetch/page/dialogs/entry_dlg.h"
 
 /// "Add extension": asks for a file extension to prefetch.
 class CExtensionDlg : public CEntryDlg {

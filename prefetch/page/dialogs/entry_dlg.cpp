@@ -1,4 +1,4 @@
-#include "prefetch/page/entry_dlg.h"
+#include "prefetch/page/dialogs/entry_dlg.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "prefetch/page/accelerate_now_dlg.h"
+#include "prefetch/page/dialogs/accelerate_now_dlg.h"
 
 #include "app/error_reporting.h"
 #include "app/options.h"

@@ -1,7 +1,7 @@
 // The Favorites tab: construction, layout, settings, data and the messages it receives.
 #include "bookmarks/page/page_bookmark.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/lib_registry.h"
 #include "app/options.h"
 #include "app/ui_msg.h"

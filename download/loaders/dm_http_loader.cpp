@@ -1,6 +1,6 @@
 #include "download/loaders/dm_http_loader.h"
 
-#include "app/wininet_error_text.h"
+#include "app/errors/wininet_error_text.h"
 #include "platform/base/codepage.h"
 #include "platform/base/text.h"
 

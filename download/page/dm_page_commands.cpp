@@ -1,7 +1,7 @@
 // The commands of the Download tab: buttons, context menu and keys.
 #include "download/page/dm_page.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "download/task/dm_local_file.h"
 #include "download/dm_result_copy.h"
 #include "download/task/dm_task.h"

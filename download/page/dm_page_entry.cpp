@@ -2,7 +2,7 @@
 // the wizard, and the notices of finished tasks.
 #include "download/page/dm_page.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "download/task/dm_file_name.h"
 #include "download/task/dm_new_task.h"

@@ -1,6 +1,6 @@
 #include "download/wizard/dm_wiz_loader.h"
 
-#include "app/wininet_error_text.h"
+#include "app/errors/wininet_error_text.h"
 #include "download/task/dm_file_name.h"
 #include "platform/base/error.h"
 #include "platform/inet/internet.h"

@@ -1,6 +1,6 @@
 #include "prefetch/loaders/http_loader.h"
 
-#include "app/wininet_error_text.h"
+#include "app/errors/wininet_error_text.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/inet/inet_error.h"

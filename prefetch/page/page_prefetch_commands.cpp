@@ -2,7 +2,7 @@
 // messages the main dialog routes to it.
 #include "prefetch/page/page_prefetch.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "app/url_helpers.h"

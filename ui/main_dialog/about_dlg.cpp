@@ -1,6 +1,6 @@
 #include "ui/main_dialog/about_dlg.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/lib_registry.h"
 #include "platform/desktop/launcher.h"
 #include "resources/string_table.h"

@@ -1,6 +1,6 @@
 #include "ui/main_dialog/tarnwick_dlg.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "browser/ns/page/ns_handler_dialog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/error_handler.h"
+#include "app/errors/error_handler.h"
 #include "platform/window/window.h"
 #include "pagekit/main_dialog_api.h"
 #include "ui/main_dialog/page_list.h"

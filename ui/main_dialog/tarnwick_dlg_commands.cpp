@@ -1,7 +1,7 @@
 // The commands of the tray menu and the toolbar, and the modal dialogs they open.
 #include "ui/main_dialog/tarnwick_dlg.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "platform/desktop/desktop.h"
 #include "prefetch/prefetcher.h"

@@ -2,7 +2,7 @@
 // the window first paints, so the window comes up without waiting for pages nobody sees yet.
 #include "ui/main_dialog/tarnwick_dlg.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "pagekit/base_page.h"
 #include "pagekit/messages.h"
 #include "ui/main_dialog/tw_tab_ctrl.h"

@@ -1,6 +1,6 @@
 #include "ui/options/options_page2.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "prefetch/page/dialogs/dont_prefetch_dlg.h"
 #include "prefetch/page/dialogs/extension_dlg.h"

@@ -1,6 +1,6 @@
 #include "ui/options/options_page3.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "app/url_helpers.h"
 #include "platform/base/error.h"

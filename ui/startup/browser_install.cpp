@@ -1,6 +1,6 @@
 #include "ui/startup/browser_install.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "browser/helper_install.h"
 #include "resources/string_table.h"
 

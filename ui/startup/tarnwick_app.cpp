@@ -1,6 +1,6 @@
 #include "ui/startup/tarnwick_app.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "platform/window/qt_loop.h"
 #include "resources/string_table.h"

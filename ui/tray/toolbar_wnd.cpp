@@ -1,6 +1,6 @@
 #include "ui/tray/toolbar_wnd.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/lib_registry.h"
 #include "app/options.h"
 #include "platform/window/window.h"

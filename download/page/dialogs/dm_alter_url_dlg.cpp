@@ -1,6 +1,6 @@
 #include "download/page/dialogs/dm_alter_url_dlg.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "pagekit/drop_target.h"
 
 #include <QDialogButtonBox>

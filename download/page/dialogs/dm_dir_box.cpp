@@ -1,6 +1,6 @@
 #include "download/page/dialogs/dm_dir_box.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "download/task/dm_dir_history.h"
 #include "platform/base/error.h"
 #include "platform/desktop/desktop.h"

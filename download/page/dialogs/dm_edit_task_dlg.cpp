@@ -1,6 +1,6 @@
 #include "download/page/dialogs/dm_edit_task_dlg.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "download/task/dm_new_task.h"
 #include "download/task/dm_task.h"

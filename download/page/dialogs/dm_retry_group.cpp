@@ -1,6 +1,6 @@
 #include "download/page/dialogs/dm_retry_group.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "prefetch/page/spin_edit.h"
 
 #include <QGridLayout>

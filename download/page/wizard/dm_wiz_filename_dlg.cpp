@@ -1,6 +1,6 @@
 #include "download/page/wizard/dm_wiz_filename_dlg.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "download/task/dm_new_task.h"
 
 #include <QDialogButtonBox>

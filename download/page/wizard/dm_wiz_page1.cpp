@@ -1,6 +1,6 @@
 #include "download/page/wizard/dm_wiz_page1.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "app/url_helpers.h"
 #include "download/page/dialogs/dm_login_group.h"

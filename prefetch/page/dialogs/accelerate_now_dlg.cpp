@@ -1,6 +1,6 @@
 #include "prefetch/page/dialogs/accelerate_now_dlg.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "prefetch/page/spin_edit.h"
 #include "resources/string_table.h"

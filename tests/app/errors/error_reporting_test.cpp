@@ -1,4 +1,4 @@
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 
 #include "platform/base/error.h"
 #include "platform/desktop/countdown_box.h"

@@ -1,4 +1,4 @@
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 
 #include "app/timeout_box.h"
 #include "platform/base/error.h"

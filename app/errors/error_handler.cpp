@@ -1,4 +1,4 @@
-#include "app/error_handler.h"
+#include "app/errors/error_handler.h"
 
 #include "platform/base/error.h"
 #include "resources/string_table.h"

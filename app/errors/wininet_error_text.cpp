@@ -1,4 +1,4 @@
-#include "app/wininet_error_text.h"
+#include "app/errors/wininet_error_text.h"
 
 #include "platform/base/error.h"
 #include "platform/inet/inet_error.h"

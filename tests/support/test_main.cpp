@@ -23,13 +23,13 @@ int main(int argc, char** argv) {
         setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
         // The working directory is a folder of its own, so that a path taken relative to it
         // still differs from one below the home.
-        const std::string user = home + "/user", run = home + "/run";
+        const std::string user = home + "/user", cwd = home + "/cwd";
         std::error_code ec;
         std::filesystem::create_directories(user, ec);
-        std::filesystem::create_directories(run, ec);
+        std::filesystem::create_directories(cwd, ec);
         setenv("HOME", user.c_str(), 1);
         unsetenv("XDG_DOWNLOAD_DIR");
-        if (ec || chdir(run.c_str()) != 0)
+        if (ec || chdir(cwd.c_str()) != 0)
             return 2;
         ownHome = true;
     }

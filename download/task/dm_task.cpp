@@ -299,9 +299,13 @@ void CDmTask::SetAlternativeUrls(const CDmTaskUrlArray& urls, const std::string&
 
 std::string CDmTask::GetResultPath() {
     platform::Lock guard(lock);
-    if (localFile.empty()) {
+    // A task named only by its file saves to the download folder too, never to wherever
+    // the program happens to run.
+    if (localFile.empty() || localDir.empty()) {
         localDir = TheOptions().dmDownloadDirectory;
         platform::CreateDirectories(localDir);
+    }
+    if (localFile.empty()) {
         char fallback[32];
         std::snprintf(fallback, sizeof fallback, "%d.dat", id);
         localFile = url.empty() ? fallback : MakeSafeFileName(FileNameOfUrl(url), fallback);

@@ -97,8 +97,8 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     /// Replaces the alternative URLs by a copy of `urls`; a non-empty `defaultUrl` becomes
     /// the task's URL.
     void SetAlternativeUrls(const CDmTaskUrlArray& urls, const std::string& defaultUrl);
-    /// The full path of the result file; fills in the directory and a safe name first when
-    /// no name is set yet.
+    /// The full path of the result file; fills in the download directory and a safe name
+    /// first when no name is set yet, and the download directory when no folder is.
     std::string GetResultPath();
     /// Path of one of the task's data files ("dat", "zh", "log").
     std::string GetDataPath(const char* extension) const;

@@ -85,6 +85,11 @@ HttpRequest::HttpRequest(std::shared_ptr<const InternetConnection> connection, s
 
 HttpRequest::~HttpRequest() {
     cacheWriter_.Abandon();
+    // Some servers send a body after the head of a HEAD reply. The next request on that
+    // connection would take those bytes for its own reply, so the connection closes with
+    // the request unless the reply announced that no body follows.
+    if (verb_ == "HEAD" && !AnnouncesNoBody())
+        slot_.reset();
     // The handles forget this request's header list and callbacks before the list goes.
     connection_->Session().Pool().Give(std::move(slot_));
     if (headerList_)
@@ -240,6 +245,18 @@ bool HttpRequest::FailFromTransfer() {
         return Fail(callbackError_);
     DWORD error = InternetErrorFromCurl(transfer_.Result());
     return Fail(error ? error : ERROR_HTTP_INVALID_SERVER_RESPONSE);
+}
+
+bool HttpRequest::AnnouncesNoBody() const {
+    if (!head_.IsComplete())
+        return false;
+    const int code = head_.StatusCode();
+    if (code < 200 || code == 204 || code == 304)
+        return true;
+    std::string value;
+    unsigned long long length = 0;
+    return !head_.Find("Transfer-Encoding", value) && head_.Find("Content-Length", value) &&
+           HttpResponseHeaders::ParseNumber(value, length) && length == 0;
 }
 
 bool HttpRequest::IsFinalHead() const {

@@ -23,7 +23,8 @@ class InternetConnection;
 /// The body arrives into a bounded buffer; when the buffer is full the transfer pauses
 /// until the caller reads, so a slow reader never makes memory grow. The transfer handles
 /// and the buffer come from the session's pool and go back to it when the request is
-/// closed, so the next request to the server reuses the connection.
+/// closed, so the next request to the server reuses the connection (not after a HEAD whose
+/// reply announced a body: a server may send it anyway).
 class HttpRequest : public InternetObject {
   public:
     /// Most body bytes held between the network and the reader.
@@ -61,6 +62,9 @@ class HttpRequest : public InternetObject {
     size_t TakeHeader(const char* data, size_t size);
     size_t TakeBody(const char* data, size_t size);
     bool IsFinalHead() const;
+    /// Whether the reply's head says that no body follows it (an empty length, or a status
+    /// that never has one).
+    bool AnnouncesNoBody() const;
     bool Configure();
     bool FailFromTransfer();
     void StartCaching();

@@ -106,3 +106,22 @@ TEST_F(DmTask, SnapshotsArePostedToTheWindowAndLogEntriesAnnounced) {
     EXPECT_EQ(log[errorLine], 'E');
     EXPECT_EQ(log[0], 'I');
 }
+
+TEST_F(DmTask, ResultPathIsInTheDownloadDirectoryUnlessTheTaskNamesAFolder) {
+    struct Case {
+        std::string dir, file, expected;
+    };
+    const std::string own = tw::test::MakeTempDir("own");
+    const Case cases[] = {
+        {"", "", downloadDir + "/f"},
+        {"", "part.zip", downloadDir + "/part.zip"}, // never the working directory
+        {own, "part.zip", own + "/part.zip"},
+        {own, "", downloadDir + "/f"},
+    };
+    for (const Case& c : cases) {
+        auto task = NewTask(5);
+        task->SetLocalDir(c.dir);
+        task->SetLocalFile(c.file);
+        EXPECT_EQ(task->GetResultPath(), c.expected) << "[" << c.dir << "] [" << c.file << "]";
+    }
+}

@@ -167,6 +167,10 @@ class CTarnwickDlg : public QWidget,
     void StartBrowser(bool registered, const std::string& path, const std::string& missingText);
     void StartInternetExplorer();
     void StartNetscape();
+    /// Chromium or Firefox ("chromium", "firefox") through its application entry.
+    void StartWebBrowser(const std::string& key);
+    /// Offers in the tray menu the browsers that are installed now.
+    void ShowTrayBrowsers();
     void UpdateTrayTexts();
     void HideToTray();
     void OnDisplayChange();

@@ -15,6 +15,7 @@
 #include "ui/options/options_page3.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -542,6 +543,42 @@ TEST(OptionsBrowserTest, Default_browser_follows_presence_and_the_disable_boxes)
         EXPECT_EQ(page->IeDisable()->isEnabled(), c.ieBox);
         EXPECT_EQ(page->NsDisable()->isEnabled(), c.nsBox);
     }
+}
+
+TEST(OptionsBrowserTest, Chromium_and_Firefox_rows_follow_their_desktop_entries) {
+    CTestApp app;
+    const std::string share = tw::test::MakeTempDir("share");
+    std::filesystem::create_directories(share + "/applications");
+    setenv("XDG_DATA_HOME", share.c_str(), 1);
+    setenv("XDG_DATA_DIRS", tw::test::MakeTempDir("no-share").c_str(), 1);
+    platform::RegDeleteTree(platform::HKEY_CLASSES_ROOT, "InternetExplorer.Application");
+    platform::RegDeleteTree(platform::HKEY_CLASSES_ROOT, "Netscape.Network.1");
+    RegisterClass("Netscape.Network.1");
+    const auto rows = [](const COptionsPage2& page) {
+        std::string shown;
+        for (const QLabel* label : page.WebBrowserLabels())
+            shown += label->text().toStdString() + (label->isEnabled() ? " on; " : " off; ");
+        shown += page.WebDisable()->isEnabled() ? "Disable on" : "Disable off";
+        shown += page.IeRadio()->isHidden() ? ", IE hidden" : ", IE shown";
+        shown += page.NsRadio()->isHidden() ? ", NS hidden" : ", NS shown";
+        return shown;
+    };
+    COptions options;
+    {
+        COptionsDlg dialog(options, 1);
+        EXPECT_EQ(rows(*static_cast<COptionsPage2*>(dialog.Page(1))),
+                  "Chromium (not installed) off; Firefox (not installed) off; Disable off, "
+                  "IE hidden, NS shown");
+    }
+    std::ofstream(share + "/applications/firefox-esr.desktop")
+        << "[Desktop Entry]\nName=Firefox ESR\nExec=/bin/true %u\n";
+    {
+        COptionsDlg dialog(options, 1);
+        EXPECT_EQ(rows(*static_cast<COptionsPage2*>(dialog.Page(1))),
+                  "Chromium (not installed) off; Firefox ESR on; Disable on, IE hidden, NS shown");
+    }
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_DATA_DIRS");
 }
 
 TEST_F(OptionsDlgTest, Disabling_the_default_browser_makes_the_other_the_default) {

@@ -156,6 +156,9 @@ class CTarnwickDlg : public QWidget,
     void OnTrayMessage(platform::WPARAM id, platform::LPARAM mouse);
     void OnConnection(platform::WPARAM event, platform::LPARAM up);
     void OnDroppedLink(platform::WPARAM code, platform::LPARAM record);
+    /// Shows the main window with the page's tab in front: what a command sends there
+    /// stays in view.
+    void BringPageForward(PageKind kind);
     bool ForwardToPage(PageKind kind, platform::UINT message, platform::WPARAM wParam,
                        platform::LPARAM lParam);
 

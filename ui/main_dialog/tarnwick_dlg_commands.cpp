@@ -84,6 +84,7 @@ void CTarnwickDlg::OnCommand(platform::UINT id) {
         ShowTrayMenu();
         break;
     case cmd::ToolbarDownload:
+        BringPageForward(PageKind::Download);
         ForwardToPage(PageKind::Download, WM_COMMAND, cmd::DownloadNew, 0);
         break;
     case cmd::ToolbarAccelerate:
@@ -93,6 +94,7 @@ void CTarnwickDlg::OnCommand(platform::UINT id) {
         ShowMain(true);
         break;
     case cmd::ToolbarViewZip:
+        BringPageForward(PageKind::Download);
         ForwardToPage(PageKind::Download, WM_COMMAND, cmd::ViewZip, 0);
         break;
     default:

@@ -391,7 +391,9 @@ void CPageBookmark::SaveSettings() {
         registry.WriteNumber("SplitterY", static_cast<uint32_t>(std::max(0, splitY)));
         registry.WriteNumber("SplitterX", static_cast<uint32_t>(std::max(0, splitX)));
     }
-    MainDialog()->SaveColumnWidths(key + "\\HistoryList", *history->header());
+    // Widths that follow the list are not kept: stored, they would stop following it.
+    if (historyWidthsKept)
+        MainDialog()->SaveColumnWidths(key + "\\HistoryList", *history->header());
 }
 
 void CPageBookmark::LoadSettings() {
@@ -403,8 +405,8 @@ void CPageBookmark::LoadSettings() {
             registry.ReadNumber("SplitterY", y) && registry.ReadNumber("SplitterX", x)) {
             splitY = static_cast<int>(std::min<uint32_t>(y, 100000));
             splitX = static_cast<int>(std::min<uint32_t>(x, 100000));
-            MainDialog()->LoadColumnWidths(key + "\\HistoryList", *history->header());
-            historyWidthsKept = true;
+            if (MainDialog()->LoadColumnWidths(key + "\\HistoryList", *history->header()))
+                historyWidthsKept = true;
         }
     }
     UpdateLayout();

@@ -82,7 +82,7 @@ class CTarnwickDlg : public QWidget,
     platform::HWND MainWindowHandle() const override { return Handle(); }
     void PostCommand(platform::UINT command) override;
     void SaveColumnWidths(const std::string& key, QHeaderView& header) override;
-    void LoadColumnWidths(const std::string& key, QHeaderView& header) override;
+    bool LoadColumnWidths(const std::string& key, QHeaderView& header) override;
     std::string LayoutKey() const override;
 
     platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,

@@ -345,6 +345,26 @@ TEST_F(DmPageTest, OpenAndCopyTellWhyTheyCannot) {
     EXPECT_EQ(ReadFile(downloadDir + "/a.txt"), "payload");
 }
 
+TEST(DmLogListTest, TimeColumnOfALogLoadedWhileHiddenFitsOnceShown) {
+    CTestApp app;
+    const std::string path = MakeTempDir("log") + "/00000002.log";
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "ISun Jan  3 06:47:34 2027\tOpening session\n";
+    WriteFile(path, text);
+    // As on the Download tab: loaded before the page is laid out, shown later.
+    QWidget pane;
+    auto* list = new CDmLogList(&pane);
+    list->hide();
+    list->Load(path);
+    pane.resize(400, 200);
+    list->setGeometry(0, 0, 400, 200);
+    pane.show();
+    list->show();
+    const int needed = list->fontMetrics().horizontalAdvance("Sun Jan  3 06:47:34 2027");
+    EXPECT_GE(list->columnWidth(0), needed);
+}
+
 TEST(DmLogListTest, ErrorEntriesAreRedAndLinesWithoutATabHaveNoTime) {
     CTestApp app;
     const std::string path = MakeTempDir("log") + "/00000001.log";

@@ -19,6 +19,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr unsigned kOptimizeFailed = 300;
@@ -205,6 +207,18 @@ void CPageOptimizer::OnMinute() {
     RefreshHosts();
 }
 
+namespace {
+
+/// Whether the path names a regular file itself (a symbolic link is not followed): only
+/// such a file may be given the user's access right, since a grant on a link would reach
+/// whatever file it points to.
+bool IsPlainFile(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
 void CPageOptimizer::RefreshHosts() {
     const std::string path = TheOptions().hostsFile;
     hostsFile_->setText(tr("Hosts file: %1").arg(QString::fromStdString(path)));
@@ -212,11 +226,16 @@ void CPageOptimizer::RefreshHosts() {
     const std::string problem = hosts_->GetAccessProblem();
     if (!TheOptions().useHostsOptimizer) {
         state = tr("The hosts optimizer is off (Options, \"Optimize hosts file\").");
-    } else if (!problem.empty()) {
+    } else if (!problem.empty() && IsPlainFile(path)) {
         state = tr("Host names are not cached, because the program may not write the hosts "
                    "file: %1\nThe command that grants it:\n%2")
                     .arg(QString::fromStdString(problem),
                          QString::fromStdString(HostsGrantCommand(path)));
+        shownHostsState_ = state;
+    } else if (!problem.empty()) {
+        state = tr("Host names are not cached, because the program may not write the hosts "
+                   "file: %1\nChoose a regular file as the hosts file (Options, Optimize).")
+                    .arg(QString::fromStdString(problem));
         shownHostsState_ = state;
     } else if (!platform::FileExists(path)) {
         state = tr("No host name is kept in the hosts file yet.");

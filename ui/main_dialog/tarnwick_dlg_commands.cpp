@@ -3,6 +3,7 @@
 
 #include "app/errors/error_reporting.h"
 #include "app/options.h"
+#include "optimize/hosts_thread.h"
 #include "platform/desktop/browser_finder.h"
 #include "platform/desktop/desktop.h"
 #include "prefetch/prefetcher.h"
@@ -275,9 +276,18 @@ void CTarnwickDlg::OnOptions() {
     lastOptionsPage_ = dialog.ActivePage();
     if (result != QDialog::Accepted)
         return;
+    const std::string hostsFile = TheOptions().hostsFile;
+    const bool hostsOptimizer = TheOptions().useHostsOptimizer != 0;
     TheOptions().AssignFrom(dialog.Result());
     mayWriteOptions_ = true; // the user has chosen: from now on the settings are written
     SaveOptions();
     ApplySettings();
+    // The hosts worker reads its file's name as it starts.
+    if (engineStarted_ && (TheOptions().hostsFile != hostsFile ||
+                           (TheOptions().useHostsOptimizer != 0) != hostsOptimizer)) {
+        TheHostsThread().Stop();
+        if (TheOptions().useHostsOptimizer)
+            StartHostsThread();
+    }
 #endif
 }

@@ -15,6 +15,7 @@
 #endif
 #include "prefetch/prefetcher.h"
 #include "resources/string_table.h"
+#include "pagekit/empty_hint.h"
 #include "pagekit/main_dialog_api.h"
 #include "pagekit/messages.h"
 #include "pagekit/splitter.h"
@@ -79,19 +80,6 @@ class PrefetcherRefresher : public IBookmarkRefresher {
     }
 };
 
-QLabel* Hint(QWidget* viewport, const QString& text) {
-    auto* label = new QLabel(text, viewport);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setEnabled(false);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Laid out by the viewport itself, so the text follows every resize of the list.
-    auto* layout = new QVBoxLayout(viewport);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(label);
-    return label;
-}
-
 } // namespace
 
 QString CPageBookmark::Title() {
@@ -117,9 +105,9 @@ CPageBookmark::CPageBookmark(QWidget* parent, const std::string& dataDirectory)
     treeLabel->setBuddy(tree);
     contentsLabel->setBuddy(list);
     historyLabel->setBuddy(history);
-    listHint = Hint(list->viewport(), tr("Empty folder: drag links here from a browser, "
+    listHint = AddEmptyHint(list->viewport(), tr("Empty folder: drag links here from a browser, "
                                          "press Insert, or Import your bookmarks."));
-    historyHint = Hint(history->viewport(),
+    historyHint = AddEmptyHint(history->viewport(),
                        tr("The pages you open in your browser are counted here. Drag one onto "
                           "a folder to keep it."));
     BuildMenus();

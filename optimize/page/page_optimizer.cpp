@@ -6,6 +6,7 @@
 #include "optimize/hosts_thread.h"
 #include "optimize/tcpip_optimizator.h"
 #include "platform/kernel/file.h"
+#include "pagekit/empty_hint.h"
 #include "resources/string_table.h"
 
 #include <QGridLayout>
@@ -113,6 +114,8 @@ QWidget* CPageOptimizer::BuildTcpip() {
     adapters_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     auto* listLabel = new QLabel(tr("Dialup Adapters"));
     listLabel->setBuddy(adapters_);
+    adaptersHint_ = AddEmptyHint(adapters_->viewport(),
+                                 tr("No dial-up (PPP) adapter is set up on this computer."));
     auto* list = new QVBoxLayout;
     list->addWidget(listLabel);
     list->addWidget(adapters_, 1);
@@ -169,6 +172,7 @@ void CPageOptimizer::FillAdapters() {
         row->setText(0, QString::fromStdString(adapter->name));
         row->setText(1, SettingText(adapter->mtu));
     }
+    adaptersHint_->setVisible(adapters_->topLevelItemCount() == 0);
     adapters_->resizeColumnToContents(0);
     adapters_->resizeColumnToContents(1);
     if (adapters_->columnWidth(1) < kMinMtuColumnWidth)

@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr int kMargin = 8;
 constexpr int kBar = 8;
 constexpr uint32_t kHitsChanged = 1024;
 
@@ -329,12 +328,13 @@ void CPageBookmark::UpdateLayout() {
     up->setGeometry(listRight - 2 * buttonWidth - 8, rowTop, buttonWidth, rowHeight);
     const int statusHeight = status->fontMetrics().height() + 4;
     status->setGeometry(L, y + 1, std::max(0, listRight - L), statusHeight);
-    hbar->setGeometry(L, y + 1 + statusHeight + 1, std::max(0, W - 8 - L), kBar);
+    hbar->setGeometry(L, y + 1 + statusHeight + 1, std::max(0, W - kMargin - L), kBar);
     const int labelTop = y + statusHeight + 2 + kBar + 2;
     historyLabel->setGeometry(L, labelTop, historyLabel->sizeHint().width(),
                               historyLabel->sizeHint().height());
     const int historyTop = labelTop + historyLabel->sizeHint().height() + 2;
-    history->setGeometry(L, historyTop, std::max(0, W - 8 - L), std::max(0, H - 8 - historyTop));
+    history->setGeometry(L, historyTop, std::max(0, W - kMargin - L),
+                         std::max(0, H - kMargin - historyTop));
     if (!historyWidthsKept)
         history->SetDefaultWidths();
     UpdateEmptyHints();

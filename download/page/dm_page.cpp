@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kMargin = 6;
 constexpr int kBarHeight = 6;
 constexpr int kMinListHeight = 20;
 constexpr int kMinBelowSplitter = 20;

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -68,13 +67,7 @@ CPageModem::CPageModem(QWidget* parent, const CModemMonitor* monitor)
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(state_);
     layout->addWidget(chartBox, 1);
-    auto* area = new QScrollArea(this);
-    area->setWidget(content);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(area);
+    SetScrolledContent(content);
     Refresh();
 }
 

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -65,17 +64,10 @@ CPageOptimizer::CPageOptimizer(QWidget* parent, std::unique_ptr<CTcpipOptimizato
       hosts_(hosts != nullptr ? hosts : &TheHostsThread()) {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(BuildTcpip(), 1);
     layout->addWidget(BuildHosts());
 
-    auto* area = new QScrollArea(this);
-    area->setWidget(content);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(area);
+    SetScrolledContent(content);
     RefreshTcpip();
     RefreshHosts();
 }

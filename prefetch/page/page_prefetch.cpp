@@ -26,7 +26,6 @@ namespace {
 
 constexpr unsigned kPauseText = 107;  // "&Pause"
 constexpr unsigned kResumeText = 108; // "&Resume"
-constexpr int kMargin = 6;
 constexpr int kBarHeight = 8;
 constexpr int kMinTreeHeight = 34;
 constexpr int kMinBelowSplitter = 50;

@@ -91,7 +91,7 @@ void CDmTaskList::SizeColumns() {
     QHeaderView* columns = header();
     columns->setStretchLastSection(false);
     columns->setMinimumSectionSize(fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
-    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
     for (int i = 0; i < kColumns; ++i) {
         const int text = fontMetrics().horizontalAdvance(samples[i]);
         const int label = fontMetrics().horizontalAdvance(headerItem()->text(i));

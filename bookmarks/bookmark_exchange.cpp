@@ -124,9 +124,11 @@ bool CBookmarkExchange::ExportFolder(const std::string& directory) {
 }
 
 bool CBookmarkExchange::WriteNetscape(const std::string& path, unsigned textId) {
-    // The browser's own file is kept once as ".bak"; an existing backup is left alone.
-    platform::MoveFile(path, BackupPath(path));
-    if (!platform::WriteWholeFile(path, CNetscapeFile::Write(root)))
+    // The browser's own file is kept once as ".bak"; an existing backup is left alone. It is
+    // copied rather than moved, so that the new file replaces the old one in place and keeps
+    // its access rights (a profile's bookmarks are its owner's only).
+    platform::CopyFile(path, BackupPath(path), true);
+    if (!platform::WriteWholeFile(path, CNetscapeFile::Write(root, &report)))
         return Fail(textId, platform::ErrorText(platform::GetLastError()) + ": '" + path + "'");
     return true;
 }
@@ -152,7 +154,7 @@ bool CBookmarkExchange::ExportNetscape4(const std::vector<std::string>& profiles
 }
 
 bool CBookmarkExchange::ExportFile(const std::string& path) {
-    if (!platform::WriteWholeFile(path, CNetscapeFile::Write(root)))
+    if (!platform::WriteWholeFile(path, CNetscapeFile::Write(root, &report)))
         return Fail(kExportFileFailed,
                     platform::ErrorText(platform::GetLastError()) + ": '" + path + "'");
     return true;

@@ -254,6 +254,24 @@ TEST_F(PageBookmarkTest, ExchangeDialogStartsFromTheStoredChoice) {
     EXPECT_EQ(dialog.Profiles()->item(1)->checkState(), Qt::Checked);
 }
 
+TEST_F(PageBookmarkTest, FirefoxAndChromiumTakePartOnlyOnceTicked) {
+    CBookmarkImportDlg::Browsers present;
+    present.firefox = "default-esr";
+    {
+        CBookmarkImportDlg dialog(324, present, nullptr);
+        EXPECT_TRUE(dialog.FirefoxBox()->isEnabled());
+        EXPECT_FALSE(dialog.FirefoxBox()->isChecked()); // never written to unasked
+        EXPECT_NE(dialog.FirefoxBox()->text().indexOf("default-esr"), -1);
+        EXPECT_FALSE(dialog.ChromiumBox()->isEnabled());
+        dialog.FirefoxBox()->setChecked(true);
+        dialog.accept();
+    }
+    CBookmarkImportDlg again(324, present, nullptr);
+    EXPECT_TRUE(again.FirefoxBox()->isChecked());
+    EXPECT_TRUE(again.Choice().firefox);
+    EXPECT_FALSE(again.Choice().chromium);
+}
+
 TEST_F(PageBookmarkTest, HistoryListSortsCopiesAndDeletes) {
     for (const char* url : {"http://b/", "http://a/", "http://b/", "http://c/"})
         page->OnUiNotify(ui_code::UserNavigated, url, url, 0);

@@ -52,8 +52,11 @@ bool CBookmarkStore::KeepDamagedCopy(const std::string& reason,
         message += "Nothing in it could be read, and the file is left as it is";
     else
         message += std::to_string(counts.items) + " bookmarks and " +
-                   std::to_string(counts.folders) + " folders could be read and are loaded; " +
-                   "whatever stood in the unreadable lines is lost from the tree";
+                   std::to_string(counts.folders) + " folders could be read and are loaded" +
+                   (counts.unreadableLines == 0
+                        ? std::string()
+                        : "; what stood in the " + std::to_string(counts.unreadableLines) +
+                              " unreadable lines is missing from the tree");
     for (int n = 0; n < 100; ++n) {
         const std::string copy = path + ".damaged" + (n == 0 ? "" : "." + std::to_string(n));
         if (platform::CopyFile(path, copy, true)) {

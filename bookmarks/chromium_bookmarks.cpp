@@ -202,32 +202,26 @@ class Merger {
     }
 
     /// The content of `folder` into the Chromium folder node; `skipRoles` leaves out the
-    /// folders that have a root of their own.
+    /// folder that has a root of its own. A node Chromium lacks goes right after the last
+    /// one before it that Chromium has, so that both sides show the same order.
     void Into(CJsonDocument& node, const CBookmark& folder, bool skipRoles) {
-        CJsonDocument* children = node.Find("children");
-        if (children == nullptr || !children->IsArray())
-            children = &node.Set("children", CJsonDocument::Array());
+        if (node.Find("children") == nullptr || !node.Find("children")->IsArray())
+            node.Set("children", CJsonDocument::Array());
+        std::vector<CJsonDocument>& children = node.Find("children")->items;
+        size_t insertAt = 0;
         for (const CBookmark* child : folder.Children()) {
-            if (child->IsFolder()) {
-                if (skipRoles && child->role == CBookmark::Role::Toolbar)
-                    continue;
-                CJsonDocument* match = FindFolder(*children, child->Name());
-                if (match == nullptr) {
-                    children->items.push_back(NewNode(*child, "folder"));
-                    match = &children->items.back();
-                    match->Set("children", CJsonDocument::Array());
-                    ++report.folders;
-                }
-                Into(*match, *child, false);
-                // The vector may have moved: look the array up again.
-                children = node.Find("children");
-            } else if (!child->IsSeparator() && !IsRefusedBookmarkUrl(child->Url()) &&
-                       !HasUrl(*children, child->Url())) {
-                CJsonDocument item = NewNode(*child, "url");
-                item.Set("url", CJsonDocument::String(child->Url()));
-                children->items.push_back(std::move(item));
-                ++report.items;
+            if (child->IsSeparator() || (!child->IsFolder() && IsRefusedBookmarkUrl(child->Url())) ||
+                (skipRoles && child->role == CBookmark::Role::Toolbar))
+                continue;
+            size_t at = Find(children, *child);
+            if (at == children.size()) {
+                at = insertAt;
+                children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), NewNode(*child));
+                ++(child->IsFolder() ? report.folders : report.items);
             }
+            insertAt = at + 1;
+            if (child->IsFolder())
+                Into(children[at], *child, false);
         }
     }
 
@@ -243,34 +237,34 @@ class Merger {
             NextIds(item);
     }
 
-    static CJsonDocument* FindFolder(CJsonDocument& children, const std::string& name) {
-        for (CJsonDocument& child : children.items) {
-            if (child.Text("type") == "folder" && platform::EqualsNoCase(child.Text("name"), name))
-                return &child;
+    /// The index of the folder of that name or the bookmark of that URL; size() when none.
+    static size_t Find(const std::vector<CJsonDocument>& children, const CBookmark& node) {
+        for (size_t i = 0; i < children.size(); ++i) {
+            const CJsonDocument& child = children[i];
+            if (node.IsFolder() ? child.Text("type") == "folder" &&
+                                      platform::EqualsNoCase(child.Text("name"), node.Name())
+                                : child.Text("type") == "url" &&
+                                      platform::EqualsNoCase(child.Text("url"), node.Url()))
+                return i;
         }
-        return nullptr;
+        return children.size();
     }
 
-    static bool HasUrl(const CJsonDocument& children, const std::string& url) {
-        for (const CJsonDocument& child : children.items) {
-            if (child.Text("type") == "url" && platform::EqualsNoCase(child.Text("url"), url))
-                return true;
-        }
-        return false;
-    }
-
-    CJsonDocument NewNode(const CBookmark& node, const char* type) {
+    CJsonDocument NewNode(const CBookmark& node) {
         CJsonDocument out = CJsonDocument::Object();
-        const std::string added = CChromiumBookmarks::ToChromeTime(node.created);
-        out.Set("date_added", CJsonDocument::String(added));
+        if (node.IsFolder())
+            out.Set("children", CJsonDocument::Array());
+        out.Set("date_added", CJsonDocument::String(CChromiumBookmarks::ToChromeTime(node.created)));
         out.Set("date_last_used", CJsonDocument::String("0"));
-        if (std::string_view(type) == "folder")
+        if (node.IsFolder())
             out.Set("date_modified", CJsonDocument::String(CChromiumBookmarks::ToChromeTime(
                                          std::max(node.modified, node.created))));
         out.Set("guid", CJsonDocument::String(NewGuid()));
         out.Set("id", CJsonDocument::String(std::to_string(nextId++)));
         out.Set("name", CJsonDocument::String(node.Name()));
-        out.Set("type", CJsonDocument::String(type));
+        out.Set("type", CJsonDocument::String(node.IsFolder() ? "folder" : "url"));
+        if (!node.IsFolder())
+            out.Set("url", CJsonDocument::String(node.Url()));
         return out;
     }
 

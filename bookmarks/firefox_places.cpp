@@ -205,57 +205,61 @@ class Writer {
   public:
     Writer(Database& db, CExchangeReport& report) : db(db), report(report) {}
 
+    /// The content of `folder` into the Firefox folder `parent` (`fresh`: made just now). A
+    /// node Firefox lacks goes right after the last one before it that Firefox has, so that
+    /// both sides show the same order; separators go only into new folders.
     bool Folder(const CBookmark& folder, long long parent, bool skipRoles, bool fresh) {
+        long long insertAt = 0;
         for (const CBookmark* child : folder.Children()) {
-            if (child->IsFolder() && skipRoles && child->role != CBookmark::Role::None)
+            if ((child->IsFolder() && skipRoles && child->role != CBookmark::Role::None) ||
+                (child->IsSeparator() && !fresh) ||
+                (!child->IsFolder() && IsRefusedBookmarkUrl(child->Url())))
                 continue;
-            if (!Node(*child, parent, fresh))
+            long long id = -1, position = -1;
+            if (!fresh)
+                Find(parent, *child, id, position);
+            const bool created = id < 0;
+            if (created) {
+                position = insertAt;
+                id = Insert(*child, parent, position);
+                if (id < 0)
+                    return false;
+                report.folders += child->IsFolder();
+                report.items += !child->IsFolder() && !child->IsSeparator();
+            }
+            insertAt = position + 1;
+            if (child->IsFolder() && !Folder(*child, id, false, created))
                 return false;
         }
         return true;
     }
 
   private:
-    bool Node(const CBookmark& node, long long parent, bool fresh) {
-        if (node.IsSeparator())
-            return !fresh || Insert(kTypeSeparator, 0, parent, node) > 0;
-        if (node.IsFolder()) {
-            long long id = fresh ? -1 : FindFolder(parent, node.Name());
-            const bool created = id < 0;
-            if (created && (id = Insert(kTypeFolder, 0, parent, node)) < 0)
-                return false;
-            report.folders += created;
-            return Folder(node, id, false, created);
-        }
-        if (IsRefusedBookmarkUrl(node.Url()) || (!fresh && HasUrl(parent, node.Url())))
-            return true;
-        const long long place = Place(node);
-        if (place < 0 || Insert(kTypeBookmark, place, parent, node) < 0)
-            return false;
-        ++report.items;
-        return true;
-    }
-
-    long long FindFolder(long long parent, const std::string& title) {
-        Statement query(db.Handle(), "SELECT id, IFNULL(title, '') FROM moz_bookmarks WHERE "
-                                     "parent = ? AND type = 2 ORDER BY position");
+    /// The folder of that title or the bookmark of that URL in `parent`: its id and position.
+    void Find(long long parent, const CBookmark& node, long long& id, long long& position) {
+        Statement query(db.Handle(),
+                        node.IsFolder()
+                            ? "SELECT id, IFNULL(title, ''), position FROM moz_bookmarks WHERE "
+                              "parent = ? AND type = 2 ORDER BY position"
+                            : "SELECT b.id, p.url, b.position FROM moz_bookmarks b JOIN moz_places "
+                              "p ON p.id = b.fk WHERE b.parent = ? AND b.type = 1 ORDER BY b.position");
         query.Bind(1, parent);
         while (query.Row()) {
-            if (platform::EqualsNoCase(query.Text(1), title))
-                return query.Int(0);
+            if (platform::EqualsNoCase(query.Text(1), node.IsFolder() ? node.Name() : node.Url())) {
+                id = query.Int(0);
+                position = query.Int(2);
+                return;
+            }
         }
-        return -1;
     }
 
-    bool HasUrl(long long parent, const std::string& url) {
-        Statement query(db.Handle(), "SELECT p.url FROM moz_bookmarks b JOIN moz_places p ON "
-                                     "p.id = b.fk WHERE b.parent = ? AND b.type = 1");
-        query.Bind(1, parent);
-        while (query.Row()) {
-            if (platform::EqualsNoCase(query.Text(0), url))
-                return true;
-        }
-        return false;
+    /// Inserts the node at the position; its id, -1 on failure.
+    long long Insert(const CBookmark& node, long long parent, long long position) {
+        const int type = node.IsFolder() ? kTypeFolder : node.IsSeparator() ? kTypeSeparator : kTypeBookmark;
+        long long place = 0;
+        if (type == kTypeBookmark && (place = Place(node)) < 0)
+            return -1;
+        return InsertRow(type, place, parent, position, node);
     }
 
     /// The moz_places row of the URL, made when there is none; -1 on failure.
@@ -319,12 +323,14 @@ class Writer {
         return host + ".";
     }
 
-    /// Inserts a node at the end of the folder; its id, -1 on failure.
-    long long Insert(int type, long long place, long long parent, const CBookmark& node) {
-        Statement position(db.Handle(),
-                           "SELECT IFNULL(MAX(position) + 1, 0) FROM moz_bookmarks WHERE parent = ?");
-        position.Bind(1, parent);
-        const long long at = position.Row() ? position.Int(0) : 0;
+    /// Inserts a row at the position, moving the ones from there on down; its id, -1 on
+    /// failure.
+    long long InsertRow(int type, long long place, long long parent, long long at,
+                        const CBookmark& node) {
+        Statement shift(db.Handle(), "UPDATE moz_bookmarks SET position = position + 1 WHERE "
+                                     "parent = ? AND position >= ?");
+        if (!shift.Bind(1, parent).Bind(2, at).Run())
+            return -1;
         Statement insert(db.Handle(),
                          "INSERT INTO moz_bookmarks (type, fk, parent, position, title, dateAdded, "
                          "lastModified, guid, syncStatus, syncChangeCounter) VALUES "

@@ -5,6 +5,7 @@
 #include "bookmarks/bookmark_errors.h"
 #include "bookmarks/bookmark_exchange.h"
 #include "bookmarks/browser_profiles.h"
+#include "bookmarks/json_document.h"
 #include "platform/kernel/file.h"
 #include "tests/support/test_home.h"
 #include "tools/cdp_browser.h"
@@ -86,6 +87,62 @@ std::string ChromiumTree(tw::cdp::RemoteBrowser& browser) {
     return tree;
 }
 
+const std::vector<CJsonDocument>& ChildrenOf(const CJsonDocument& node) {
+    static const std::vector<CJsonDocument> none;
+    const CJsonDocument* children = node.Find("children");
+    return children ? children->items : none;
+}
+
+/// Names, URLs and creation dates (seconds) in order, folders nested in braces; the
+/// toolbar folder left out of the root (Chromium keeps it as a root of its own).
+std::string Shape(const CBookmark& folder, bool top, bool firefoxRoots = false) {
+    std::string out;
+    for (const CBookmark* node : folder.Children()) {
+        if (node->IsSeparator() || (top && node->role == CBookmark::Role::Toolbar) ||
+            (top && node->role == CBookmark::Role::Unfiled && firefoxRoots))
+            continue;
+        out += node->Name() + " " + std::to_string(node->created);
+        out += node->IsFolder() ? "{" + Shape(*node, false, false) + "}" : " <" + node->Url() + ">;";
+    }
+    return out;
+}
+
+/// The same of a node of the tree Chromium's bookmarks API gives.
+std::string Shape(const CJsonDocument& node) {
+    std::string out;
+    for (const CJsonDocument& child : ChildrenOf(node)) {
+        const CJsonDocument* added = child.Find("dateAdded");
+        out += child.Text("title") + " " +
+               std::to_string(added ? std::stoll(added->text) / 1000 : 0);
+        out += child.Find("url") ? " <" + child.Text("url") + ">;" : "{" + Shape(child) + "}";
+    }
+    return out;
+}
+
+/// The same of a node of the tree Firefox's PlacesUtils.promiseBookmarksTree gives.
+std::string FirefoxShape(const CJsonDocument& node) {
+    std::string out;
+    for (const CJsonDocument& child : ChildrenOf(node)) {
+        const std::string type = child.Text("type");
+        if (type == "text/x-moz-place-separator")
+            continue;
+        const CJsonDocument* added = child.Find("dateAdded");
+        out += child.Text("title") + " " +
+               std::to_string(added ? std::stoll(added->text) / 1000000 : 0);
+        out += type == "text/x-moz-place" ? " <" + child.Text("uri") + ">;"
+                                          : "{" + FirefoxShape(child) + "}";
+    }
+    return out;
+}
+
+const CJsonDocument* FirefoxRoot(const CJsonDocument& tree, const char* name) {
+    for (const CJsonDocument& child : ChildrenOf(tree)) {
+        if (child.Text("root") == name)
+            return &child;
+    }
+    return nullptr;
+}
+
 std::string Bytes(const std::string& path) {
     std::string text;
     platform::ReadWholeFile(path, text);
@@ -155,6 +212,19 @@ TEST(BrowserSync, FirefoxBothWaysTwiceAndNeverWrittenWhileItRuns) {
         {"https://ours.example/top", "Ours at the top|menu________|1600000000"},
         {"https://ours.example/inside", "Ours inside 日本|Our folder|1600000000"},
     };
+    // The whole tree as Firefox shows it: its menu is our root, its toolbar ours.
+    CJsonDocument tree;
+    std::string error;
+    ASSERT_TRUE(tree.Parse(browser.ExecuteInChrome("return PlacesUtils.promiseBookmarksTree("
+                                                   "PlacesUtils.bookmarks.rootGuid).then(t => "
+                                                   "JSON.stringify(t))"),
+                           error))
+        << error;
+    ASSERT_NE(FirefoxRoot(tree, "bookmarksMenuFolder"), nullptr);
+    ASSERT_NE(FirefoxRoot(tree, "toolbarFolder"), nullptr);
+    EXPECT_EQ(FirefoxShape(*FirefoxRoot(tree, "bookmarksMenuFolder")), Shape(root, true, true));
+    EXPECT_EQ(FirefoxShape(*FirefoxRoot(tree, "toolbarFolder")),
+              Shape(*root.FolderWithRole(CBookmark::Role::Toolbar), false));
     for (const auto& [url, found] : expected) {
         EXPECT_EQ(browser.ExecuteInChrome(
                       std::string("return PlacesUtils.bookmarks.fetch({url: '") + url +
@@ -219,8 +289,14 @@ TEST(BrowserSync, ChromiumBothWaysTwiceAndNeverWrittenWhileItRuns) {
     ASSERT_TRUE(browser->Start(userData, error)) << error;
     OpenBookmarkManager(*browser);
     const std::string tree = ChromiumTree(*browser);
-    for (const char* url : {"https://ours.example/bar", "https://ours.example/top",
-                            "https://ours.example/inside"})
-        EXPECT_NE(tree.find(url), std::string::npos) << url << "\n" << tree;
-    EXPECT_NE(tree.find("Ours inside 日本"), std::string::npos);
+    CJsonDocument shown;
+    ASSERT_TRUE(shown.Parse(tree, error)) << error << "\n" << tree;
+    ASSERT_TRUE(shown.IsArray() && shown.items.size() == 1);
+    const CJsonDocument* roots = shown.items[0].Find("children");
+    ASSERT_TRUE(roots != nullptr && roots->items.size() >= 2);
+    // The bar is our toolbar, "Other bookmarks" the rest of our root: names, URLs, nesting,
+    // order and dates.
+    EXPECT_EQ(Shape(roots->items[0]), Shape(*root.FolderWithRole(CBookmark::Role::Toolbar), false));
+    EXPECT_EQ(Shape(roots->items[1]), Shape(root, true));
+    EXPECT_NE(Shape(root, true).find("Ours inside 日本"), std::string::npos);
 }

@@ -95,7 +95,7 @@ class Parser {
             std::string name;
             if (at >= in.size() || in[at] != '"' || !StringValue(name) || !Take(':'))
                 return false;
-            out.members.emplace_back(std::move(name), CJsonDocument());
+            out.members.push_back({std::move(name), CJsonDocument()});
             if (!Value(out.members.back().second, depth + 1))
                 return false;
         } while (Take(','));
@@ -292,6 +292,20 @@ void WriteValue(std::string& out, const CJsonDocument& value, int depth) {
 
 } // namespace
 
+CJsonDocument CJsonDocument::MakeKind(Kind kind) {
+    CJsonDocument value;
+    value.kind = kind;
+    return value;
+}
+
+CJsonDocument CJsonDocument::Object() {
+    return MakeKind(Kind::Object);
+}
+
+CJsonDocument CJsonDocument::Array() {
+    return MakeKind(Kind::Array);
+}
+
 CJsonDocument CJsonDocument::String(std::string value) {
     CJsonDocument out = MakeKind(Kind::String);
     out.text = std::move(value);
@@ -320,7 +334,7 @@ CJsonDocument& CJsonDocument::Set(const std::string& name, CJsonDocument value) 
         *existing = std::move(value);
         return *existing;
     }
-    members.emplace_back(name, std::move(value));
+    members.push_back({name, std::move(value)});
     return members.back().second;
 }
 

@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 /// A JSON document held whole, with its members in the order they were written, so that a
@@ -14,14 +13,16 @@ struct CJsonDocument {
     /// Nesting deeper than this is refused.
     static constexpr int kMaxDepth = 512;
 
+    struct Member;
+
     Kind kind = Kind::Null;
     std::string text; ///< a string's value (UTF-8) or a number's text
     std::vector<CJsonDocument> items;
-    std::vector<std::pair<std::string, CJsonDocument>> members;
+    std::vector<Member> members;
 
     static CJsonDocument String(std::string value);
-    static CJsonDocument Object() { return MakeKind(Kind::Object); }
-    static CJsonDocument Array() { return MakeKind(Kind::Array); }
+    static CJsonDocument Object();
+    static CJsonDocument Array();
 
     bool IsObject() const { return kind == Kind::Object; }
     bool IsArray() const { return kind == Kind::Array; }
@@ -40,9 +41,11 @@ struct CJsonDocument {
     std::string Write() const;
 
   private:
-    static CJsonDocument MakeKind(Kind kind) {
-        CJsonDocument value;
-        value.kind = kind;
-        return value;
-    }
+    static CJsonDocument MakeKind(Kind kind);
+};
+
+/// One member of an object: its name and its value.
+struct CJsonDocument::Member {
+    std::string first;
+    CJsonDocument second;
 };

@@ -20,6 +20,10 @@ namespace {
 
 constexpr long long kEpochDelta = 11644473600LL; // seconds from 1601 to 1970
 constexpr const char* kRoots[] = {"bookmark_bar", "other", "synced"};
+// Chromium reads JSON nested at most 200 deep, and each folder takes two levels (its object
+// and its array of children): folders deeper than this keep their content one level up, or
+// Chromium could not read the file at all.
+constexpr int kMaxChromiumDepth = 90;
 
 /// The MD5 Chromium keeps of the tree: over every node in file order, its id, its title as
 /// UTF-16 (little-endian), its type and, for a bookmark, its URL.
@@ -204,7 +208,7 @@ class Merger {
     /// The content of `folder` into the Chromium folder node; `skipRoles` leaves out the
     /// folder that has a root of its own. A node Chromium lacks goes right after the last
     /// one before it that Chromium has, so that both sides show the same order.
-    void Into(CJsonDocument& node, const CBookmark& folder, bool skipRoles) {
+    void Into(CJsonDocument& node, const CBookmark& folder, bool skipRoles, int depth = 1) {
         if (node.Find("children") == nullptr || !node.Find("children")->IsArray())
             node.Set("children", CJsonDocument::Array());
         std::vector<CJsonDocument>& children = node.Find("children")->items;
@@ -213,6 +217,12 @@ class Merger {
             if (child->IsSeparator() || (!child->IsFolder() && IsRefusedBookmarkUrl(child->Url())) ||
                 (skipRoles && child->role == CBookmark::Role::Toolbar))
                 continue;
+            if (child->IsFolder() && depth >= kMaxChromiumDepth) {
+                ++report.flattened;
+                Into(node, *child, false, depth);
+                insertAt = node.Find("children")->items.size();
+                continue;
+            }
             size_t at = Find(children, *child);
             if (at == children.size()) {
                 at = insertAt;
@@ -221,7 +231,7 @@ class Merger {
             }
             insertAt = at + 1;
             if (child->IsFolder())
-                Into(children[at], *child, false);
+                Into(children[at], *child, false, depth + 1);
         }
     }
 

@@ -104,3 +104,36 @@ TEST(ChromiumBookmarks, MergeAddsWhatIsMissingKeepsTheRestAndTwiceChangesNothing
     ASSERT_TRUE(CChromiumBookmarks::Read(again, third, report, error));
     EXPECT_EQ(Shape(third), Shape(root));
 }
+
+TEST(ChromiumBookmarks, DeepTreesStayWithinWhatChromiumReads) {
+    CBookmark root(nullptr, "root");
+    CBookmark* at = &root;
+    for (int i = 0; i < 120; ++i) {
+        at = Add(*at, new CBookmark(nullptr, "f" + std::to_string(i)));
+        Add(*at, new CBookmark(nullptr, "x", "https://deep.example/" + std::to_string(i)));
+    }
+    std::string merged, error;
+    CExchangeReport report;
+    ASSERT_TRUE(CChromiumBookmarks::Merge("", root, merged, report, error)) << error;
+    EXPECT_EQ(report.items, 120u);
+    EXPECT_EQ(report.flattened, 120u - 89u);
+    // The deepest value Chromium would have to read.
+    int depth = 0, deepest = 0;
+    bool quoted = false;
+    for (size_t i = 0; i < merged.size(); ++i) {
+        const char c = merged[i];
+        if (quoted) {
+            quoted = !(c == '"' && merged[i - 1] != '\\');
+            continue;
+        }
+        quoted = c == '"';
+        depth += (c == '{' || c == '[') - (c == '}' || c == ']');
+        deepest = std::max(deepest, depth);
+    }
+    EXPECT_LE(deepest, 200);
+    CBookmark back(nullptr, "root");
+    ASSERT_TRUE(CChromiumBookmarks::Read(merged, back, report, error));
+    std::vector<CBookmark*> items;
+    back.CollectItems(items);
+    EXPECT_EQ(items.size(), 120u);
+}

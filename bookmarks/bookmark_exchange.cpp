@@ -35,8 +35,8 @@ const char* BrowserName(CBrowserProfile::Browser browser) {
     return browser == CBrowserProfile::Browser::Firefox ? "Firefox" : "Chromium";
 }
 
-/// A copy of a database Firefox has open (with its write-ahead log), read instead of the
-/// file itself, which Firefox holds locked. Removed with the object.
+/// A copy of Firefox's database (with its write-ahead log), read instead of the file
+/// itself. Removed with the object.
 class Snapshot {
   public:
     bool Take(const std::string& database, std::string& error) {
@@ -258,14 +258,15 @@ bool CBookmarkExchange::ImportProfile(const CBrowserProfile& profile) {
     const std::string file = profile.BookmarkFile();
     CBookmark scratch(nullptr, "");
     CExchangeReport part;
-    std::string error, why;
+    std::string error;
     bool read = false;
     if (profile.browser == CBrowserProfile::Browser::Firefox) {
+        // Always from a copy: Firefox holds its database locked while it runs, and even a
+        // reader would leave files of its own in the profile.
         Snapshot snapshot;
-        if (profile.InUse(why) && !snapshot.Take(file, error))
+        if (!snapshot.Take(file, error))
             return Fail(ImportFailed(profile), error);
-        read = CFirefoxPlaces::Read(snapshot.Path().empty() ? file : snapshot.Path(), scratch,
-                                    part, error);
+        read = CFirefoxPlaces::Read(snapshot.Path(), scratch, part, error);
     } else {
         // Chromium writes the file only once the profile has a bookmark.
         std::string text;

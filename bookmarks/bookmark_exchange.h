@@ -28,9 +28,9 @@ class CBookmarkExchange {
     bool ExportFavorites();
     bool ExportNetscape3();
     bool ExportNetscape4(const std::vector<std::string>& profiles);
-    /// The default profile of the installed Firefox or Chromium. Import reads a copy of a
-    /// Firefox database that Firefox has open; export is refused while the browser runs on
-    /// the profile.
+    /// The default profile of the installed Firefox or Chromium. Import reads a copy of
+    /// Firefox's database, so it works while Firefox runs; export is refused while the
+    /// browser runs on the profile.
     bool ImportFirefox();
     bool ExportFirefox();
     bool ImportChromium();

@@ -40,11 +40,7 @@ const char* BrowserName(CBrowserProfile::Browser browser) {
 class Snapshot {
   public:
     bool Take(const std::string& database, std::string& error) {
-        char pattern[] = "/tmp/tarnwick-places-XXXXXX";
-        if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp)
-            base = std::string(tmp) + "/tarnwick-places-XXXXXX";
-        else
-            base = pattern;
+        base = platform::TempDirectory() + "tarnwick-places-XXXXXX";
         if (mkdtemp(base.data()) == nullptr) {
             error = platform::ErrorText(platform::GetLastError());
             base.clear();

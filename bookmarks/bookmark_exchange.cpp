@@ -12,7 +12,9 @@
 #include "platform/kernel/file.h"
 #include "resources/string_table.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -42,7 +44,7 @@ class Snapshot {
     bool Take(const std::string& database, std::string& error) {
         base = platform::TempDirectory() + "tarnwick-places-XXXXXX";
         if (mkdtemp(base.data()) == nullptr) {
-            error = platform::ErrorText(platform::GetLastError());
+            error = std::string(std::strerror(errno)) + ": '" + base + "'";
             base.clear();
             return false;
         }

@@ -2,14 +2,14 @@
 
 #include "bookmarks/bookmark.h"
 #include "bookmarks/bookmark_errors.h"
+#include "bookmarks/bookmark_html_reader.h"
+#include "bookmarks/bookmark_url.h"
 #include "bookmarks/exchange_report.h"
 #include "bookmarks/html_text.h"
+#include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/kernel/file.h"
-#include "bookmarks/bookmark_html_reader.h"
-#include "bookmarks/bookmark_url.h"
-#include "platform/base/clock.h"
 
 #include <algorithm>
 #include <memory>

@@ -236,10 +236,19 @@ class Merger {
     }
 
   private:
+    /// New ids come after the largest one in the file. An id too large to count up from
+    /// (Chromium gives them out one by one, so no file of its own holds one) cannot meet a
+    /// new one and is passed over.
+    void TakeId(const std::string& text) {
+        if (text.empty() || text.size() > 18 || !platform::IsAllDigits(text))
+            return;
+        nextId = std::max(nextId, std::stoll(text) + 1);
+    }
+
     void NextIds(const CJsonDocument& node) {
         for (const auto& [name, value] : node.members) {
             if (name == "id" && value.IsString())
-                nextId = std::max(nextId, std::strtoll(value.text.c_str(), nullptr, 10) + 1);
+                TakeId(value.text);
             else if (value.IsObject() || value.IsArray())
                 NextIds(value);
         }

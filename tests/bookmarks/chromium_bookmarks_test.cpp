@@ -137,3 +137,19 @@ TEST(ChromiumBookmarks, DeepTreesStayWithinWhatChromiumReads) {
     back.CollectItems(items);
     EXPECT_EQ(items.size(), 120u);
 }
+
+TEST(ChromiumBookmarks, NewIdsFollowTheLargestCountableOne) {
+    // Ids of a file not of Chromium's making: one beyond any count, one not a number.
+    const std::string text =
+        R"json({"roots": {"bookmark_bar": {"children": [], "id": "9223372036854775807",
+        "name": "Bookmarks bar", "type": "folder"}, "other": {"children": [
+        {"id": "41", "name": "a", "type": "url", "url": "https://a.example/"},
+        {"id": "x7", "name": "b", "type": "url", "url": "https://b.example/"}],
+        "id": "2", "name": "Other bookmarks", "type": "folder"}}})json";
+    CBookmark root(nullptr, "root");
+    Add(root, new CBookmark(nullptr, "new", "https://new.example/"));
+    std::string merged, error;
+    CExchangeReport report;
+    ASSERT_TRUE(CChromiumBookmarks::Merge(text, root, merged, report, error)) << error;
+    EXPECT_NE(merged.find("\"id\": \"42\""), std::string::npos) << merged;
+}

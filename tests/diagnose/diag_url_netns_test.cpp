@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <poll.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -82,6 +83,12 @@ class DiagnoseLab : public testing::Test {
     }
 
     bool Build() {
+        // Without IPv6 the kernel sends nothing of its own on a new link (no router
+        // solicitation, address check or listener report at some random moment), so every
+        // packet counted on c0 is one the diagnosis sent.
+        if (access("/proc/sys/net/ipv6", F_OK) == 0)
+            lab.Here("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 "
+                     "net.ipv6.conf.default.disable_ipv6=1");
         lab.Link("", "c0", "r1", "r1a");
         lab.Link("r1", "r1b", "r2", "r2a");
         lab.Link("r2", "r2b", "h", "h0");

@@ -27,7 +27,9 @@ inline constexpr const char* kBridgeEndpoint = "browser-ext";
 ///   nav    {phase, tab, url, transition}     a top-frame navigation: begin, committed, completed
 ///   busy   {busy}                            whether any tab is loading
 ///   page   {tab, url, html}                  a page's text after it loaded
-///   result {id, ok, status, bytes, html?, error?}   the end of a load the program asked for
+///   result {id, ok, status, bytes, html?, error?, aborted?, tooLarge?}
+///                                            the end of a load the program asked for: stopped
+///                                            before its end, or refused by the size limit
 ///   poll   {}                                (from the bridge only) anything to send?
 /// The bridge adds "from" to every message it forwards: the id of the extension that
 /// started it, which tells the program which browser spoke.
@@ -55,6 +57,8 @@ class CBridgeMessage {
     std::string html;
     int64_t id = 0;
     bool ok = false;
+    bool aborted = false;
+    bool tooLarge = false;
     int64_t status = 0;
     int64_t bytes = 0;
     std::string errorText;

@@ -56,6 +56,10 @@ void CPrefetcherExt::OnTick() {
     tracker.DropQueuedOfGone();
     for (int i = 0; i < loaders.GetSize(); ++i) {
         auto* loader = dynamic_cast<CExtLoader*>(loaders[i]);
+        if (loader && loader->IsWaitingForStop() &&
+            (!tracker.IsConnected(loader->GetBrowser()) ||
+             loader->GetElapsedSinceStop() >= kAnswerTimeoutMs))
+            loader->EndStop();
         if (!loader || loader->GetState() != LoaderState::Loading || loader->GetJobId() == 0)
             continue;
         if (!tracker.IsConnected(loader->GetBrowser()))
@@ -127,6 +131,11 @@ void CPrefetcherExt::OnResult(const CExtResult& result) {
         auto* loader = dynamic_cast<CExtLoader*>(loaders[i]);
         if (loader && loader->Complete(result)) {
             ++extensionLoads;
+            if (result.aborted) {
+                // Stopped in the browser: a new pass over the roots finds the URL again.
+                roots.ClearComplete();
+                roots.ClearVisited();
+            }
             return;
         }
     }

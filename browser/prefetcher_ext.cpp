@@ -5,6 +5,8 @@
 #include "bridge/bridge_message.h"
 #include "platform/inet/url.h"
 #include "prefetch/browser_event.h"
+#include "prefetch/prefetch_root.h"
+#include "prefetch/prefetch_url.h"
 
 #include <algorithm>
 #include <cctype>
@@ -96,6 +98,11 @@ bool CPrefetcherExt::IsBrowserBusy() {
     return tracker.IsBusy();
 }
 
+bool CPrefetcherExt::CanLoadNow(const CPrefetchUrl& url) {
+    const CExtLoadRoute route = RouteFor(std::string(url.url.View()));
+    return route.mode != CExtLoadRoute::Mode::Refuse || (url.isPage && route.page);
+}
+
 LRESULT CPrefetcherExt::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TW_EXT_PAGE) {
         std::unique_ptr<CExtPage> page(reinterpret_cast<CExtPage*>(lParam));
@@ -172,10 +179,46 @@ CExtLoadRoute CPrefetcherExt::RouteFor(const std::string& url) const {
         if (SiteOf(page) == site)
             return fetchIn(tab);
     }
+    if (RouteForAccelerated(url, site, route))
+        return route;
     if (TheOptions().prefetchInBackgroundTabs && last != tabPages.end()) {
         fetchIn(lastTab);
         route.mode = CExtLoadRoute::Mode::Tab;
         route.referrer = last->second;
     }
     return route;
+}
+
+int CPrefetcherExt::BrowserForTabs() const {
+    if (tabPages.count(lastTab) && tracker.IsConnected(lastTab.first))
+        return lastTab.first;
+    for (int browser = 0; browser < CExtTracker::kBrowsers; ++browser) {
+        if (tracker.IsConnected(browser))
+            return browser;
+    }
+    return -1;
+}
+
+// A page the user named is opened in a background tab as if typed; once it is loaded, each
+// of its site's links is loaded by a navigation from it in a background tab, as a click on
+// it would be.
+bool CPrefetcherExt::RouteForAccelerated(const std::string& url, const std::string& site,
+                                         CExtLoadRoute& route) const {
+    const int browser = BrowserForTabs();
+    if (browser < 0)
+        return false;
+    for (const auto& root : roots) {
+        if (!root->accelerateNow)
+            continue;
+        const std::string page(root->page->url.View());
+        const bool loaded = root->page->state == UrlState::Done && !root->page->failed;
+        if (page != url && (!loaded || SiteOf(page) != site))
+            continue;
+        route.mode = CExtLoadRoute::Mode::Tab;
+        route.browser = browser;
+        route.tab = -1;
+        route.referrer = page == url ? std::string() : page;
+        return true;
+    }
+    return false;
 }

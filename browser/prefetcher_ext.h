@@ -33,6 +33,8 @@ class CPrefetcherExt : public CPrefetcher {
     void OnBrowserEvent(const CBrowserEvent& record) override;
     std::unique_ptr<CBaseLoader> CreateLoader() override;
     bool IsBrowserBusy() override;
+    /// A URL of a site that no tab shows (and that no background tab may load) waits.
+    bool CanLoadNow(const CPrefetchUrl& url) override;
 
     platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override;
@@ -41,6 +43,7 @@ class CPrefetcherExt : public CPrefetcher {
     CExtLoadRoute RouteFor(const std::string& url) const;
     /// Whether the extension of a running browser is in touch.
     bool IsBrowserConnected() const { return tracker.IsConnected(); }
+    bool IsBrowserInTouch() const override { return IsBrowserConnected(); }
     CExtTracker& GetTracker() { return tracker; }
     /// Loads finished through each route, and those that failed.
     uint32_t GetExtensionLoads() const { return extensionLoads; }
@@ -50,6 +53,12 @@ class CPrefetcherExt : public CPrefetcher {
 
   private:
     static CExtLoadRoute Route(void* self, const std::string& url);
+    /// The route through a background tab for a URL of an Accelerate Now root's site.
+    bool RouteForAccelerated(const std::string& url, const std::string& site,
+                             CExtLoadRoute& route) const;
+    /// The browser to open a background tab in: that of the user's last page, else any
+    /// that is in touch; -1 when none is.
+    int BrowserForTabs() const;
     const std::string* KeptPage(const std::string& url) const;
 
     CExtTracker tracker;

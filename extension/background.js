@@ -300,8 +300,8 @@ async function replayInTab(command, signal) {
     return { ok: false, status: 0, bytes: 0, error: "no referring page" };
   let tab = null;
   try {
-    const opener = Number.isInteger(command.tab) ? await api.tabs.get(command.tab).catch(() => null)
-                                                 : null;
+    const opener = Number.isInteger(command.tab) && command.tab >= 0
+      ? await api.tabs.get(command.tab).catch(() => null) : null;
     if (opener && opener.incognito)
       return { ok: false, status: 0, bytes: 0, error: "private window" };
     const options = { url: direct ? command.url : command.referrer, active: false };

@@ -177,6 +177,34 @@ TEST_F(PrefetcherExtTest, RoutesBySiteAndTheBackgroundTabOption) {
     }
 }
 
+// A page the user names is opened in a background tab as if typed, then its links by
+// navigations from it; links of other sites, and before the page is in, wait.
+TEST_F(PrefetcherExtTest, AccelerateNowLoadsThroughBackgroundTabsOfTheNamedPage) {
+    const std::string named = "http://named.example.com/p.html";
+    EXPECT_FALSE(prefetcher.CanLoadNow(CPrefetchUrl(nullptr, named, true)))
+        << "no browser in touch";
+    Frame(R"({"type":"hello","ext":"x"})");
+    ASSERT_TRUE(prefetcher.AccelerateNow(named, 1, false)) << prefetcher.GetError();
+    EXPECT_EQ(prefetcher.RouteFor("http://named.example.com/q.html").mode,
+              CExtLoadRoute::Mode::Refuse);
+    Rounds(3);
+    ASSERT_EQ(LoadedUrls(), std::vector<std::string>{named});
+    auto routeOf = [](const CJsonValue& command) {
+        std::string mode, referrer;
+        command.GetString("mode", mode);
+        command.GetString("referrer", referrer);
+        return mode + " " + referrer;
+    };
+    EXPECT_EQ(routeOf(commands[0]), "tab ");
+
+    Answer(commands[0], "<a href=q.html>q</a><a href=http://other.example.org/>o</a>");
+    Rounds(12);
+    ASSERT_EQ(LoadedUrls(),
+              (std::vector<std::string>{named, "http://named.example.com/q.html"}));
+    EXPECT_EQ(routeOf(commands[1]), "tab " + named);
+    EXPECT_EQ(StateOf("http://other.example.org"), UrlState::NotLoaded);
+}
+
 TEST_F(PrefetcherExtTest, AGoneBrowserFailsItsLoadsAndIsNotBusy) {
     UserOpens(1, kSite + "/a.html", "<a href=b.html>b</a>");
     Frame(R"({"type":"busy","busy":true})");

@@ -3,6 +3,7 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "bridge/bridge_message.h"
+#include "browser/public_suffixes.h"
 #include "platform/inet/url.h"
 #include "prefetch/browser_event.h"
 #include "prefetch/prefetch_root.h"
@@ -25,12 +26,8 @@ std::string SiteOf(const std::string& url) {
     const bool https = parts.scheme == INTERNET_SCHEME_HTTPS;
     const bool address =
         host.find_first_not_of("0123456789.") == std::string::npos || host.front() == '[';
-    size_t last = host.rfind('.');
-    if (!address && last != std::string::npos && last > 0) {
-        size_t before = host.rfind('.', last - 1);
-        if (before != std::string::npos)
-            host = host.substr(before + 1);
-    }
+    if (!address)
+        host = CPublicSuffixes::Builtin().SiteHost(host);
     return (https ? "https://" : "http://") + host;
 }
 

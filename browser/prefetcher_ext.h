@@ -71,6 +71,6 @@ class CPrefetcherExt : public CPrefetcher {
     bool wasConnected = false; ///< some browser was in touch at the last timer round
 };
 
-/// "scheme://site": the last two labels of the host, or the whole host for an address or a
-/// single label. Empty for text that is not an http or https URL.
+/// "scheme://site": the host's registrable domain by the public suffix list, or the whole
+/// host for an address. Empty for text that is not an http or https URL.
 std::string SiteOf(const std::string& url);

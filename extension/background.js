@@ -1,6 +1,10 @@
 // The extension's background: reports the user's top-frame navigations and whether any tab
 // is loading to Tarnwick through its native-messaging bridge, passes on each page's text,
 // and performs the loads Tarnwick asks for. Nothing is ever reported for a private window.
+// Chromium runs this file as a service worker, which loads the site rules itself; Firefox
+// loads them first from the manifest's list of scripts.
+if (typeof Sites === "undefined" && typeof importScripts === "function")
+  importScripts("public_suffixes.js", "sites.js");
 const api = globalThis.browser ?? globalThis.chrome;
 const HOST = "org.tarnwick.bridge";
 const RECONNECT_MS = 30000;
@@ -68,18 +72,8 @@ function isWebUrl(text) {
   }
 }
 
-// The site of a host: its last two labels, or the host itself for an address or a single
-// label. Good enough to keep a fetch inside the page's own site.
 function siteOf(text) {
-  try {
-    const url = new URL(text);
-    const host = url.hostname;
-    if (/^[0-9.]+$/.test(host) || host.startsWith("[") || !host.includes("."))
-      return url.protocol + "//" + host;
-    return url.protocol + "//" + host.split(".").slice(-2).join(".");
-  } catch (e) {
-    return "";
-  }
+  return Sites.siteOf(text);
 }
 
 function withoutFragment(text) {

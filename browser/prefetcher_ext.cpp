@@ -79,7 +79,7 @@ void CPrefetcherExt::OnBrowserEvent(const CBrowserEvent& record) {
     if (record.kind == CBrowserEvent::NavigateComplete &&
         record.browser == CExtTracker::kBrowserNumber) {
         lastTab = {record.extra, record.windowId};
-        tabPages[lastTab] = record.url;
+        tabPages[lastTab] = {record.url, SiteOf(record.url)};
         if (tabPages.size() > kKeptTabs)
             tabPages.erase(tabPages.begin() == tabPages.find(lastTab) ? std::next(tabPages.begin())
                                                                       : tabPages.begin());
@@ -170,10 +170,10 @@ CExtLoadRoute CPrefetcherExt::RouteFor(const std::string& url) const {
         return route;
     };
     auto last = tabPages.find(lastTab);
-    if (last != tabPages.end() && SiteOf(last->second) == site)
+    if (last != tabPages.end() && last->second.site == site)
         return fetchIn(lastTab);
     for (const auto& [tab, page] : tabPages) {
-        if (SiteOf(page) == site)
+        if (page.site == site)
             return fetchIn(tab);
     }
     if (RouteForAccelerated(url, site, route))
@@ -181,7 +181,7 @@ CExtLoadRoute CPrefetcherExt::RouteFor(const std::string& url) const {
     if (TheOptions().prefetchInBackgroundTabs && last != tabPages.end()) {
         fetchIn(lastTab);
         route.mode = CExtLoadRoute::Mode::Tab;
-        route.referrer = last->second;
+        route.referrer = last->second.url;
     }
     return route;
 }

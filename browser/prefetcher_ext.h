@@ -64,7 +64,11 @@ class CPrefetcherExt : public CPrefetcher {
     CExtTracker tracker;
     /// A tab of one of the browsers.
     using TabKey = std::pair<int, int64_t>;
-    std::map<TabKey, std::string> tabPages; ///< the page each tab last completed
+    struct TabPage {
+        std::string url;
+        std::string site; ///< SiteOf(url), asked for every candidate
+    };
+    std::map<TabKey, TabPage> tabPages; ///< the page each tab last completed
     TabKey lastTab{-1, -1};
     std::deque<CExtPage> keptPages;
     uint32_t extensionLoads = 0;

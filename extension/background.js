@@ -175,7 +175,9 @@ const STOPPED = { ok: false, status: 0, bytes: 0, aborted: true, error: "stopped
 function startLoad(command) {
   const entry = { id: command.id, controller: new AbortController(), tabId: null };
   running.set(command.id, entry);
-  performLoad(command, entry).then((result) => {
+  performLoad(command, entry).catch((e) => ({
+    ok: false, status: 0, bytes: 0, error: String(e).slice(0, 200),
+  })).then((result) => {
     running.delete(command.id);
     post({ type: "result", id: command.id, ...(entry.controller.signal.aborted ? STOPPED : result) });
   });

@@ -122,6 +122,7 @@ bool CBridgeMessage::ParseResult(const CJsonValue& value) {
     value.GetInteger("bytes", bytes);
     value.GetBool("aborted", aborted);
     value.GetBool("tooLarge", tooLarge);
+    value.GetBool("noTab", noTab);
     if (status < 0 || status > 999 || bytes < 0)
         return Fail("result with a bad status or size");
     value.GetString("html", html);
@@ -165,6 +166,7 @@ std::string CBridgeMessage::Serialize() const {
             .Set("ok", CJsonValue::Bool(ok))
             .Set("aborted", CJsonValue::Bool(aborted))
             .Set("tooLarge", CJsonValue::Bool(tooLarge))
+            .Set("noTab", CJsonValue::Bool(noTab))
             .Set("status", number(status))
             .Set("bytes", number(bytes))
             .Set("html", CJsonValue::String(html))

@@ -56,8 +56,9 @@ bool CExtLoader::Complete(const CExtResult& result) {
     }
     if (state != LoaderState::Loading)
         return true;
-    if (result.aborted) {
-        // Stopped by the browser itself (the user's navigation): loaded again later.
+    if (result.aborted || result.noTab) {
+        // Stopped by the browser itself (the user's navigation), or the tab it was meant
+        // for has gone elsewhere: loaded again later, not failed.
         CBaseLoader::Abort(false);
         Finish();
         return true;

@@ -148,6 +148,7 @@ std::string CExtTracker::OnFrame(const std::string& frame) {
                            message.ok,
                            message.aborted,
                            message.tooLarge,
+                           message.noTab,
                            static_cast<uint32_t>(message.status),
                            static_cast<uint32_t>(std::min<int64_t>(message.bytes, UINT32_MAX)),
                            std::move(message.html),

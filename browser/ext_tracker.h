@@ -27,6 +27,7 @@ struct CExtResult {
     bool ok = false;
     bool aborted = false;  ///< stopped before its end (by the program or the user's navigation)
     bool tooLarge = false; ///< refused by the size limit
+    bool noTab = false;    ///< not started: no tab of the URL's site is open any more
     uint32_t status = 0;
     uint32_t bytes = 0;
     std::string html;

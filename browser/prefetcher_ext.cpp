@@ -133,15 +133,25 @@ void CPrefetcherExt::OnPage(const CExtPage& page) {
 void CPrefetcherExt::OnResult(const CExtResult& result) {
     for (int i = 0; i < loaders.GetSize(); ++i) {
         auto* loader = dynamic_cast<CExtLoader*>(loaders[i]);
-        if (loader && loader->Complete(result)) {
-            ++extensionLoads;
-            if (result.aborted) {
-                // Stopped in the browser: a new pass over the roots finds the URL again.
-                roots.ClearComplete();
-                roots.ClearVisited();
-            }
-            return;
+        if (!loader || loader->GetJobId() != result.id)
+            continue;
+        const int browser = loader->GetBrowser();
+        const std::string site = SiteOf(loader->GetUrlText());
+        if (!loader->Complete(result))
+            continue;
+        ++extensionLoads;
+        // The tabs the program thought showed that site show it no more (one went to a
+        // page the extension does not report, or was closed): its URLs wait for it.
+        if (result.noTab)
+            std::erase_if(tabPages, [&](const auto& entry) {
+                return entry.first.first == browser && entry.second.site == site;
+            });
+        if (result.aborted || result.noTab) {
+            // A new pass over the roots finds the URL again.
+            roots.ClearComplete();
+            roots.ClearVisited();
         }
+        return;
     }
 }
 

@@ -223,8 +223,8 @@ async function performLoad(command, entry) {
   if (command.mode === "tab")
     return replayInTab(command, entry.controller.signal);
   const tabId = await referringTab(command);
-  if (tabId === null)
-    return { ok: false, status: 0, bytes: 0, error: "no tab of that site is open" };
+  if (tabId === null) // the tab Tarnwick knew went elsewhere or was closed
+    return { ok: false, status: 0, bytes: 0, noTab: true, error: "no tab of that site is open" };
   if (entry.controller.signal.aborted)
     return STOPPED;
   entry.tabId = tabId;

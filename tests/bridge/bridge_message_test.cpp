@@ -64,14 +64,16 @@ TEST(BridgeMessage, ForwardsOnlyTheKnownMembers) {
 TEST(BridgeMessage, AResultKeepsWhyItEnded) {
     CBridgeMessage message;
     ASSERT_TRUE(message.Parse(
-        R"({"type":"result","id":3,"ok":false,"aborted":true,"tooLarge":true,"status":200})"));
+        R"({"type":"result","id":3,"ok":false,"aborted":true,"tooLarge":true,"noTab":true})"));
     CBridgeMessage again;
     ASSERT_TRUE(again.Parse(message.Serialize())) << again.GetError();
     EXPECT_TRUE(again.aborted);
     EXPECT_TRUE(again.tooLarge);
+    EXPECT_TRUE(again.noTab);
     ASSERT_TRUE(again.Parse(R"({"type":"result","id":3,"ok":true})"));
     EXPECT_FALSE(again.aborted);
     EXPECT_FALSE(again.tooLarge);
+    EXPECT_FALSE(again.noTab);
 }
 
 TEST(BridgeMessage, CutsOverlongPageTextAtACharacter) {

@@ -307,28 +307,36 @@ TEST_P(ExtEndToEndTest, TheSizeLimitStopsTheTransfer) {
 }
 
 // Links of a page whose site no tab shows any more wait, not fail, and are loaded once a tab
-// of the site is back.
+// of the site is back. The tab leaves for another site, or for a page that is not reported
+// at all (the program learns of it only from the extension's answer).
 TEST_P(ExtEndToEndTest, LinksOfASiteTheUserLeftWaitForItsReturn) {
     if (std::string reason = StartBrowser(); !reason.empty())
         GTEST_SKIP() << GetParam() << " cannot run here: " << reason;
     std::string error;
     ASSERT_TRUE(browser->OpenTab(false, error)) << error;
     const std::string b = server.BaseUrl() + "/b.html";
-    prefetcher.Pause();
-    ASSERT_TRUE(Open(server.BaseUrl() + "/a.html"));
-    // The page's text is in: its links are found as soon as loads may start.
-    ASSERT_TRUE(RunUntil([&] { return prefetcher.RouteFor(server.BaseUrl() + "/a.html").page; },
-                         10s));
-    ASSERT_TRUE(Open(other + "/d.html"));
-    ASSERT_TRUE(RunUntil([&] { return prefetcher.GetRoots().GetCount() == 2; }, 10s));
-    prefetcher.Resume();
-    ASSERT_TRUE(RunUntil([&] { return Failed(b) || Settled(); }, 10s)) << Describe();
-    EXPECT_FALSE(Failed(b)) << Describe();
-    EXPECT_EQ(Requests("/b.html"), 0u);
+    for (const std::string& away : {other + "/d.html", std::string("about:blank")}) {
+        SCOPED_TRACE(away);
+        prefetcher.Pause();
+        ASSERT_TRUE(Open(server.BaseUrl() + "/a.html"));
+        // The page's text is in: its links are found as soon as loads may start.
+        ASSERT_TRUE(RunUntil(
+            [&] { return prefetcher.RouteFor(server.BaseUrl() + "/a.html").page; }, 10s));
+        browser->Navigate(away);
+        ASSERT_TRUE(RunUntil([&] { return browser->Evaluate("location.href") == away; }, 10s));
+        ASSERT_TRUE(RunUntil([&] { return !prefetcher.IsBrowserBusy(); }, 10s));
+        prefetcher.Resume();
+        ASSERT_TRUE(RunUntil([&] { return Failed(b) || Loaded(b) || Settled(); }, 10s))
+            << Describe();
+        EXPECT_FALSE(Failed(b)) << Describe();
+        EXPECT_FALSE(Loaded(b)) << Describe();
+        EXPECT_EQ(Requests("/b.html"), 0u);
+        prefetcher.ClearQueue();
+    }
 
     ASSERT_TRUE(Open(server.BaseUrl() + "/d.html"));
-    ASSERT_TRUE(RunUntil([&] { return Loaded(b); }, 20s)) << Describe();
     ASSERT_TRUE(Open(server.BaseUrl() + "/a.html"));
+    ASSERT_TRUE(RunUntil([&] { return Loaded(b); }, 20s)) << Describe();
     ASSERT_TRUE(Click("b", b));
     EXPECT_EQ(Requests("/b.html"), 1u) << server.RequestLog();
 }

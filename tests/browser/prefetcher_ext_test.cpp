@@ -302,6 +302,27 @@ TEST_F(PrefetcherExtTest, UnsentLoadsAreTakenBackAndBrowserStopsAreNoFailure) {
     EXPECT_EQ(LoadedUrls().size(), 2u) << "loaded again";
 }
 
+// The extension finds no tab of the site the program thought open (the tab went to a page
+// it does not report, or was closed): the URL waits for the site, it does not fail.
+TEST_F(PrefetcherExtTest, ALoadWithoutATabOfItsSiteWaitsForOne) {
+    UserOpens(1, kSite + "/a.html", "<a href=b.html>b</a>");
+    Rounds(4);
+    ASSERT_EQ(LoadedUrls(), std::vector<std::string>{kSite + "/b.html"});
+    int64_t id = 0;
+    ASSERT_TRUE(commands[0].GetInteger("id", id));
+    Frame(R"({"type":"result","id":)" + std::to_string(id) +
+          R"(,"ok":false,"noTab":true,"status":0,"bytes":0})");
+    Rounds(12);
+    EXPECT_EQ(LoadedUrls().size(), 1u) << "no tab to load from: nothing is asked for";
+    EXPECT_EQ(StateOf(kSite + "/b.html"), UrlState::NotLoaded);
+    EXPECT_FALSE(prefetcher.GetUrlMap().Lookup(kSite + "/b.html")->failed);
+
+    UserOpens(2, kSite + "/c.html", "");
+    Rounds(4);
+    ASSERT_EQ(LoadedUrls().size(), 2u);
+    EXPECT_EQ(LoadedUrls()[1], kSite + "/b.html");
+}
+
 // Both browsers at once: each one's tabs are its own, and each bridge gets only the loads
 // for its browser.
 TEST_F(PrefetcherExtTest, ChromiumAndFirefoxTogetherKeepTheirTabsApart) {

@@ -54,9 +54,8 @@ bool CExtTracker::Unqueue(int browser, int64_t id) {
     if (browser < 0 || browser >= kBrowsers || id == 0)
         return false;
     std::lock_guard<std::mutex> hold(queueLock);
-    return std::erase_if(queued[browser], [id](const Command& command) {
-               return command.id == id;
-           }) > 0;
+    return std::erase_if(queued[browser],
+                         [id](const Command& command) { return command.id == id; }) > 0;
 }
 
 void CExtTracker::DropQueuedOfGone() {

@@ -177,7 +177,12 @@ function startLoad(command) {
   running.set(command.id, entry);
   performLoad(command, entry).catch((e) => ({
     ok: false, status: 0, bytes: 0, error: String(e).slice(0, 200),
-  })).then((result) => {
+  })).then(async (result) => {
+    // A fetch that a navigation of its page ended fails before that navigation is reported:
+    // the reports already under way go first, and stop the load, so that it reads as stopped
+    // rather than failed.
+    if (!result.ok)
+      await queue;
     running.delete(command.id);
     post({ type: "result", id: command.id, ...(entry.controller.signal.aborted ? STOPPED : result) });
   });

@@ -218,11 +218,11 @@ void CTarnwickDlg::OnAccelerateNow() {
     CAccelerateNowDlg dialog(this);
     if (RunModal(dialog) != QDialog::Accepted)
         return;
-    CPrefetcher* prefetcher = dialog.UseWeb() ? prefetcherWeb_.get()
+    CPrefetcher* prefetcher = dialog.UseWeb()  ? prefetcherWeb_.get()
                               : dialog.UseIe() ? prefetcherIe_.get()
                                                : prefetcherNs_.get();
     if (prefetcher == nullptr)
-        prefetcher = ieUsable ? prefetcherIe_.get()
+        prefetcher = ieUsable   ? prefetcherIe_.get()
                      : nsUsable ? prefetcherNs_.get()
                                 : prefetcherWeb_.get();
     if (!prefetcher->AccelerateNow(dialog.Url(), dialog.Depth(), dialog.SameServerOnly()))

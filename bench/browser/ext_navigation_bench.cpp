@@ -57,10 +57,11 @@ struct Bench {
     }
 
     void Script(const std::string& name, const std::string& directives, const std::string& body) {
-        tw::test::FixtureServer::WriteScript(
-            scripts, name,
-            directives + "REPLY\nHTTP/1.1 200 OK\nContent-Type: text/html\n"
-                         "Cache-Control: max-age=3600\n\n" + body);
+        tw::test::FixtureServer::WriteScript(scripts, name,
+                                             directives +
+                                                 "REPLY\nHTTP/1.1 200 OK\nContent-Type: text/html\n"
+                                                 "Cache-Control: max-age=3600\n\n" +
+                                                 body);
     }
 
     int LoadingCount() const {
@@ -76,7 +77,9 @@ struct Bench {
         browser->Navigate(url);
         const std::string expression =
             "(() => { const e = performance.getEntriesByType('navigation')[0];"
-            " if (location.href !== '" + url + "' || document.readyState !== 'complete' ||"
+            " if (location.href !== '" +
+            url +
+            "' || document.readyState !== 'complete' ||"
             " !e || e.loadEventEnd <= 0) return '';"
             " return String(Math.round(e.loadEventEnd - e.startTime)); })()";
         std::string report;

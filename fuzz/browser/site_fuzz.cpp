@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::transform(host.begin(), host.end(), host.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const std::string site = CPublicSuffixes::Builtin().SiteHost(text);
-    if (site.size() > host.size() || host.compare(host.size() - site.size(), site.size(), site) != 0)
+    if (site.size() > host.size() ||
+        host.compare(host.size() - site.size(), site.size(), site) != 0)
         __builtin_trap();
     if (site.size() < host.size() && host[host.size() - site.size() - 1] != '.')
         __builtin_trap();

@@ -4,6 +4,7 @@
 // browser is missing or cannot start.
 #include "app/options.h"
 #include "browser/prefetcher_ext.h"
+#include "platform/base/clock.h"
 #include "platform/window/window.h"
 #include "prefetch/base_loader.h"
 #include "prefetch/filter.h"
@@ -18,7 +19,6 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -51,7 +51,8 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
         Page(scripts, "slowelsewhere.html", "<a href=\"" + other + "/slow.html\">slow</a>");
         Page(scripts, "sizes.html", "<a href=big.html>big</a> <a href=nolength.html>nolength</a>");
         // Bodies that take many seconds to come, so that a stop shows in the server's log.
-        Script(scripts, "slow.html", "TRICKLE 1024 100\nBODY_SIZE 300000\n", kCacheable);
+        Script(scripts, "slow.html", "TRICKLE 1024 100\nBODY_SIZE 90000\n",
+               kCacheable); // under the size limit
         Script(scripts, "big.html", "TRICKLE 4096 50\nBODY_SIZE 200000\n", kCacheable);
         Script(scripts, "nolength.html", "TRICKLE 4096 50\nBODY_SIZE 200000\nNO_LENGTH\n",
                kCacheable);
@@ -87,20 +88,20 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
         return {};
     }
 
-    /// Pumps the prefetcher's messages and timer rounds until the condition holds.
+    /// Pumps the prefetcher's messages and timer rounds until the condition holds; the limit
+    /// only ends a test that would otherwise hang. Time is the platform's clock.
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        auto nextRound = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() < deadline) {
-            platform::PumpMessages();
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() >= nextRound) {
+        const uint32_t start = platform::TickCount();
+        uint32_t lastRound = start - 300;
+        while (platform::TickCount() - start < static_cast<uint32_t>(limit.count())) {
+            if (platform::TickCount() - lastRound >= 300) {
+                lastRound = platform::TickCount();
                 prefetcher.OnTick();
                 prefetcher.OnSecondTick();
-                nextRound += 300ms;
             }
-            std::this_thread::sleep_for(10ms);
+            // Waits on the message queue, not blindly: a browser's answer wakes it.
+            if (platform::PumpUntil(done, 10))
+                return true;
         }
         return done();
     }
@@ -134,9 +135,7 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
     }
 
     /// Where a line starts in the server's log; npos when it is not there.
-    size_t LogAt(const std::string& line) const {
-        return server.RequestLog().find(line);
-    }
+    size_t LogAt(const std::string& line) const { return server.RequestLog().find(line); }
 
     bool IsLoading(const std::string& url) const {
         const CPrefetchUrl* found = Url(url);
@@ -295,7 +294,8 @@ TEST_P(ExtEndToEndTest, TheSizeLimitStopsTheTransfer) {
     const std::string unknown = server.BaseUrl() + "/nolength.html";
     ASSERT_TRUE(RunUntil(
         [&] {
-            return Failed(big) && Failed(unknown) && LogAt("CLOSED /big.html") != std::string::npos &&
+            return Failed(big) && Failed(unknown) &&
+                   LogAt("CLOSED /big.html") != std::string::npos &&
                    LogAt("CLOSED /nolength.html") != std::string::npos;
         },
         20s))
@@ -320,8 +320,8 @@ TEST_P(ExtEndToEndTest, LinksOfASiteTheUserLeftWaitForItsReturn) {
         prefetcher.Pause();
         ASSERT_TRUE(Open(server.BaseUrl() + "/a.html"));
         // The page's text is in: its links are found as soon as loads may start.
-        ASSERT_TRUE(RunUntil(
-            [&] { return prefetcher.RouteFor(server.BaseUrl() + "/a.html").page; }, 10s));
+        ASSERT_TRUE(
+            RunUntil([&] { return prefetcher.RouteFor(server.BaseUrl() + "/a.html").page; }, 10s));
         browser->Navigate(away);
         ASSERT_TRUE(RunUntil([&] { return browser->Evaluate("location.href") == away; }, 10s));
         ASSERT_TRUE(RunUntil([&] { return !prefetcher.IsBrowserBusy(); }, 10s));

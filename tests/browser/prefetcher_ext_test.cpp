@@ -199,8 +199,7 @@ TEST_F(PrefetcherExtTest, AccelerateNowLoadsThroughBackgroundTabsOfTheNamedPage)
 
     Answer(commands[0], "<a href=q.html>q</a><a href=http://other.example.org/>o</a>");
     Rounds(12);
-    ASSERT_EQ(LoadedUrls(),
-              (std::vector<std::string>{named, "http://named.example.com/q.html"}));
+    ASSERT_EQ(LoadedUrls(), (std::vector<std::string>{named, "http://named.example.com/q.html"}));
     EXPECT_EQ(routeOf(commands[1]), "tab " + named);
     EXPECT_EQ(StateOf("http://other.example.org"), UrlState::NotLoaded);
 }

@@ -4,10 +4,10 @@
 #include "app/ui_msg.h"
 #include "bridge/bridge_message.h"
 #include "browser/public_suffixes.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 #include "prefetch/browser_event.h"
-#include "prefetch/prefetch_root.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/queue/prefetch_root.h"
+#include "prefetch/queue/prefetch_url.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,8 +7,8 @@
 #include "app/options.h"
 #include "browser/prefetcher_ext.h"
 #include "platform/window/window.h"
-#include "prefetch/base_loader.h"
-#include "prefetch/filter.h"
+#include "prefetch/loaders/base_loader.h"
+#include "prefetch/filters/filter.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tools/remote_browser.h"
 

@@ -173,6 +173,26 @@ TEST_F(IeLoaderTest, AnAbortInTheMiddleOfALargeTransferTakesEffectWithinAChunk) 
     EXPECT_TRUE(loader->IsSuccess());
 }
 
+// The stop of a navigation must free the line at once: a worker waiting in a read for the
+// rest of a body is not left to wait for it.
+TEST_F(IeLoaderTest, AnAbortClosesATransferBlockedOnASilentServer) {
+    job = std::make_unique<CPrefetchUrl>(nullptr, Url("/lying_length_stall"), false);
+    ASSERT_TRUE(loader->Start(job.get(), false, false, 0));
+    ASSERT_TRUE(WaitFor([&] { return SizeOf(loader->GetTempPath()) > 0; }));
+    // Past the pause after the first chunk, the worker waits in the read the server holds.
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(loader->GetState(), LoaderState::Loading);
+    loader->Abort(false);
+    ASSERT_TRUE(WaitFor([&] { return loader->GetState() == LoaderState::Finished; }, 5s));
+    EXPECT_FALSE(loader->IsSuccess());
+    EXPECT_EQ(job->state, UrlState::NotLoaded);
+
+    // The session stays: the next job works at once.
+    loader->SetIdle();
+    ASSERT_TRUE(Load(Url("/page.html")));
+    EXPECT_TRUE(loader->IsSuccess());
+}
+
 TEST_F(IeLoaderTest, AServerThatRefusesTheConnectionIsNoConnection) {
     // A port that was free a moment ago and has nobody listening.
     int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -96,8 +96,18 @@ LRESULT CPrefetcherIe::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CPrefetcherIe::OnIe3Browser(HWND window, DWORD cookie) {
     ComPtr<IDispatch> browser = ClaimBrowser(window, cookie);
-    if (browser)
-        TrackBrowser(browser.Get());
+    if (!browser)
+        return;
+    const size_t before = automationBrowsers.size();
+    if (!TrackBrowser(browser.Get()) || automationBrowsers.size() == before)
+        return;
+    // The browser announces itself when it shows its first document, after that page's
+    // NavigateComplete, which no sink heard. The page it shows is that navigation. A browser
+    // already loading the next one reports that one through the sink.
+    CIeBrowser& added = *automationBrowsers.back();
+    std::string shown;
+    if (!added.IsBusy() && added.GetLocation(shown) && !shown.empty())
+        added.PostEvent(CBrowserEvent::NavigateComplete, shown);
 }
 
 void CPrefetcherIe::OnIe4Event(HWND window, DWORD sequence) {

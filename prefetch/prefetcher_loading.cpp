@@ -75,7 +75,8 @@ CPrefetchUrl* CPrefetcher::TakeRobotsUrl() {
         return nullptr;
     CPrefetchUrl* url = FindOrAddUrl(robotsUrl, false);
     robotsUrl.clear();
-    return url && url->state != UrlState::Done ? url : nullptr;
+    // One that is loading already is not asked for twice.
+    return url && url->state == UrlState::NotLoaded ? url : nullptr;
 }
 
 CPrefetchUrl* CPrefetcher::NextAllowedCandidate() {

@@ -152,11 +152,14 @@ TEST_F(IeEndToEndTest, AnInternetExplorer3BrowserIsFollowedThroughTheRunningObje
     // it, revoked its registration and connected its sink.
     ASSERT_TRUE(PumpUntil([&] { return tracker.AutomationBrowserCount() == 1; }, 20000));
     EXPECT_FALSE(tracker.IsBrowserBusy());
+    // Its NavigateComplete came before the sink: the page shown is the first root.
+    ASSERT_TRUE(PumpUntil([&] { return tracker.GetPagesLoadedByUser() == 1; }, 20000));
+    EXPECT_NE(tracker.GetRoots().FindRoot(Url("/index.html")), nullptr);
 
     // The next page announces the same browser again: it stays one browser.
     ASSERT_TRUE(browser.Send("navigate " + Url("/b.html")));
     ASSERT_TRUE(browser.WaitForLine("page ", report));
-    ASSERT_TRUE(PumpUntil([&] { return tracker.GetPagesLoadedByUser() == 1; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return tracker.GetPagesLoadedByUser() == 2; }, 20000));
     EXPECT_NE(tracker.GetUrlMap().Lookup(Url("/b.html")), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return RunningObjects() == 0; }, 20000));
     EXPECT_EQ(tracker.AutomationBrowserCount(), 1u);

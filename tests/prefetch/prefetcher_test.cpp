@@ -205,13 +205,16 @@ TEST_F(PrefetcherTest, Urls_that_fail_the_http_test_never_enter_the_queue) {
     EXPECT_NE(prefetcher.Url("http://www.example.com/x.html"), nullptr);
 }
 
-TEST_F(PrefetcherTest, Depth_zero_root_loads_only_its_page) {
+// Nobody showed the page named for Accelerate Now: its images are fetched with it, its links
+// are not (depth 0).
+TEST_F(PrefetcherTest, Depth_zero_accelerate_now_root_loads_its_page_and_its_images) {
     Page("http://s").links = {"http://s/a.html"};
     Page("http://s").images = {"http://s/i.gif"};
     ASSERT_TRUE(prefetcher.AccelerateNow("http://s", 0, true));
-    Tick(5);
-    EXPECT_THAT(web.requests, ElementsAre("http://s"));
-    EXPECT_EQ(StateOf("http://s/i.gif"), UrlState::Done); // shown by the browser
+    Tick(8);
+    EXPECT_THAT(web.requests, ElementsAre("http://s", "http://s/i.gif"));
+    EXPECT_EQ(StateOf("http://s/i.gif"), UrlState::Done);
+    EXPECT_EQ(StateOf("http://s/a.html"), UrlState::NotLoaded);
     EXPECT_TRUE(prefetcher.IsIdle());
 }
 

@@ -7,6 +7,7 @@
 #include "platform/base/error.h"
 #include "platform/registry/registry.h"
 #include "prefetch/browser_event.h"
+#include "prefetch/filter.h"
 #include "resources/string_table.h"
 #include "tests/prefetch/prefetch_test_support.h"
 
@@ -216,6 +217,18 @@ TEST_F(PrefetcherTest, Depth_zero_accelerate_now_root_loads_its_page_and_its_ima
     EXPECT_EQ(StateOf("http://s/i.gif"), UrlState::Done);
     EXPECT_EQ(StateOf("http://s/a.html"), UrlState::NotLoaded);
     EXPECT_TRUE(prefetcher.IsIdle());
+}
+
+// With the browser's cookies, loading such a link would log the user out or delete things.
+TEST_F(PrefetcherTest, Links_that_name_an_action_are_never_requested) {
+    Page("http://s").links = {"http://s/logout", "http://s/items/delete.html", "http://s/a.html"};
+    CFilter filter;
+    SetTheFilter(&filter);
+    ASSERT_TRUE(prefetcher.AccelerateNow("http://s", 1, true));
+    Tick(10);
+    SetTheFilter(nullptr);
+    EXPECT_THAT(web.requests, ElementsAre("http://s", "http://s/a.html"));
+    EXPECT_EQ(StateOf("http://s/logout"), UrlState::NotLoaded);
 }
 
 TEST_F(PrefetcherTest, Scripted_site_loads_level_by_level_from_a_posted_navigation) {

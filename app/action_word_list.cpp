@@ -30,8 +30,8 @@ bool EndsWord(std::string_view path, size_t at) {
 } // namespace
 
 void CActionWordList::ResetToDefault() {
-    entries = {"logout",  "log-out",  "logoff", "signout",
-               "sign-out", "delete", "remove", "unsubscribe"};
+    entries = {"logout",   "log-out", "logoff", "signout",
+               "sign-out", "delete",  "remove", "unsubscribe"};
 }
 
 bool CActionWordList::Normalize(std::string& text) const {
@@ -53,8 +53,7 @@ const char* CActionWordList::RegistryKeyName() const {
 bool CActionWordList::NamedIn(std::string_view path) const {
     const std::string lower = platform::ToLowerAscii(std::string(path));
     for (const std::string& word : entries) {
-        for (size_t at = lower.find(word); at != std::string::npos;
-             at = lower.find(word, at + 1)) {
+        for (size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
             if (BeginsWord(path, at) && EndsWord(path, at + word.size()))
                 return true;
         }

@@ -64,7 +64,12 @@ void BM_InterruptedPage(benchmark::State& state) {
     state.counters["attempts"] = static_cast<double>(made);
     state.counters["loaded"] = loaded ? 1 : 0;
 }
-BENCHMARK(BM_InterruptedPage)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_InterruptedPage)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // The page the browser has just shown, read again by the Internet Explorer prefetcher for its
 // links: with the cache (1) it is served from there (or asked about, when it states no

@@ -100,8 +100,7 @@ bool CachePolicy::FindDirective(std::string_view cacheControl, std::string_view 
 
 bool CachePolicy::MayStore(const HttpResponseHeaders& head) {
     std::string vary;
-    return !HasDirective(head, "no-store") &&
-           !(head.Find("Vary", vary) && TrimSpaces(vary) == "*");
+    return !HasDirective(head, "no-store") && !(head.Find("Vary", vary) && TrimSpaces(vary) == "*");
 }
 
 int64_t CachePolicy::FreshnessLifetime(const HttpResponseHeaders& head, std::time_t stored) {
@@ -178,8 +177,7 @@ std::string CachePolicy::RangeValidator(const HttpResponseHeaders& head) {
 bool CachePolicy::IsResumable(const HttpResponseHeaders& head) {
     std::string ranges;
     return head.StatusCode() == 200 && head.Find("Accept-Ranges", ranges) &&
-           ToLowerAscii(ranges).find("bytes") != std::string::npos &&
-           !RangeValidator(head).empty();
+           ToLowerAscii(ranges).find("bytes") != std::string::npos && !RangeValidator(head).empty();
 }
 
 std::string CachePolicy::MergeNotModified(const HttpResponseHeaders& stored,

@@ -28,8 +28,7 @@ class CachePolicy {
     static int64_t FreshnessLifetime(const HttpResponseHeaders& head, std::time_t stored);
     /// Its age at `now`: the Age it came with, the time its Date says it spent on the way,
     /// and the time since it was stored.
-    static int64_t CurrentAge(const HttpResponseHeaders& head, std::time_t stored,
-                              std::time_t now);
+    static int64_t CurrentAge(const HttpResponseHeaders& head, std::time_t stored, std::time_t now);
     /// A stored response may be served as it is.
     static bool IsFresh(const HttpResponseHeaders& head, std::time_t stored, std::time_t now);
 

@@ -266,8 +266,9 @@ bool HttpRequest::ReadsCache() const {
         return false;
     if (CallerHeader(headers_, "Cache-Control").find("no-store") != std::string::npos)
         return false;
-    return std::none_of(headers_.begin(), headers_.end(),
-                        [](const std::string& line) { return TakesOverTheCache(HeaderName(line)); });
+    return std::none_of(headers_.begin(), headers_.end(), [](const std::string& line) {
+        return TakesOverTheCache(HeaderName(line));
+    });
 }
 
 bool HttpRequest::ForcesRevalidation() const {
@@ -348,14 +349,14 @@ bool HttpRequest::TakeResumed() {
         cacheUse_ = CacheUse::None;
         return true;
     }
-    const bool continues =
-        head_.StatusCode() == 206 && head_.Find("Content-Range", range) &&
-        CachePolicy::ParseContentRange(range, first, last, total) && first == have &&
-        (total < 0 || last + 1 == static_cast<uint64_t>(total)) &&
-        stored.Parse(storedEntry_.headers) &&
-        (!stored.Find("Content-Length", length) ||
-         !HttpResponseHeaders::ParseNumber(length, announced) || total < 0 ||
-         announced == static_cast<uint64_t>(total));
+    const bool continues = head_.StatusCode() == 206 && head_.Find("Content-Range", range) &&
+                           CachePolicy::ParseContentRange(range, first, last, total) &&
+                           first == have &&
+                           (total < 0 || last + 1 == static_cast<uint64_t>(total)) &&
+                           stored.Parse(storedEntry_.headers) &&
+                           (!stored.Find("Content-Length", length) ||
+                            !HttpResponseHeaders::ParseNumber(length, announced) || total < 0 ||
+                            announced == static_cast<uint64_t>(total));
     if (!continues) {
         cache_->Remove(UrlCache::PartialKey(url_));
         return false;

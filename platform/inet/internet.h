@@ -40,7 +40,7 @@ constexpr int INTERNET_DEFAULT_HTTPS_PORT = 443;
 // ranges, and the next GET of the URL asks only for the rest (Range with If-Range); the
 // caller reads the whole response as one 200. Requests with a login, or with a Range,
 // conditional or Authorization header of the caller's own, neither read the cache nor resume.
-constexpr DWORD INTERNET_FLAG_RELOAD = 0x80000000; ///< from the server, never the cache
+constexpr DWORD INTERNET_FLAG_RELOAD = 0x80000000;         ///< from the server, never the cache
 constexpr DWORD INTERNET_FLAG_NO_CACHE_WRITE = 0x04000000; ///< do not store the response
 constexpr DWORD INTERNET_FLAG_RESYNCHRONIZE = 0x00000800;  ///< revalidate even when fresh
 constexpr DWORD INTERNET_FLAG_PRAGMA_NOCACHE = 0x00000100; ///< from the server, as RELOAD

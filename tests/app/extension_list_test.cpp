@@ -18,7 +18,7 @@ std::vector<std::string> Entries(const CExtensionList& list) {
 }
 
 const std::vector<std::string> kDefaults = {"htm", "html", "shtml", "phtml", "gif",
-                                           "jpg", "jpeg", "png",   "webp",  "svg"};
+                                            "jpg", "jpeg", "png",   "webp",  "svg"};
 
 struct AddCase {
     const char* text;
@@ -30,7 +30,7 @@ TEST(ExtensionListTest, AddNormalizesAndRefusesDuplicatesIgnoringCase) {
     CExtensionList list;
     list.ResetToDefault();
     const AddCase cases[] = {
-        {".HTM", 2, "svg"}, {"HTML", 2, "svg"},   {".", 1, "svg"},        {"", 1, "svg"},
+        {".HTM", 2, "svg"}, {"HTML", 2, "svg"},  {".", 1, "svg"},        {"", 1, "svg"},
         {".bmp", 0, "bmp"}, {"B.M.P", 2, "bmp"}, {"tar.gz", 0, "targz"},
     };
     for (const auto& c : cases) {
@@ -60,9 +60,9 @@ TEST(ExtensionListTest, DontPrefetchListKeepsHostNamesOfHttpUrlsOnly) {
 TEST(ExtensionListTest, ActionWordsAreSingleLowerCaseWords) {
     CActionWordList list;
     list.ResetToDefault();
-    EXPECT_EQ(Entries(list), (std::vector<std::string>{"logout", "log-out", "logoff", "signout",
-                                                      "sign-out", "delete", "remove",
-                                                      "unsubscribe"}));
+    EXPECT_EQ(Entries(list),
+              (std::vector<std::string>{"logout", "log-out", "logoff", "signout", "sign-out",
+                                        "delete", "remove", "unsubscribe"}));
     const AddCase cases[] = {
         {" Checkout ", 0, "checkout"}, {"LOGOUT", 2, "checkout"}, {"log out", 1, "checkout"},
         {"a/b", 1, "checkout"},        {"", 1, "checkout"},       {"opt_out", 0, "opt_out"},

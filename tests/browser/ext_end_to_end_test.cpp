@@ -218,8 +218,7 @@ TEST_P(ExtEndToEndTest, ALinkThatNamesAnActionIsNeverRequested) {
     std::string error;
     ASSERT_TRUE(browser->OpenTab(false, error)) << error;
     ASSERT_TRUE(Open(server.BaseUrl() + "/actions.html"));
-    ASSERT_TRUE(RunUntil([&] { return Loaded(server.BaseUrl() + "/b.html"); }, 20s))
-        << Describe();
+    ASSERT_TRUE(RunUntil([&] { return Loaded(server.BaseUrl() + "/b.html"); }, 20s)) << Describe();
     // Time for a further load to go out, were one started.
     RunUntil([] { return false; }, 1500ms);
     EXPECT_EQ(Requests("/account/logout"), 0u) << server.RequestLog();

@@ -53,7 +53,7 @@ TEST_F(FilterTest, Rules_with_the_default_settings) {
         {"http://s/deletes/", true, false},
         {"http://s/catalogue.html", true, false},
         {"http://logout.example/a.html", true, false}, // the host is no path
-        {"http://s/files.old/", true, true}, // the extension is "old/"
+        {"http://s/files.old/", true, true},           // the extension is "old/"
         {"not a url", true, true},
     };
     for (const Case& c : cases)

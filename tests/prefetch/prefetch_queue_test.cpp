@@ -321,7 +321,6 @@ TEST_F(QueueTest, Depth_zero_root_yields_nothing_once_its_page_is_loaded) {
     EXPECT_EQ(root.complete, 1);
 }
 
-
 // The browser showed the images of a page the user opened; for a page named for Accelerate
 // Now nobody fetched them, and they are its first candidates.
 TEST_F(QueueTest, Root_page_images_are_seen_only_when_the_user_opened_the_page) {

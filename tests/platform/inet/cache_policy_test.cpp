@@ -34,15 +34,16 @@ TEST(CachePolicy, FreshnessFromTheHead) {
         {"Cache-Control: max-age=junk\r\n", 200, 0},
         // max-age wins over Expires.
         {"Cache-Control: max-age=5\r\nExpires: Sun, 06 Nov 1994 09:49:37 GMT\r\n", 200, 5},
-        {"Date: Sun, 06 Nov 1994 08:49:37 GMT\r\nExpires: Sun, 06 Nov 1994 09:49:37 GMT\r\n",
-         200, 3600},
+        {"Date: Sun, 06 Nov 1994 08:49:37 GMT\r\nExpires: Sun, 06 Nov 1994 09:49:37 GMT\r\n", 200,
+         3600},
         {"Expires: 0\r\n", 200, 0},
         {"Date: Sun, 06 Nov 1994 08:49:37 GMT\r\nExpires: Sun, 06 Nov 1994 07:49:37 GMT\r\n", 200,
          0},
         // A tenth of the age it had when it came, from Last-Modified.
         {"Date: Sun, 06 Nov 1994 08:49:37 GMT\r\nLast-Modified: Sun, 06 Nov 1994 07:49:37 GMT\r\n",
          200, 360},
-        {"Last-Modified: Thu, 01 Jan 1970 00:00:00 GMT\r\n", 200, CachePolicy::kMaxHeuristicSeconds},
+        {"Last-Modified: Thu, 01 Jan 1970 00:00:00 GMT\r\n", 200,
+         CachePolicy::kMaxHeuristicSeconds},
         {"Last-Modified: Sun, 06 Nov 1994 07:49:37 GMT\r\n", 204, 0},
         {"Pragma: no-cache\r\nLast-Modified: Sun, 06 Nov 1994 07:49:37 GMT\r\n", 200, 0},
         {"Vary: Cookie\r\nCache-Control: max-age=60\r\n", 200, 0},
@@ -93,10 +94,9 @@ TEST(CachePolicy, ValidatorsForRevalidationAndResume) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CachePolicy::RangeValidator(Head(c.fields)), c.validator) << c.fields;
-    EXPECT_FALSE(CachePolicy::IsResumable(Head("ETag: \"v1\"\r\n")));                 // no ranges
+    EXPECT_FALSE(CachePolicy::IsResumable(Head("ETag: \"v1\"\r\n"))); // no ranges
     EXPECT_FALSE(CachePolicy::IsResumable(Head("ETag: \"v1\"\r\nAccept-Ranges: none\r\n")));
-    EXPECT_FALSE(
-        CachePolicy::IsResumable(Head("ETag: \"v1\"\r\nAccept-Ranges: bytes\r\n", 203)));
+    EXPECT_FALSE(CachePolicy::IsResumable(Head("ETag: \"v1\"\r\nAccept-Ranges: bytes\r\n", 203)));
 }
 
 TEST(CachePolicy, A304UpdatesTheStoredHeadButNotWhatDescribesTheBody) {
@@ -118,7 +118,8 @@ TEST(CachePolicy, ContentRange) {
     EXPECT_EQ(total, 200);
     ASSERT_TRUE(CachePolicy::ParseContentRange(" bytes 0-9/*", first, last, total));
     EXPECT_EQ(total, -1);
-    for (const char* bad : {"bytes 9-1/20", "bytes 0-9/9", "bytes */20", "items 0-1/2", "bytes 1/2"})
+    for (const char* bad :
+         {"bytes 9-1/20", "bytes 0-9/9", "bytes */20", "items 0-1/2", "bytes 1/2"})
         EXPECT_FALSE(CachePolicy::ParseContentRange(bad, first, last, total)) << bad;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/inet/url_cache.h"
 #include "platform/kernel/file.h"
 #include "tests/fixtures/fixture_server.h"
+#include "tests/fixtures/real_servers.h"
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,61 @@ TEST_F(HttpCacheTest, AResumeOfAFileThatChangedGetsTheNewFileWhole) {
     WriteFile("long.html", std::string(40000, 'n'), kDay);
     EXPECT_EQ(Load("/long.html"), std::string(40000, 'n'));
     EXPECT_EQ(Sent("If-Range: "), 1u) << server_.RequestLog();
+}
+
+// The same against nginx, with its ETags and its answers to If-None-Match and If-Range.
+TEST_F(HttpCacheTest, NginxRevalidatesAndResumes) {
+    if (!tw::test::RealServer::HasProgram("/usr/sbin/nginx"))
+        GTEST_SKIP() << "nginx is not installed";
+    std::string file(1000000, 'n');
+    for (size_t i = 0; i < file.size(); i += 89)
+        file[i] = static_cast<char>('A' + i % 26);
+    WriteFile("big.bin", file, 10 * kDay);
+    tw::test::RealServer nginx;
+    ASSERT_TRUE(nginx.StartNginx(files_)) << nginx.ErrorLog();
+    const std::string url = nginx.BaseUrl() + "/big.bin";
+    auto load = [&](DWORD flags) {
+        HINTERNET request = InternetOpenUrl(session_, url, {}, flags);
+        std::string body;
+        char buffer[65536];
+        DWORD read = 0;
+        while (request && InternetReadFile(request, buffer, sizeof buffer, read) && read > 0)
+            body.append(buffer, read);
+        if (request)
+            InternetCloseHandle(request);
+        return body;
+    };
+
+    // Half of it, then the rest by a range request that nginx grants for the same ETag.
+    HINTERNET request = InternetOpenUrl(session_, url);
+    ASSERT_NE(request, nullptr);
+    std::string half(500000, '\0');
+    DWORD read = 0;
+    for (size_t have = 0; have < half.size(); have += read)
+        ASSERT_TRUE(InternetReadFile(request, half.data() + have,
+                                     static_cast<DWORD>(half.size() - have), read) &&
+                    read > 0);
+    InternetCloseHandle(request);
+    UrlCacheEntry entry;
+    ASSERT_TRUE(UrlCache::Shared()->Lookup(UrlCache::PartialKey(url), entry));
+    ASSERT_LT(entry.body.size(), file.size());
+    EXPECT_EQ(load(0), file);
+    EXPECT_FALSE(UrlCache::Shared()->Lookup(UrlCache::PartialKey(url), entry));
+    ASSERT_TRUE(UrlCache::Shared()->Lookup(url, entry));
+    EXPECT_EQ(entry.body, file);
+    EXPECT_NE(entry.headers.find("ETag: "), std::string::npos) << entry.headers;
+
+    // Fresh: answered with the server gone. Stale: nginx says 304, and the stored copy,
+    // stored anew, is the answer.
+    const int port = nginx.Port();
+    nginx.Stop();
+    EXPECT_EQ(load(0), file);
+    clock_->SetNow(Now() + 2 * kDay);
+    ASSERT_TRUE(nginx.StartNginx(files_, 0, port)) << nginx.ErrorLog();
+    EXPECT_EQ(load(0), file);
+    ASSERT_TRUE(UrlCache::Shared()->Lookup(url, entry));
+    EXPECT_EQ(entry.stored, Now());
+    EXPECT_EQ(load(INTERNET_FLAG_RELOAD), file);
 }
 
 } // namespace

@@ -236,6 +236,8 @@ bool HttpRequest::Send(const std::string& extraHeaders) {
         return false;
     if (cacheUse_ == CacheUse::Revalidate && head_.StatusCode() == 304)
         return UseRevalidated();
+    if (cacheUse_ == CacheUse::Revalidate)
+        storedEntry_ = {}; // replaced by the new response
     if (cacheUse_ == CacheUse::Resume && !TakeResumed()) {
         // The server would not give the rest: the whole body is asked for anew.
         RestartPlain();

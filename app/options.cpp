@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/lib_registry.h"
 #include "app/password_protector.h"
 #include "app/url_helpers.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/action_word_list.h"
-#include "app/error_handler.h"
+#include "app/errors/error_handler.h"
 #include "app/extension_list.h"
 #include "platform/registry/registry.h"
 

@@ -3,7 +3,7 @@
 #include "bridge/bridge_message.h"
 #include "bridge/json_value.h"
 #include "browser/ext_tracker.h"
-#include "prefetch/html_parser.h"
+#include "prefetch/html/html_parser.h"
 
 namespace {
 int64_t nextJobId = 1; // main thread only

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prefetch/base_loader.h"
+#include "prefetch/loaders/base_loader.h"
 
 #include <cstdint>
 #include <string>

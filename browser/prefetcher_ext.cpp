@@ -3,7 +3,7 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "bridge/bridge_message.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 #include "prefetch/browser_event.h"
 
 #include <algorithm>

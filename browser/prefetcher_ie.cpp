@@ -6,7 +6,7 @@
 #include "platform/com/running_object_table.h"
 #include "platform/com/web_browser.h"
 #include "prefetch/browser_event.h"
-#include "prefetch/ie_loader.h"
+#include "prefetch/loaders/ie_loader.h"
 
 using namespace platform;
 

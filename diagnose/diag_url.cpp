@@ -6,7 +6,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 #include "platform/net/net_error.h"
 #include "platform/net/socket.h"
 #include "platform/window/window.h"

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/error_handler.h"
+#include "app/errors/error_handler.h"
 #include "platform/base/types.h"
 #include "platform/window/window.h"
-#include "prefetch/base_loader_array.h"
-#include "prefetch/prefetch_root_array.h"
-#include "prefetch/prefetch_url_array.h"
-#include "prefetch/prefetch_url_cache.h"
-#include "prefetch/prefetch_url_map.h"
+#include "prefetch/loaders/base_loader_array.h"
+#include "prefetch/queue/prefetch_root_array.h"
+#include "prefetch/queue/prefetch_url_array.h"
+#include "prefetch/queue/prefetch_url_cache.h"
+#include "prefetch/queue/prefetch_url_map.h"
 
 #include <cstdint>
 #include <deque>

@@ -4,11 +4,11 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "platform/base/clock.h"
-#include "prefetch/base_loader.h"
-#include "prefetch/filter.h"
+#include "prefetch/loaders/base_loader.h"
+#include "prefetch/filters/filter.h"
 #include "prefetch/modem_status.h"
-#include "prefetch/prefetch_root.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/queue/prefetch_root.h"
+#include "prefetch/queue/prefetch_url.h"
 
 #include <exception>
 

@@ -5,10 +5,10 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "app/url_helpers.h"
-#include "prefetch/base_loader.h"
-#include "prefetch/filter.h"
-#include "prefetch/prefetch_root.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/loaders/base_loader.h"
+#include "prefetch/filters/filter.h"
+#include "prefetch/queue/prefetch_root.h"
+#include "prefetch/queue/prefetch_url.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The caching rules on response heads as a server may send them: freshness, validators,
 // the merge of a 304 into a stored head, and Content-Range values.
-#include "platform/inet/cache_policy.h"
-#include "platform/inet/http_headers.h"
+#include "platform/inet/cache/cache_policy.h"
+#include "platform/inet/http/http_headers.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 // The Prefetch tab and its dialogs for `./run screenshots`.
-#include "prefetch/page/accelerate_now_dlg.h"
-#include "prefetch/page/action_word_dlg.h"
-#include "prefetch/page/dont_prefetch_dlg.h"
-#include "prefetch/page/extension_dlg.h"
+#include "prefetch/page/dialogs/accelerate_now_dlg.h"
+#include "prefetch/page/dialogs/action_word_dlg.h"
+#include "prefetch/page/dialogs/dont_prefetch_dlg.h"
+#include "prefetch/page/dialogs/extension_dlg.h"
 #include "prefetch/page/page_prefetch.h"
 #include "prefetch/page/queue_tree.h"
-#include "ui/core/screenshot_list.h"
+#include "pagekit/screenshot_list.h"
 
 #include <QCheckBox>
 

@@ -9,7 +9,7 @@
 #include "platform/com/running_object_table.h"
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/queue/prefetch_url.h"
 #include "tests/browser/prefetch_rounds.h"
 #include "tests/browser/test_site.h"
 #include "tests/fixtures/fixture_server.h"

@@ -1,11 +1,11 @@
 // The Internet Explorer loader against the scripted HTTP server on 127.0.0.1: what it reads,
 // what it refuses, how it fails, and that it is ready for the next job after every failure.
-#include "prefetch/ie_loader.h"
+#include "prefetch/loaders/ie_loader.h"
 
 #include "platform/base/codepage.h"
-#include "platform/inet/url_cache.h"
+#include "platform/inet/cache/url_cache.h"
 #include "platform/kernel/file.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/queue/prefetch_url.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
 

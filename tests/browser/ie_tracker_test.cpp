@@ -9,7 +9,7 @@
 #include "platform/com/running_object_table.h"
 #include "platform/registry/registry.h"
 #include "platform/window/window.h"
-#include "prefetch/filter.h"
+#include "prefetch/filters/filter.h"
 
 #include <gtest/gtest.h>
 

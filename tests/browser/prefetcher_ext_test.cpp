@@ -8,9 +8,9 @@
 #include "bridge/json_value.h"
 #include "platform/base/clock.h"
 #include "platform/window/window.h"
-#include "prefetch/base_loader.h"
-#include "prefetch/filter.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/loaders/base_loader.h"
+#include "prefetch/filters/filter.h"
+#include "prefetch/queue/prefetch_url.h"
 
 #include <gtest/gtest.h>
 

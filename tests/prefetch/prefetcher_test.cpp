@@ -7,7 +7,7 @@
 #include "platform/base/error.h"
 #include "platform/registry/registry.h"
 #include "prefetch/browser_event.h"
-#include "prefetch/filter.h"
+#include "prefetch/filters/filter.h"
 #include "resources/string_table.h"
 #include "tests/prefetch/prefetch_test_support.h"
 

@@ -1,14 +1,14 @@
 #include "ui/options/options_page2.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
-#include "prefetch/page/action_word_dlg.h"
-#include "prefetch/page/dont_prefetch_dlg.h"
-#include "prefetch/page/extension_dlg.h"
+#include "prefetch/page/dialogs/action_word_dlg.h"
+#include "prefetch/page/dialogs/dont_prefetch_dlg.h"
+#include "prefetch/page/dialogs/extension_dlg.h"
 #include "prefetch/page/run_modal.h"
 #include "prefetch/page/spin_edit.h"
 #include "resources/string_table.h"
-#include "ui/core/browser_presence.h"
+#include "pagekit/browser_presence.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -270,6 +270,42 @@ TEST_F(InternetHttp, AReusedConnectionCarriesNothingOverFromTheRequestsBefore) {
     }
 }
 
+TEST_F(InternetHttp, ABodySentAfterAHeadReplyIsNeverReadAsTheNextReply) {
+    // The server owes the HEAD's body to whoever sends the next request on that connection.
+    for (const char* version : {"HTTP/1.1", "HTTP/1.0"}) {
+        HINTERNET head = HttpOpenRequest(connection_, "HEAD", "/body_after_head", version, "",
+                                         {}, INTERNET_FLAG_KEEP_CONNECTION);
+        ASSERT_TRUE(HttpSendRequest(head)) << version;
+        uint64_t length = 0;
+        ASSERT_TRUE(HttpQueryInfoNumber(head, HTTP_QUERY_CONTENT_LENGTH, length));
+        EXPECT_EQ(length, 43u);
+        InternetCloseHandle(head);
+
+        HINTERNET request = Open("/page.html", version);
+        ASSERT_TRUE(HttpSendRequest(request)) << version << " " << GetLastError();
+        std::string value;
+        ASSERT_TRUE(HttpQueryHeader(request, "X-Fixture", value)) << version;
+        std::string body;
+        ASSERT_TRUE(ReadAll(request, body));
+        EXPECT_EQ(body, kPageBody) << version;
+        InternetCloseHandle(request);
+    }
+    // A HEAD whose reply announces no body leaves its connection to the next request.
+    int before = 0;
+    for (int i = 0; i < 2; ++i) {
+        HINTERNET head = HttpOpenRequest(connection_, "HEAD", "/empty", "HTTP/1.1", "", {},
+                                         INTERNET_FLAG_KEEP_CONNECTION);
+        ASSERT_TRUE(HttpSendRequest(head));
+        InternetCloseHandle(head);
+        if (i == 0)
+            before = server_.AcceptCount();
+    }
+    HINTERNET request = Get("/page.html");
+    ASSERT_NE(request, nullptr);
+    InternetCloseHandle(request);
+    EXPECT_EQ(server_.AcceptCount(), before);
+}
+
 TEST_F(InternetHttp, HandlesAreCheckedAndClosingASessionClosesItsChildren) {
     char byte;
     DWORD read = 0;

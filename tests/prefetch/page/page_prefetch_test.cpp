@@ -4,8 +4,8 @@
 #include "prefetch/page/legend_tree.h"
 #include "prefetch/page/loaded_list.h"
 #include "tests/prefetch/page/page_prefetch_fixture.h"
-#include "ui/core/messages.h"
-#include "ui/core/splitter.h"
+#include "pagekit/messages.h"
+#include "pagekit/splitter.h"
 
 #include <QAction>
 #include <QCheckBox>

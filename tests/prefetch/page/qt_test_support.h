@@ -3,7 +3,7 @@
 // dialog double that records what the pages ask of it.
 
 #include "platform/base/types.h"
-#include "ui/core/main_dialog_api.h"
+#include "pagekit/main_dialog_api.h"
 
 #include <QApplication>
 #include <QDialog>

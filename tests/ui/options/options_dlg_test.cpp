@@ -5,7 +5,7 @@
 #include "app/options.h"
 #include "platform/desktop/recording_desktop.h"
 #include "platform/registry/registry.h"
-#include "prefetch/page/entry_dlg.h"
+#include "prefetch/page/dialogs/entry_dlg.h"
 #include "prefetch/page/spin_edit.h"
 #include "tests/prefetch/page/qt_test_support.h"
 #include "tests/support/test_home.h"

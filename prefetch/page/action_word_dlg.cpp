@@ -1,4 +1,0 @@
-#include "prefetch/page/action_word_dlg.h"
-
-CActionWordDlg::CActionWordDlg(QWidget* parent)
-    : CEntryDlg(tr("Add word"), tr("Never prefetch a link whose path names:"), parent) {}

@@ -102,11 +102,12 @@ void CPrefetcherIe::OnIe3Browser(HWND window, DWORD cookie) {
     if (!TrackBrowser(browser.Get()) || automationBrowsers.size() == before)
         return;
     // The browser announces itself when it shows its first document, after that page's
-    // NavigateComplete, which no sink heard. The page it shows is that navigation. A browser
-    // already loading the next one reports that one through the sink.
+    // NavigateComplete, which no sink heard: the page it shows is that navigation, whether
+    // its images are still loading or the next page has begun (the location changes only
+    // when a navigation completes, and the sink reports the next one).
     CIeBrowser& added = *automationBrowsers.back();
     std::string shown;
-    if (!added.IsBusy() && added.GetLocation(shown) && !shown.empty())
+    if (added.GetLocation(shown) && !shown.empty())
         added.PostEvent(CBrowserEvent::NavigateComplete, shown);
 }
 

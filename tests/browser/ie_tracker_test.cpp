@@ -197,11 +197,14 @@ TEST_F(IeTrackerTest, AnInternetExplorer3BrowserIsClaimedOnceAndFollowedThroughI
     ComPtr<CIeBrowserObject> browser(new CIeBrowserObject);
     ASSERT_TRUE(browser->Open());
     IDispatch* automation = static_cast<IDispatch*>(browser.Get());
-    // The announcement comes with the first document, after its NavigateComplete: the page
-    // shown is the window's first navigation, and becomes a root.
+    // The announcement comes with the first document, after its NavigateComplete (its
+    // images may still be loading): the page shown is the window's first navigation, and
+    // becomes a root.
     browser->SetLocation("http://site.test/first.html");
+    browser->SetBusy(true);
     ASSERT_EQ(AnnounceBrowser(automation, browser->Frame()), S_OK);
     PumpMessages();
+    browser->SetBusy(false);
     EXPECT_EQ(tracker.AutomationBrowserCount(), 1u);
     EXPECT_EQ(browser->SinkCount(), 1u);
     ASSERT_EQ(tracker.GetRoots().GetCount(), 1u);

@@ -143,7 +143,7 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     CPrefetchUrl* TakeRobotsUrl();
     CPrefetchUrl* NextAllowedCandidate();
     bool ServiceLoader(CBaseLoader& loader);
-    void OnRobotsLoaded(CBaseLoader& loader);
+    void OnRobotsLoaded(CBaseLoader& loader, CPrefetchUrl& url);
     void OnLoadSucceeded(CBaseLoader& loader, CPrefetchUrl& url);
     int AddLinks(CPrefetchUrl& page, const std::vector<std::string>& texts, bool isPage,
                  std::unordered_set<const CPrefetchUrl*>& known);

@@ -75,8 +75,9 @@ CPrefetchUrl* CPrefetcher::TakeRobotsUrl() {
         return nullptr;
     CPrefetchUrl* url = FindOrAddUrl(robotsUrl, false);
     robotsUrl.clear();
-    // One the browser cannot load now is asked for again at the next visit of its server.
-    return url && url->state != UrlState::Done && CanLoadNow(*url) ? url : nullptr;
+    // One that is loading already is not asked for twice; one the browser cannot load now
+    // is asked for again at the next visit of its server.
+    return url && url->state == UrlState::NotLoaded && CanLoadNow(*url) ? url : nullptr;
 }
 
 CPrefetchUrl* CPrefetcher::NextAllowedCandidate() {

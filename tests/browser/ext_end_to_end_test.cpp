@@ -59,6 +59,11 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
         // The user's next page arrives late, and the log tells when it was sent.
         Script(scripts, "next.html", "DELAY 2500\nLOG_SENT\n",
                std::string(kCacheable) + "<title>Next</title>");
+        Page(scripts, "actions.html",
+             "<title>Actions</title><a href=account/logout>log out</a> <a "
+             "href=items/delete.html>delete</a> <a href=b.html>b</a>");
+        Page(scripts, "account/logout", "<title>Bye</title>logged out");
+        Page(scripts, "items/delete.html", "<title>Gone</title>deleted");
         Page(scripts, "b.html", "<title>B</title>page b");
         Page(scripts, "c.html", "<title>C</title>page c");
         ASSERT_TRUE(tw::test::FixtureServer::WriteScript(
@@ -359,6 +364,27 @@ TEST_P(ExtEndToEndTest, AccelerateNowLoadsAPageAndItsLinksForALaterVisit) {
     ASSERT_TRUE(Click("b", b));
     EXPECT_EQ(Requests("/a.html"), 1u) << server.RequestLog();
     EXPECT_EQ(Requests("/b.html"), 1u) << server.RequestLog();
+}
+
+// The loads carry the user's cookies: a link that logs out or deletes is never requested,
+// while the page's other links are.
+TEST_P(ExtEndToEndTest, ALinkThatNamesAnActionIsNeverRequested) {
+    CFilter filter;
+    SetTheFilter(&filter);
+    struct Unset {
+        ~Unset() { SetTheFilter(nullptr); }
+    } unset;
+    if (std::string reason = StartBrowser(); !reason.empty())
+        GTEST_SKIP() << GetParam() << " cannot run here: " << reason;
+    std::string error;
+    ASSERT_TRUE(browser->OpenTab(false, error)) << error;
+    ASSERT_TRUE(Open(server.BaseUrl() + "/actions.html"));
+    ASSERT_TRUE(RunUntil([&] { return Loaded(server.BaseUrl() + "/b.html"); }, 20s)) << Describe();
+    // Time for a further load to go out, were one started.
+    RunUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(Requests("/account/logout"), 0u) << server.RequestLog();
+    EXPECT_EQ(Requests("/items/delete.html"), 0u) << server.RequestLog();
+    EXPECT_EQ(Requests("/b.html"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, ExtEndToEndTest, ::testing::Values("chromium", "firefox"),

@@ -119,8 +119,11 @@ TEST_F(PageOptimizerTest, RefusedHostsFileIsShownAndNoGrantIsOfferedForALinkOrAF
         CHostsThread refused;
         auto page = MakePage(&refused);
         ASSERT_TRUE(refused.Start());
-        for (int i = 0; i < 200 && refused.GetAccessProblem().empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The worker finds the refusal when it gets to run, which a busy machine may delay.
+        const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (refused.GetAccessProblem().empty() && std::chrono::steady_clock::now() < hang)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(refused.GetAccessProblem().empty()) << c.name;
         page->OnSecond();
         const std::string text = page->HostsStateLabel()->text().toStdString();
         EXPECT_NE(text.find(TheOptions().hostsFile), std::string::npos) << c.name << text;

@@ -151,6 +151,7 @@ class CRealBrowser : public CSessionBrowser {
         if (prefetcher) {
             figures.prefetchedPages = prefetcher->GetPagesLoadedByProgram();
             figures.prefetchedHits = prefetcher->GetPrefetchedHits();
+            figures.userPages = prefetcher->GetPagesLoadedByUser();
         }
         demo.reset();
         browser.reset();

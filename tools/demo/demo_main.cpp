@@ -179,6 +179,8 @@ void PrintComparison(const CDemoFigures& without, const CDemoFigures& with) {
                 static_cast<unsigned long long>(with.bytes));
     std::printf("%-30s %18u %18u\n", "requests to the server", without.requests, with.requests);
     std::printf("%-30s %18s %18u\n", "pages the program prefetched", "-", with.prefetchedPages);
+    std::printf("%-30s %18s %18u\n", "pages the program saw opened", "-", with.userPages);
+    std::printf("%-30s %18s %18u\n", "hits the program counted", "-", with.prefetchedHits);
 }
 
 /// The clicks that took longer with the program than without, and by how much.

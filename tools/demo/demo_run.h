@@ -23,7 +23,10 @@ struct CDemoPage {
 /// What one run of the session gave.
 struct CDemoFigures {
     std::vector<CDemoPage> pages;
-    uint32_t prefetchedPages = 0; ///< pages the program loaded (0 without it)
+    /// What the program's Performance tab would show for the run (0 without it): pages it
+    /// loaded, pages the user loaded, and its hits (pages the user opened that it knew).
+    uint32_t prefetchedPages = 0;
+    uint32_t userPages = 0;
     uint32_t prefetchedHits = 0;
     uint32_t requests = 0; ///< every request that reached the server during the run
     uint64_t bytes = 0;    ///< what the server sent over the line during the run

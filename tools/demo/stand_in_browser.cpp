@@ -110,6 +110,7 @@ class CStandInBrowser : public CSessionBrowser {
         if (prefetcher) {
             figures.prefetchedPages = prefetcher->GetPagesLoadedByProgram();
             figures.prefetchedHits = prefetcher->GetPrefetchedHits();
+            figures.userPages = prefetcher->GetPagesLoadedByUser();
         }
     }
 

@@ -28,13 +28,15 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target twdemo iexplore navigator tw3ie4 tw3ie3 tarnwick-bridge >/dev/null
 
-# One pair of runs: its whole output in OUT/BROWSER-LINE.log, its exit status after it.
+# One pair of runs: its whole output in OUT/BROWSER-LINE.log, its exit status after it; the
+# pair's home (with the server's access log) is kept in OUT/BROWSER-LINE.home.
 run_pair() {
-    local browser=$1 line=$2 log="$out/$1-$2.log"
+    local browser=$1 line=$2 log="$out/$1-$2.log" home="$out/$1-$2.home"
     echo "running $browser on the $line line (speed $speed): $log"
+    rm -rf "$home" && mkdir -p "$home"
     status=0
-    "$build/tools/demo/twdemo" --site "$site" --path "$path" --browser "$browser" \
-        --line "$line" --speed "$speed" >"$log" 2>&1 || status=$?
+    TARNWICK_HOME="$home" "$build/tools/demo/twdemo" --site "$site" --path "$path" \
+        --browser "$browser" --line "$line" --speed "$speed" >"$log" 2>&1 || status=$?
     echo "exit $status" >>"$log"
 }
 

@@ -55,16 +55,15 @@ class CBrowserDemo {
             "(() => { const e = performance.getEntriesByType('navigation')[0];"
             " if (window.twSeen || document.readyState !== 'complete' || !e || e.loadEventEnd <= 0)"
             " return '';"
-            " return location.href + ' ' + e.transferSize + ' ' +"
+            " return location.href + ' ' +"
             " Math.round(e.loadEventEnd - e.startTime); })()";
         char url[4096];
-        unsigned long transferred = 0;
         unsigned ms = 0;
         // A page being replaced may answer anything: only a whole report counts.
         bool loaded = RunUntil(
             [&] {
                 report = browser.Evaluate(expression);
-                return std::sscanf(report.c_str(), "%4095s %lu %u", url, &transferred, &ms) == 3;
+                return std::sscanf(report.c_str(), "%4095s %u", url, &ms) == 2;
             },
             kPageTimeout);
         if (!loaded)

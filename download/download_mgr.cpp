@@ -2,8 +2,8 @@
 
 #include "app/lib_registry.h"
 #include "app/options.h"
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "platform/kernel/file.h"
 #include "platform/window/window.h"
 #include "prefetch/modem_status.h"

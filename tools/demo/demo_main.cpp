@@ -5,7 +5,7 @@
 // the clicks are compared: their times, and whether they reached the server at all.
 #include "app/options.h"
 #include "browser/helper_install.h"
-#include "prefetch/filter.h"
+#include "prefetch/filters/filter.h"
 #include "tools/demo/browsing_path.h"
 #include "tools/demo/demo_run.h"
 #include "tools/demo/server_log.h"

@@ -1,6 +1,6 @@
 #include "tools/demo/site_pages.h"
 
-#include "prefetch/html_parser.h"
+#include "prefetch/html/html_parser.h"
 
 #include <filesystem>
 

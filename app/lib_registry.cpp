@@ -9,8 +9,26 @@ using platform::DWORD;
 
 namespace lib_registry {
 
+namespace {
+
+/// Most values fit this at the first read; a longer one is read again at its own size.
+constexpr size_t kFirstReadSize = 1024;
+
+} // namespace
+
 DWORD QueryValue(platform::HKEY key, const std::string& name, size_t maxSize, DWORD& type,
                  std::vector<uint8_t>& data) {
+    if (maxSize == kWholeText) {
+        DWORD error = QueryValue(key, name, kFirstReadSize, type, data);
+        if (error != platform::ERROR_MORE_DATA)
+            return error;
+        DWORD size = 0;
+        error = platform::RegQueryValue(key, name, nullptr, nullptr, &size);
+        if (error != platform::ERROR_SUCCESS)
+            return error;
+        // One byte more, so that a text gets its terminating zero.
+        return QueryValue(key, name, static_cast<size_t>(size) + 1, type, data);
+    }
     std::vector<uint8_t> buffer(maxSize ? maxSize : 1);
     DWORD size = static_cast<DWORD>(maxSize);
     DWORD valueType = platform::REG_NONE;

@@ -52,9 +52,10 @@ class CLibRegistry {
     /// A sub-key `name` with "count" and the entries; stale entries beyond them are removed.
     bool WriteList(const std::string& name, const std::vector<std::string>& list);
 
-    /// Fails with error 234 when the text does not fit `bufferSize` bytes with its zero.
+    /// The whole text by default; with a `bufferSize`, fails with error 234 when the text
+    /// does not fit that many bytes with its zero.
     bool ReadText(const std::string& name, std::string& text,
-                  size_t bufferSize = lib_registry::kTextBufferSize);
+                  size_t bufferSize = lib_registry::kWholeText);
     bool ReadFlag(const std::string& name, bool& on);
     bool ReadFlag(const std::string& name, uint8_t& on);
     bool ReadNumber(const std::string& name, uint32_t& number);
@@ -87,7 +88,8 @@ class CLibRegistry {
 
 namespace lib_registry {
 
-/// Reads a value of `key` of at most `maxSize` bytes: its type and data.
+/// Reads a value of `key` of at most `maxSize` bytes (kWholeText: of any size): its type
+/// and data.
 platform::DWORD QueryValue(platform::HKEY key, const std::string& name, size_t maxSize,
                            platform::DWORD& type, std::vector<uint8_t>& data);
 

@@ -435,6 +435,34 @@ DWORD RegWriteBatch(const std::vector<RegBatchKey>& batch, RegBatchFailure* fail
     return Done(CRegistryBatch(batch).Write(failure ? *failure : ignored));
 }
 
+RegTransaction::RegTransaction(RegAccess access) {
+    CRegistryDb* db = CRegistryDb::ForThread(error_);
+    if (!db) {
+        SetLastError(error_);
+        return;
+    }
+    error_ = Done(db->Begin(access == RegAccess::All ? TxKind::Write : TxKind::Read));
+    open_ = error_ == ERROR_SUCCESS;
+}
+
+RegTransaction::~RegTransaction() {
+    DWORD error = ERROR_SUCCESS;
+    if (open_)
+        if (CRegistryDb* db = CRegistryDb::ForThread(error))
+            db->Rollback();
+}
+
+DWORD RegTransaction::Commit() {
+    if (!open_)
+        return Done(error_ ? error_ : ERROR_INVALID_HANDLE);
+    open_ = false;
+    DWORD error = ERROR_SUCCESS;
+    CRegistryDb* db = CRegistryDb::ForThread(error);
+    if (!db)
+        return Done(error);
+    return Done(db->Commit());
+}
+
 DWORD RegDeleteValue(HKEY key, const std::string& name) {
     if (DWORD error = CheckValueName(name))
         return Done(error);

@@ -121,6 +121,28 @@ struct RegBatchFailure {
 /// (may be null) receives the item that failed.
 DWORD RegWriteBatch(const std::vector<RegBatchKey>& batch, RegBatchFailure* failure = nullptr);
 
+/// Makes the calling thread's registry calls one transaction until Commit: what they read
+/// is one consistent state, and what they write is stored all together or not at all (the
+/// object rolls back unless committed). With RegAccess::All the write lock is taken at
+/// once, so a value read inside can be changed by no other process before the commit; with
+/// RegAccess::Read a write inside fails with ERROR_ACCESS_DENIED. Groups nest: the
+/// outermost decides. Values of the Run key, which are files, stay outside.
+class RegTransaction {
+  public:
+    explicit RegTransaction(RegAccess access);
+    ~RegTransaction();
+    RegTransaction(const RegTransaction&) = delete;
+    RegTransaction& operator=(const RegTransaction&) = delete;
+
+    /// ERROR_SUCCESS when the transaction began (the calls inside are then grouped).
+    DWORD Error() const { return error_; }
+    DWORD Commit();
+
+  private:
+    DWORD error_ = 0;
+    bool open_ = false;
+};
+
 DWORD RegDeleteValue(HKEY key, const std::string& name);
 /// Deletes a key that has no sub-keys (ERROR_ACCESS_DENIED when it has some).
 DWORD RegDeleteKey(HKEY parent, const std::string& path);

@@ -64,31 +64,39 @@ TEST_F(LibRegistryTest, FlagIsWrittenAsYesOrNoWithoutZeroAndReadIgnoringCase) {
     }
 }
 
-TEST_F(LibRegistryTest, TextLongerThan259CharactersFailsAndLeavesOutputAlone) {
+TEST_F(LibRegistryTest, TextReadsBackWholeUnlessTheCallerBoundsIt) {
     struct Case {
         size_t length;
         bool withZero;
-        bool ok;
-    } cases[] = {{259, false, true},
-                 {259, true, true},
-                 {260, false, false},
-                 {260, true, false},
-                 {300, false, false}};
+        bool fitsBound;
+    } cases[] = {{259, false, true},  {259, true, true},   {260, false, false},
+                 {260, true, false},  {1023, false, false}, {1024, false, false},
+                 {5000, true, false}};
     for (const auto& c : cases) {
         std::string stored(c.length, 'a');
         if (c.withZero)
             stored.push_back('\0');
         SetRaw("text", platform::REG_SZ, stored);
         std::string text = "unchanged";
-        EXPECT_EQ(reg.ReadText("text", text), c.ok) << c.length;
-        if (c.ok) {
-            EXPECT_EQ(text, std::string(c.length, 'a'));
-        } else {
+        ASSERT_TRUE(reg.ReadText("text", text)) << c.length;
+        EXPECT_EQ(text, std::string(c.length, 'a'));
+        text = "unchanged";
+        EXPECT_EQ(reg.ReadText("text", text, lib_registry::kTextBufferSize), c.fitsBound)
+            << c.length;
+        if (!c.fitsBound) {
             EXPECT_EQ(text, "unchanged");
             EXPECT_EQ(reg.GetErrorCode(), platform::ERROR_MORE_DATA);
             EXPECT_FALSE(reg.GetErrorText().empty());
         }
     }
+}
+
+TEST_F(LibRegistryTest, ListEntriesOfAnyLengthReadBack) {
+    const std::vector<std::string> list = {std::string(300, 'u'), "short", std::string(2000, 'v')};
+    ASSERT_TRUE(reg.WriteList("urls", list));
+    std::vector<std::string> read;
+    ASSERT_TRUE(reg.ReadList("urls", read));
+    EXPECT_EQ(read, list);
 }
 
 TEST_F(LibRegistryTest, ValuesOfWrongTypeOrSizeLeaveTheOutputUnchanged) {

@@ -1,6 +1,7 @@
 #include "download/dm_task.h"
 
 #include "app/options.h"
+#include "download/dm_claim.h"
 #include "download/dm_file_name.h"
 #include "download/dm_loader.h"
 #include "download/dm_local_file.h"
@@ -108,7 +109,7 @@ void CDmTask::TakeSnapshot(DmTaskInfo& info) {
     info.Password = password;
 }
 
-void CDmTask::ApplySnapshot(const DmTaskInfo& info) {
+void CDmTask::ApplySnapshot(const DmTaskInfo& info, Notify notify) {
     {
         platform::Lock guard(lock);
         timeToRun = info.TimeToRun;
@@ -128,7 +129,8 @@ void CDmTask::ApplySnapshot(const DmTaskInfo& info) {
         informUser = info.InformUser;
     }
     Save();
-    PostSnapshot();
+    if (notify == Notify::Yes)
+        PostSnapshot();
 }
 
 void CDmTask::SetStatus(int32_t value) {
@@ -450,6 +452,17 @@ bool CDmTask::IsWorkerRunning() {
     return worker && worker->IsRunning();
 }
 
+void CDmTask::ReapWorker() {
+    std::shared_ptr<platform::Thread> ended;
+    {
+        platform::Lock guard(lock);
+        if (!worker || worker->IsRunning())
+            return;
+        ended = std::move(worker);
+    }
+    // Destroyed outside the lock: the thread's end is joined here.
+}
+
 void CDmTask::EndWorker() {
     std::shared_ptr<platform::Thread> thread;
     std::shared_ptr<CDmLoader> current;
@@ -500,7 +513,10 @@ void CDmTask::EraseReceived() {
 }
 
 void CDmTask::Detach() {
-    Save();
+    // Only the process that runs a task has news of it; another copy may be older than
+    // the record.
+    if (IsClaimedHere())
+        Save();
     window = 0;
 }
 

@@ -27,10 +27,13 @@ constexpr uint32_t kSnapshotPeriodMs = 250;
 } // namespace
 
 bool CDmTask::Start(bool reset) {
+    if (!Claim())
+        return false;
     ParseUrl(GetUrl()); // a bad URL fails the run at the connection, and is retried
     if (reset)
         stopRequest = dm::kNoStop;
     SetStatus(dm::kRunning);
+    Save(); // other processes see it running
     auto thread = std::make_shared<platform::Thread>();
     std::weak_ptr<CDmTask> weak = weak_from_this();
     thread->SetCancelHook([weak] {
@@ -44,6 +47,8 @@ bool CDmTask::Start(bool reset) {
     std::shared_ptr<CDmTask> self = shared_from_this();
     if (!thread->Create([self] { return static_cast<platform::DWORD>(self->Run()); })) {
         SetStatus(dm::kWaiting);
+        Save();
+        ReleaseClaim();
         return false;
     }
     return true;
@@ -73,8 +78,8 @@ int32_t CDmTask::Run() {
             SetStatus(dm::kZipHeaderLoaded);
         } else {
             LogInfo(dm_log::kComplete);
-            SetStatus(dm::kCompleted);
-            run.DeliverResult();
+            // A result that cannot be put in place is no completed download.
+            SetStatus(run.DeliverResult() ? dm::kCompleted : dm::kError);
         }
         break;
     case dm::kFailed:
@@ -114,6 +119,8 @@ int32_t CDmTask::Run() {
         platform::Lock guard(lock);
         inform = informUser;
     }
+    // The record holds the outcome now; another process may take the task from here.
+    ReleaseClaim();
     if (now == dm::kZipHeaderLoaded ||
         (inform && (now == dm::kCompleted || now == dm::kError || now == dm::kStopped)))
         PostNotify(dm_notify::kFinished, id);
@@ -224,6 +231,9 @@ int32_t CDmTaskRun::LoadFile(CDmLoader& loader) {
         task.remoteSize = task.targetSize = loader.GetRemoteSize();
         task.remoteFileTime = loader.GetRemoteTime();
     }
+    // Stored at once: a run that is killed leaves the size and time the partial data
+    // belongs to, and the next run can tell whether the server's file changed meanwhile.
+    task.Save();
     if (!resume) {
         task.LogInfo(dm_log::kNoSeek);
         if (!file.Truncate(0)) {
@@ -319,24 +329,28 @@ int32_t CDmTaskRun::Transfer(CDmLoader& loader, CDmLocalFile& file) {
     return dm::kFailed;
 }
 
-void CDmTaskRun::DeliverResult() {
+bool CDmTaskRun::DeliverResult() {
     const std::string from = task.GetDataPath("dat");
     const std::string to = task.GetResultPath();
     platform::CreateDirectories(task.GetLocalDir());
     // The data file is moved when it can be: a copy of a large file would take as long as a
     // fast download and need the space twice.
     bool ok = std::rename(from.c_str(), to.c_str()) == 0;
-    if (!ok && errno == EXDEV)
+    std::string why;
+    if (!ok && errno == EXDEV) {
         ok = platform::CopyFile(from, to, false);
-    else if (!ok)
-        platform::SetLastError(platform::ErrorFromErrno(errno));
+        why = platform::ErrorText(platform::GetLastError());
+    } else if (!ok) {
+        why = std::strerror(errno); // "Read-only file system", "Permission denied"
+    }
     if (!ok) {
-        task.LogError(dm_log::kCopying, platform::ErrorText(platform::GetLastError()), " " + to);
-        return;
+        task.LogError(dm_log::kCopying, why, " " + to);
+        return false;
     }
     CDmLocalFile result;
     uint64_t length = 0;
     if (result.Open(to, false, length))
         result.SetTimes(task.GetRemoteFileTime());
     task.LogInfo(dm_log::kCopying, to);
+    return true;
 }

@@ -16,8 +16,9 @@ class CDmTaskRun {
 
     /// Steps from the loader's creation to the goal's result (a dm::RunResult).
     int32_t Execute();
-    /// Moves (or copies) the finished data file to the result path and stamps its time.
-    void DeliverResult();
+    /// Moves (or copies) the finished data file to the result path and stamps its time;
+    /// false, with the reason logged, when the result could not be put in place.
+    bool DeliverResult();
 
   private:
     int32_t Connect(CDmLoader& loader);

@@ -5,6 +5,8 @@
 #include "app/lib_registry_codec.h"
 #include "app/options.h"
 #include "app/password_protector.h"
+#include "download/dm_index.h"
+#include "download/dm_claim.h"
 #include "download/dm_texts.h"
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
@@ -69,15 +71,22 @@ void OptionalFlag(CLibRegistry& key, const char* name, bool& value) {
 } // namespace
 
 bool CDmTask::Load(const std::string& keyName) {
-    CLibRegistry key;
-    if (!key.OpenRead(platform::HKEY_CURRENT_USER, tasksKeyPath + keyName))
-        return StoreError(key.GetErrorText());
-    if (!LoadValues(key))
-        return false;
-    LoadLists(key);
+    {
+        // The record is read as one state: a save of another process lands before or
+        // after it, never in the middle.
+        platform::RegTransaction tx(platform::RegAccess::Read);
+        CLibRegistry key;
+        if (!key.OpenRead(platform::HKEY_CURRENT_USER, tasksKeyPath + keyName))
+            return StoreError(key.GetErrorText());
+        if (!LoadValues(key))
+            return false;
+        LoadLists(key);
+    }
     Validate();
     log.Open(GetDataPath("log"));
-    if (status == dm::kRunning)
+    // Stored as Running: it runs in another process while that holds its claim; else the
+    // process that ran it is gone and the task waits for its next run.
+    if (status == dm::kRunning && !IsClaimedHere() && !CDmClaim::IsTaken(id))
         status = dm::kWaiting;
     return true;
 }
@@ -106,6 +115,8 @@ bool CDmTask::LoadValues(CLibRegistry& key) {
     Optional(key, "Attempt", attempt);
     Optional(key, "RetryCount", retryCount);
     Optional(key, "RecoverySeconds", recoverySeconds);
+    revision = 0;
+    Optional(key, "Revision", revision);
     key.ReadTime("RemoteFileTime", remoteFileTime);
     key.ReadTime("TimeToRun", timeToRun);
     OptionalFlag(key, "Anonymous", anonymous);
@@ -149,6 +160,7 @@ bool CDmTask::Save() {
     RegBatchKey task{platform::HKEY_CURRENT_USER, KeyPath(), {}};
     std::vector<RegBatchKey> batch;
     std::string storedPassword;
+    std::string indexedUrl, indexedFile;
     {
         platform::Lock guard(lock);
         if (!password.empty() &&
@@ -182,10 +194,41 @@ bool CDmTask::Save() {
         batch.push_back(task);
         batch.push_back(ListKey(task.path + "\\Zip Selected", zipSelected));
         batch.push_back(ListKey(task.path + "\\Alternative URLs", alternativeUrls.Urls()));
+        indexedUrl = url;
+        if (!localFile.empty())
+            indexedFile = dm_index::FileName(localDir, localFile);
     }
-    const platform::DWORD result = platform::RegWriteBatch(batch);
+    platform::RegTransaction tx(platform::RegAccess::All);
+    if (tx.Error() != platform::ERROR_SUCCESS)
+        return StoreError(platform::ErrorText(tx.Error()));
+    if (!MayWriteRecord())
+        return false;
+    const uint32_t changes = dm_index::NextChange(ManagerKeyPath());
+    batch[0].values.push_back(Number("Revision", changes));
+    batch.push_back({platform::HKEY_CURRENT_USER, ManagerKeyPath() + "\\Main",
+                     {Number(dm_index::kChanges, changes)}});
+    dm_index::AddEntries(ManagerKeyPath(), id, indexedUrl, indexedFile, batch);
+    platform::DWORD result = platform::RegWriteBatch(batch);
+    if (result == platform::ERROR_SUCCESS)
+        result = tx.Commit();
     if (result != platform::ERROR_SUCCESS)
         return StoreError(platform::ErrorText(result));
+    platform::Lock guard(lock);
+    revision = changes;
+    return true;
+}
+
+bool CDmTask::MayWriteRecord() {
+    if (IsClaimedHere())
+        return true;
+    if (CDmClaim::IsTaken(id))
+        return StoreError("The task is being downloaded by another process");
+    CLibRegistry key;
+    uint32_t stored = 0;
+    if (!key.OpenRead(platform::HKEY_CURRENT_USER, KeyPath()) || !key.ReadNumber("Revision", stored))
+        return true; // a new record, or one of an earlier version
+    if (stored != GetRevision())
+        return StoreError("The task was changed by another process");
     return true;
 }
 
@@ -215,10 +258,23 @@ bool CDmTask::Delete() {
     SetStatus(dm::kError);
     EndWorker();
     bool ok = true;
-    CLibRegistry key;
-    if (!key.DeleteKeyTree(platform::HKEY_CURRENT_USER, KeyPath()) &&
-        key.GetErrorCode() != platform::ERROR_FILE_NOT_FOUND)
-        ok = StoreError(key.GetErrorText());
+    std::string indexedUrl, indexedFile;
+    {
+        platform::Lock guard(lock);
+        indexedUrl = url;
+        indexedFile = dm_index::FileName(localDir, localFile);
+    }
+    {
+        platform::RegTransaction tx(platform::RegAccess::All);
+        CLibRegistry key;
+        if (!key.DeleteKeyTree(platform::HKEY_CURRENT_USER, KeyPath()) &&
+            key.GetErrorCode() != platform::ERROR_FILE_NOT_FOUND)
+            ok = StoreError(key.GetErrorText());
+        if (ok) {
+            dm_index::RemoveEntries(ManagerKeyPath(), id, indexedUrl, indexedFile);
+            tx.Commit();
+        }
+    }
     platform::DeleteFile(GetDataPath("zh"));
     platform::DeleteFile(GetDataPath("dat"));
     log.Delete();

@@ -2,13 +2,20 @@
 
 #include "app/lib_registry.h"
 #include "app/options.h"
+#include "download/dm_claim.h"
+#include "download/dm_index.h"
 #include "download/dm_task.h"
 #include "download/dm_texts.h"
+#include "platform/base/clock.h"
 #include "platform/kernel/file.h"
 #include "platform/window/window.h"
 #include "prefetch/modem_status.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <strings.h>
 
 namespace {
@@ -26,6 +33,28 @@ std::string JoinPath(std::string directory, const std::string& name) {
     return directory + name;
 }
 
+std::string KeyName(int32_t id) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08d", id);
+    return name;
+}
+
+/// Tasks loaded per read transaction: the list is read in a few long steps, not in one
+/// lock per value.
+constexpr size_t kLoadGroup = 256;
+/// Numbers tried past the counter when records hold numbers the counter never gave out.
+constexpr int kNumberProbes = 1000;
+
+constexpr const char* kRequestValue = "Request";
+constexpr const char* kRequestStop = "stop";
+constexpr const char* kRequestRemove = "remove";
+
+std::string LowerKey(std::string key) {
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
 } // namespace
 
 CDownloadMgr::~CDownloadMgr() = default;
@@ -38,10 +67,19 @@ bool CDownloadMgr::Init(platform::HWND notifyWindow, const std::string& path) {
     if (main.OpenRead(platform::HKEY_CURRENT_USER, registryPath + "\\Main") &&
         main.ReadNumber("Last ID", lastId))
         queue.SetCounter(lastId);
+    // Read before the list, so that a change made while it loads is looked at again.
+    seenChanges = dm_index::ReadChanges(registryPath);
+    synced = true;
+    lastSync = platform::TickCount();
     const bool loaded = LoadTasks();
     if (window != 0)
         platform::PostMessage(window, WM_DM_NOTIFY, dm_notify::kListReloaded, 0);
     return loaded;
+}
+
+void CDownloadMgr::Attach(platform::HWND notifyWindow, const std::string& path) {
+    window = notifyWindow;
+    registryPath = path;
 }
 
 bool CDownloadMgr::LoadTasks() {
@@ -57,27 +95,170 @@ bool CDownloadMgr::LoadTasks() {
         lastErrorText = tasks.GetErrorText();
         return false;
     }
-    for (const std::string& name : names) {
-        auto task = std::make_shared<CDmTask>();
-        task->Init(0, window, TasksPath());
-        if (!task->Load(name)) {
-            loadProblems.push_back("Task " + name + ": " + task->GetLastErrorText());
-            continue;
+    for (size_t first = 0; first < names.size(); first += kLoadGroup) {
+        platform::RegTransaction group(platform::RegAccess::Read);
+        for (size_t i = first; i < names.size() && i < first + kLoadGroup; ++i) {
+            const std::string& name = names[i];
+            auto task = std::make_shared<CDmTask>();
+            task->Init(0, window, TasksPath());
+            if (!task->Load(name)) {
+                loadProblems.push_back("Task " + name + ": " + task->GetLastErrorText());
+                continue;
+            }
+            if (queue.Find(task->GetId())) {
+                loadProblems.push_back("Task " + name + ": the number " +
+                                       std::to_string(task->GetId()) +
+                                       " is taken by another task");
+                continue;
+            }
+            queue.Add(task);
         }
-        if (queue.Find(task->GetId())) {
-            loadProblems.push_back("Task " + name + ": the number " +
-                                   std::to_string(task->GetId()) + " is taken by another task");
-            continue;
-        }
-        queue.Add(task);
     }
     return true;
 }
 
 bool CDownloadMgr::SaveLastId() {
+    // Another process may have taken numbers since: the stored counter never goes back.
+    platform::RegTransaction tx(platform::RegAccess::All);
     CLibRegistry main;
+    int32_t stored = 0;
+    if (!main.Open(platform::HKEY_CURRENT_USER, registryPath + "\\Main", true, false)) {
+        lastErrorText = main.GetErrorText();
+        return false;
+    }
+    main.ReadNumber("Last ID", stored);
+    if (stored >= queue.GetCounter())
+        return true;
+    if (!main.WriteNumber("Last ID", queue.GetCounter()) ||
+        tx.Commit() != platform::ERROR_SUCCESS) {
+        lastErrorText = main.GetErrorText();
+        return false;
+    }
+    return true;
+}
+
+int32_t CDownloadMgr::TakeNumber() {
+    CLibRegistry main;
+    int32_t stored = 0;
+    if (!main.Open(platform::HKEY_CURRENT_USER, registryPath + "\\Main", true, false)) {
+        lastErrorText = main.GetErrorText();
+        return -1;
+    }
+    main.ReadNumber("Last ID", stored);
+    int32_t id = std::max(stored, queue.GetCounter()) + 1;
+    CLibRegistry probe;
+    for (int i = 0;
+         i < kNumberProbes && probe.OpenRead(platform::HKEY_CURRENT_USER, TasksPath() + KeyName(id));
+         ++i)
+        ++id; // a record the counter does not know of (a counter reset by hand)
+    // The counter is left one past the number, as the queue leaves it after an add.
+    if (!main.WriteNumber("Last ID", id + 1)) {
+        lastErrorText = main.GetErrorText();
+        return -1;
+    }
+    queue.SetCounter(std::max(queue.GetCounter(), id + 1));
+    return id;
+}
+
+void CDownloadMgr::SyncWithStore(bool now) {
+    const uint32_t tick = platform::TickCount();
+    if (!now && synced && tick - lastSync < kSyncPeriodMs)
+        return;
+    synced = true;
+    lastSync = tick;
+    RecoverOrphans();
+    const uint32_t changes = dm_index::ReadChanges(registryPath);
+    if (changes == seenChanges)
+        return;
+    seenChanges = changes;
+    TakeInRecords();
+}
+
+void CDownloadMgr::RecoverOrphans() {
+    for (const auto& task : queue.Snapshot()) {
+        if (task->GetStatus() != dm::kRunning || task->IsWorkerRunning() ||
+            task->IsClaimedHere() || CDmClaim::IsTaken(task->GetId()))
+            continue;
+        // Its process ended: the record says how far it got, and the task waits again.
+        if (!task->Refresh())
+            continue;
+        if (task->GetStatus() == dm::kRunning)
+            task->SetStatus(dm::kWaiting);
+    }
+}
+
+void CDownloadMgr::TakeInRecords() {
+    std::vector<std::string> names;
+    std::vector<std::shared_ptr<CDmTask>> held;
+    bool listChanged = false;
+    {
+        platform::RegTransaction tx(platform::RegAccess::Read);
+        CLibRegistry tasks;
+        if (!tasks.OpenRead(platform::HKEY_CURRENT_USER, TasksPath()) ||
+            !tasks.EnumSubKeys(names))
+            return;
+        std::set<int32_t> present;
+        for (const std::string& name : names) {
+            const auto id = static_cast<int32_t>(std::strtol(name.c_str(), nullptr, 10));
+            present.insert(id);
+            auto task = queue.Find(id);
+            if (!task) {
+                task = std::make_shared<CDmTask>();
+                task->Init(0, window, TasksPath());
+                if (task->Load(name) && !queue.Find(task->GetId())) {
+                    queue.Add(task);
+                    task->TakeAndPostSnapshot();
+                }
+                continue;
+            }
+            if (task->IsClaimedHere() || task->IsWorkerRunning()) {
+                held.push_back(task);
+                continue;
+            }
+            const uint32_t before = task->GetRevision();
+            if (task->Refresh() && task->GetRevision() != before)
+                task->TakeAndPostSnapshot();
+        }
+        for (const auto& task : queue.Snapshot()) {
+            if (present.count(task->GetId()) == 0 && !task->IsClaimedHere() &&
+                !task->IsWorkerRunning()) {
+                queue.Remove(task->GetId()); // deleted by another process, files and all
+                listChanged = true;
+            }
+        }
+    }
+    ServeRequests(held);
+    if (listChanged && window != 0)
+        platform::PostMessage(window, WM_DM_NOTIFY, dm_notify::kListReloaded, 0);
+}
+
+void CDownloadMgr::ServeRequests(const std::vector<std::shared_ptr<CDmTask>>& held) {
+    for (const auto& task : held) {
+        CLibRegistry key;
+        std::string request;
+        if (!key.Open(platform::HKEY_CURRENT_USER, TasksPath() + KeyName(task->GetId()), false,
+                      false) ||
+            !key.ReadText(kRequestValue, request))
+            continue;
+        key.DeleteValue(kRequestValue);
+        if (SameText(request, kRequestStop))
+            task->Stop(false);
+        else if (SameText(request, kRequestRemove))
+            DeleteTask(task->GetId());
+    }
+}
+
+bool CDownloadMgr::AskOwner(int32_t id, const char* request) {
+    platform::RegTransaction tx(platform::RegAccess::All);
+    CLibRegistry key, main;
+    if (!key.Open(platform::HKEY_CURRENT_USER, TasksPath() + KeyName(id), false, false) ||
+        !key.WriteText(kRequestValue, request)) {
+        lastErrorText = key.GetErrorText();
+        return false;
+    }
     if (!main.Open(platform::HKEY_CURRENT_USER, registryPath + "\\Main", true, false) ||
-        !main.WriteNumber("Last ID", queue.GetCounter())) {
+        !main.WriteNumber(dm_index::kChanges, dm_index::NextChange(registryPath)) ||
+        tx.Commit() != platform::ERROR_SUCCESS) {
         lastErrorText = main.GetErrorText();
         return false;
     }
@@ -93,6 +274,8 @@ void CDownloadMgr::Schedule() {
     if (modem && modem->IsConnected() && options.useLoadOptimizer &&
         modem->RecentLoad() > kBusyLinePercent)
         return;
+    SyncWithStore();
+    ReapWorkers();
     const auto tasks = queue.Snapshot();
     std::map<std::string, int> perServer;
     int running = 0;
@@ -101,63 +284,152 @@ void CDownloadMgr::Schedule() {
             continue;
         ++running;
         task->UpdateSpeed();
-        std::string key = task->GetServerKey();
-        for (char& c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        ++perServer[key];
+        ++perServer[LowerKey(task->GetServerKey())];
     }
-    if (running >= options.dmMaxTasks)
-        return;
+    // As many tasks start as the limits allow: many small files must not wait a round each.
     for (const auto& task : tasks) {
+        if (running >= options.dmMaxTasks)
+            return;
         if (!task->IsReadyToRun())
             continue;
-        std::string key = task->GetServerKey();
-        for (char& c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string key = LowerKey(task->GetServerKey());
         if (perServer[key] >= options.dmMaxTasksPerServer)
             continue;
-        if (task->IsWorkerRunning())
-            continue; // the last run is still winding down
-        if (task->Start(false))
-            return;
+        if (StartClaimed(task, false, true)) {
+            ++running;
+            ++perServer[key];
+        }
     }
+}
+
+bool CDownloadMgr::StartClaimed(const std::shared_ptr<CDmTask>& task, bool reset,
+                                bool scheduled) {
+    if (task->IsWorkerRunning())
+        return false; // the last run is still winding down
+    if (!task->Claim())
+        return false; // another process runs it
+    // What this copy knows may be older than the claim: another process may have run the
+    // task to its end, or deleted it, just before.
+    if (!task->Refresh()) {
+        task->ReleaseClaim();
+        queue.Remove(task->GetId());
+        if (window != 0)
+            platform::PostMessage(window, WM_DM_NOTIFY, dm_notify::kListReloaded, 0);
+        return false;
+    }
+    const bool may = scheduled ? task->IsReadyToRun() : task->GetStatus() != dm::kRunning;
+    if (!may) {
+        task->ReleaseClaim();
+        return false;
+    }
+    if (reset)
+        task->ResetAttempts();
+    return task->Start(reset);
 }
 
 int32_t CDownloadMgr::AddTask(DmTaskInfo& info) {
     auto task = std::make_shared<CDmTask>();
-    const int32_t id = queue.NextId();
-    task->Init(id, window, TasksPath());
-    queue.Add(task);
-    task->ApplySnapshot(info);
-    task->SetStatus(TheOptions().dmMarkNewTaskStopped ? dm::kStopped : dm::kWaiting);
-    task->TakeSnapshot(info);
-    if (!task->Save()) {
-        lastErrorText = task->GetLastErrorText();
-        queue.Remove(id);
-        return -1;
+    {
+        // The number, the counter and the record are stored together: a process that adds
+        // at the same time waits for this transaction and takes the next number.
+        platform::RegTransaction tx(platform::RegAccess::All);
+        if (tx.Error() != platform::ERROR_SUCCESS) {
+            lastErrorText = platform::ErrorText(tx.Error());
+            return -1;
+        }
+        const int32_t id = TakeNumber();
+        if (id < 0)
+            return -1;
+        task->Init(id, window, TasksPath());
+        task->ApplySnapshot(info, CDmTask::Notify::No);
+        task->SetStatus(TheOptions().dmMarkNewTaskStopped ? dm::kStopped : dm::kWaiting);
+        task->TakeSnapshot(info);
+        if (!task->Save() || tx.Commit() != platform::ERROR_SUCCESS) {
+            lastErrorText = task->GetLastErrorText();
+            return -1;
+        }
     }
-    return id;
+    queue.Add(task);
+    task->TakeAndPostSnapshot();
+    return task->GetId();
 }
 
 bool CDownloadMgr::RunTask(int32_t id, bool reset) {
     auto task = queue.Find(id);
     if (!task || task->GetStatus() == dm::kRunning)
         return true;
-    if (reset)
-        task->ResetAttempts();
-    return task->Start(reset);
+    return StartClaimed(task, reset, false) || task->GetStatus() == dm::kRunning;
 }
 
 void CDownloadMgr::StopTask(int32_t id) {
-    if (auto task = queue.Find(id))
+    auto task = queue.Find(id);
+    if (!task)
+        return;
+    if (!task->IsWorkerRunning() && !task->IsClaimedHere() && CDmClaim::IsTaken(id)) {
+        AskOwner(id, kRequestStop);
+        return;
+    }
+    task->Stop(false);
+}
+
+CDownloadMgr::Outcome CDownloadMgr::StopNow(int32_t id) {
+    auto task = queue.Find(id);
+    if (!task)
+        return Outcome::NotFound;
+    if (task->IsWorkerRunning()) {
         task->Stop(false);
+        return Outcome::Done;
+    }
+    if (!task->Claim())
+        return AskOwner(id, kRequestStop) ? Outcome::AskedOwner : Outcome::Failed;
+    Outcome outcome = Outcome::Done;
+    if (!task->Refresh()) {
+        outcome = Outcome::NotFound;
+    } else if (task->GetStatus() != dm::kCompleted && task->GetStatus() != dm::kStopped) {
+        task->LogInfo(dm_log::kStoppedByUser);
+        task->SetStatus(dm::kStopped);
+        if (!task->Save())
+            outcome = Outcome::Failed;
+    }
+    task->ReleaseClaim();
+    if (outcome == Outcome::Failed)
+        lastErrorText = task->GetLastErrorText();
+    return outcome;
+}
+
+CDownloadMgr::Outcome CDownloadMgr::ResumeTask(int32_t id) {
+    auto task = queue.Find(id);
+    if (!task)
+        return Outcome::NotFound;
+    if (!task->Claim())
+        return Outcome::Done; // it runs
+    Outcome outcome = Outcome::Done;
+    if (!task->Refresh()) {
+        outcome = Outcome::NotFound;
+    } else {
+        task->Resume();
+        if (!task->Save()) {
+            lastErrorText = task->GetLastErrorText();
+            outcome = Outcome::Failed;
+        }
+    }
+    task->ReleaseClaim();
+    return outcome;
 }
 
 bool CDownloadMgr::DeleteTask(int32_t id) {
-    auto task = queue.Remove(id);
-    if (!task)
+    auto found = queue.Find(id);
+    if (!found)
         return false;
-    if (!task->Delete()) {
+    if (!found->IsWorkerRunning() && !found->Claim()) {
+        // Its files are the other process's to delete: it is asked, and the task leaves
+        // this list when its record goes.
+        return AskOwner(id, kRequestRemove);
+    }
+    auto task = queue.Remove(id);
+    const bool ok = task->Delete();
+    task->ReleaseClaim();
+    if (!ok) {
         lastErrorText = task->GetLastErrorText();
         return false;
     }
@@ -169,7 +441,9 @@ bool CDownloadMgr::IsUrlQueued(int32_t id, const std::string& url) {
         if (task->GetId() != id && SameText(task->GetUrl(), url))
             return true;
     }
-    return false;
+    // Tasks of other processes, and all tasks when the list was never loaded here.
+    const int32_t stored = dm_index::FindUrl(registryPath, url);
+    return stored != 0 && stored != id;
 }
 
 bool CDownloadMgr::IsLocalFileTaken(int32_t id, const std::string& directory,
@@ -182,7 +456,8 @@ bool CDownloadMgr::IsLocalFileTaken(int32_t id, const std::string& directory,
             SameText(task->GetLocalFile(), name))
             return true;
     }
-    return false;
+    const int32_t stored = dm_index::FindFile(registryPath, directory, name);
+    return stored != 0 && stored != id;
 }
 
 bool CDownloadMgr::MakeUniqueLocalFile(int32_t id, const std::string& directory, std::string& name,
@@ -225,6 +500,11 @@ void CDownloadMgr::Shutdown() {
         task->Stop(true);
     for (const auto& task : tasks)
         task->EndWorker();
+}
+
+void CDownloadMgr::ReapWorkers() {
+    for (const auto& task : queue.Snapshot())
+        task->ReapWorker();
 }
 
 bool CDownloadMgr::HasPendingWork() {

@@ -52,23 +52,21 @@ TEST_F(DmScheduler, PerServerLimitSkipsToATaskOnAnotherServer) {
     const int32_t d = Add(Url("localhost", "/slow"));
     manager.Schedule();
     EXPECT_EQ(Status(a), dm::kRunning);
-    manager.Schedule();
-    EXPECT_EQ(Status(d), dm::kRunning);
+    EXPECT_EQ(Status(d), dm::kRunning); // in the same pass
     manager.Schedule();
     EXPECT_EQ(Status(b), dm::kWaiting);
     EXPECT_EQ(Status(c), dm::kWaiting);
 }
 
-TEST_F(DmScheduler, GlobalLimitStartsOneTaskPerPass) {
+TEST_F(DmScheduler, GlobalLimitStartsAsManyAsAllowedInOnePass) {
     TheOptions().dmMaxTasks = 2;
     const int32_t a = Add(Url("127.0.0.1", "/slow"));
     const int32_t b = Add(Url("127.0.0.1", "/slow?b"));
     const int32_t c = Add(Url("127.0.0.1", "/slow?c"));
     manager.Schedule();
     EXPECT_EQ(Status(a), dm::kRunning);
-    EXPECT_EQ(Status(b), dm::kWaiting);
-    manager.Schedule();
     EXPECT_EQ(Status(b), dm::kRunning);
+    EXPECT_EQ(Status(c), dm::kWaiting);
     manager.Schedule();
     EXPECT_EQ(Status(c), dm::kWaiting);
     // The user's Run starts it anyway.

@@ -267,8 +267,7 @@ int32_t CDmTaskRun::OpenRemote(CDmLoader& loader, CDmLocalFile& file, bool& resu
     bool ok = loader.OpenAt(path, offset, resume);
     // The partial data belongs to the file as it was: a different size or time means the
     // server now has another file, and the data must start again at byte 0.
-    const bool sizeChanged = knownSize > 0 && static_cast<uint32_t>(loader.GetRemoteSize()) !=
-                                                  static_cast<uint32_t>(knownSize);
+    const bool sizeChanged = knownSize > 0 && loader.GetRemoteSize() != knownSize;
     const bool timeChanged = knownTime != 0 && loader.GetKnownRemoteTime() != 0 &&
                              loader.GetKnownRemoteTime() != knownTime;
     if (ok && offset > 0 && resume && (sizeChanged || timeChanged)) {

@@ -62,6 +62,14 @@ template <typename T> void Optional(CLibRegistry& key, const char* name, T& valu
         value = static_cast<T>(static_cast<uint32_t>(number));
 }
 
+void OptionalSize(CLibRegistry& key, const char* low, const char* high, int64_t& size) {
+    uint32_t lowPart = 0, highPart = 0;
+    if (!key.ReadNumber(low, lowPart))
+        return;
+    key.ReadNumber(high, highPart);
+    size = static_cast<int64_t>((static_cast<uint64_t>(highPart) << 32) | lowPart);
+}
+
 void OptionalFlag(CLibRegistry& key, const char* name, bool& value) {
     std::string text;
     if (key.ReadText(name, text))
@@ -109,8 +117,9 @@ bool CDmTask::LoadValues(CLibRegistry& key) {
     status = state;
     if (!key.ReadText("LocalDir", localDir))
         localDir = TheOptions().dmDownloadDirectory;
-    Optional(key, "RemoteSize", remoteSize);
-    Optional(key, "LocalSize", localSize);
+    OptionalSize(key, "RemoteSize", "RemoteSizeHigh", remoteSize);
+    OptionalSize(key, "LocalSize", "LocalSizeHigh", localSize);
+    key.ReadText("LastError", lastErrorText);
     Optional(key, "AverageSpeed", averageSpeed);
     Optional(key, "Attempt", attempt);
     Optional(key, "RetryCount", retryCount);
@@ -180,6 +189,11 @@ bool CDmTask::Save() {
                        Number("Goal", goal),
                        Number("RemoteSize", remoteSize),
                        Number("LocalSize", localSize),
+                       // The high halves of sizes past 4 GB; records without them hold
+                       // sizes that fit 32 bits.
+                       Number("RemoteSizeHigh", remoteSize >> 32),
+                       Number("LocalSizeHigh", localSize >> 32),
+                       Text("LastError", lastErrorText),
                        Number("AverageSpeed", averageSpeed),
                        Number("Attempt", attempt),
                        Number("RetryCount", retryCount),

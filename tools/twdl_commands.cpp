@@ -6,8 +6,10 @@
 #include "download/dm_texts.h"
 #include "download/download_mgr.h"
 #include "platform/base/clock.h"
+#include "platform/base/error.h"
 #include "platform/inet/url.h"
 #include "platform/kernel/file.h"
+#include "platform/registry/registry.h"
 #include "tools/twdl_add_options.h"
 #include "tools/twdl_progress.h"
 
@@ -196,10 +198,6 @@ int CTwdlCommands::Add(const std::vector<std::string>& args) {
         info.Password = password ? password : "";
         info.Anonymous = false;
     }
-    if (manager.IsUrlQueued(0, info.URL)) {
-        err << "twdl: already queued: " << info.URL << "\n";
-        return kExitTaskFailed;
-    }
     const std::string dir = AbsoluteDirectory(options.directory.empty()
                                                   ? TheOptions().dmDownloadDirectory
                                                   : options.directory);
@@ -207,6 +205,13 @@ int CTwdlCommands::Add(const std::vector<std::string>& args) {
         err << "twdl: cannot create the directory " << dir << ": " << std::strerror(errno)
             << "\n";
         return kExitStoreFailed;
+    }
+    // The checks and the add are one transaction: a second add at the same moment sees
+    // this task, and picks another name.
+    platform::RegTransaction tx(platform::RegAccess::All);
+    if (manager.IsUrlQueued(0, info.URL)) {
+        err << "twdl: already queued: " << info.URL << "\n";
+        return kExitTaskFailed;
     }
     std::string name = MakeSafeFileName(
         options.output.empty() ? FileNameOfUrl(url) : options.output, "download.dat");
@@ -227,7 +232,7 @@ int CTwdlCommands::Add(const std::vector<std::string>& args) {
         info.IsZipGoal = true;
     }
     const int32_t id = manager.AddTask(info);
-    if (id < 0) {
+    if (id < 0 || tx.Commit() != platform::ERROR_SUCCESS) {
         err << "twdl: the task cannot be stored: " << manager.GetError() << "\n";
         return kExitStoreFailed;
     }

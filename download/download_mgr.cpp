@@ -266,6 +266,8 @@ bool CDownloadMgr::AskOwner(int32_t id, const char* request) {
 }
 
 void CDownloadMgr::Schedule() {
+    // What other processes did is shown even while nothing may start here.
+    SyncWithStore();
     if (!enabled)
         return;
     const COptions& options = TheOptions();
@@ -274,7 +276,6 @@ void CDownloadMgr::Schedule() {
     if (modem && modem->IsConnected() && options.useLoadOptimizer &&
         modem->RecentLoad() > kBusyLinePercent)
         return;
-    SyncWithStore();
     ReapWorkers();
     const auto tasks = queue.Snapshot();
     std::map<std::string, int> perServer;
@@ -408,6 +409,29 @@ CDownloadMgr::Outcome CDownloadMgr::ResumeTask(int32_t id) {
         outcome = Outcome::NotFound;
     } else {
         task->Resume();
+        if (!task->Save()) {
+            lastErrorText = task->GetLastErrorText();
+            outcome = Outcome::Failed;
+        }
+    }
+    task->ReleaseClaim();
+    return outcome;
+}
+
+CDownloadMgr::Outcome CDownloadMgr::EraseTask(int32_t id) {
+    auto task = queue.Find(id);
+    if (!task)
+        return Outcome::NotFound;
+    task->EndWorker();
+    if (!task->Claim()) {
+        lastErrorText = "The task is being downloaded by another process";
+        return Outcome::Failed;
+    }
+    Outcome outcome = Outcome::Done;
+    if (!task->Refresh()) {
+        outcome = Outcome::NotFound;
+    } else {
+        task->EraseReceived();
         if (!task->Save()) {
             lastErrorText = task->GetLastErrorText();
             outcome = Outcome::Failed;

@@ -61,6 +61,9 @@ class CDownloadMgr {
     Outcome StopNow(int32_t id);
     /// Waiting again with its attempts cleared (Created, ZIP header loaded, Error, Stopped).
     Outcome ResumeTask(int32_t id);
+    /// Empties the task's received data (its run here is ended first); not while another
+    /// process runs it (Failed).
+    Outcome EraseTask(int32_t id);
     std::shared_ptr<CDmTask> FindTask(int32_t id) { return queue.Find(id); }
     std::shared_ptr<CDmTask> GetTask(int index) { return queue.At(index); }
     int Count() { return queue.Count(); }

@@ -278,6 +278,13 @@ bool CDmTask::ReadZipHeader(CZipFileInfoArray& members, std::string& problem) {
 }
 
 void CDmTask::LoadZipMembers() {
+    {
+        platform::Lock guard(lock);
+        if (goal != dm::kLoadZipHeader && goal != dm::kLoadZipFiles) {
+            zipMembers.Clear(); // a task that loads a whole file has no archive header
+            return;
+        }
+    }
     CZipFileInfoArray members;
     std::string problem;
     ReadZipHeader(members, problem); // a missing or unreadable header leaves the list empty

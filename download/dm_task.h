@@ -16,6 +16,7 @@
 #include <vector>
 
 class CDmClaim;
+class CPasswordProtector;
 class CDmLoader;
 class CDmLocalFile;
 
@@ -42,8 +43,9 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     /// Defaults from the options; for a non-zero id the log file is opened.
     void Init(int32_t id, platform::HWND window, const std::string& tasksKeyPath);
     /// Reads the record of the key named `keyName`; false with LastErrorText when the key
-    /// cannot be opened, a required value is missing or a value is unreadable.
-    bool Load(const std::string& keyName);
+    /// cannot be opened, a required value is missing or a value is unreadable. A list being
+    /// loaded passes one `protector` for all its tasks.
+    bool Load(const std::string& keyName, CPasswordProtector* protector = nullptr);
     /// Writes the record in one transaction, with the list's change count raised; refused
     /// (false) while another process holds the task, or when another process saved it
     /// after this copy was read.
@@ -175,7 +177,7 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     bool StoreError(const std::string& text);
     /// False (with the reason) when this process may not write the record now.
     bool MayWriteRecord();
-    bool LoadValues(class CLibRegistry& key);
+    bool LoadValues(class CLibRegistry& key, CPasswordProtector& protector);
     void LoadLists(class CLibRegistry& key);
     /// Rebuilds the member list from the "zh" file and marks the stored names.
     void LoadZipMembers();

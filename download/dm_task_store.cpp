@@ -78,7 +78,8 @@ void OptionalFlag(CLibRegistry& key, const char* name, bool& value) {
 
 } // namespace
 
-bool CDmTask::Load(const std::string& keyName) {
+bool CDmTask::Load(const std::string& keyName, CPasswordProtector* protector) {
+    CPasswordProtector own;
     {
         // The record is read as one state: a save of another process lands before or
         // after it, never in the middle.
@@ -86,12 +87,12 @@ bool CDmTask::Load(const std::string& keyName) {
         CLibRegistry key;
         if (!key.OpenRead(platform::HKEY_CURRENT_USER, tasksKeyPath + keyName))
             return StoreError(key.GetErrorText());
-        if (!LoadValues(key))
+        if (!LoadValues(key, protector ? *protector : own))
             return false;
         LoadLists(key);
     }
     Validate();
-    log.Open(GetDataPath("log"));
+    log.UsePath(GetDataPath("log"));
     // Stored as Running: it runs in another process while that holds its claim; else the
     // process that ran it is gone and the task waits for its next run.
     if (status == dm::kRunning && !IsClaimedHere() && !CDmClaim::IsTaken(id))
@@ -99,7 +100,7 @@ bool CDmTask::Load(const std::string& keyName) {
     return true;
 }
 
-bool CDmTask::LoadValues(CLibRegistry& key) {
+bool CDmTask::LoadValues(CLibRegistry& key, CPasswordProtector& protector) {
     platform::Lock guard(lock);
     int32_t number = 0;
     int32_t state = 0;
@@ -134,7 +135,11 @@ bool CDmTask::LoadValues(CLibRegistry& key) {
     key.ReadText("User", user);
     std::string stored;
     sealedPassword.clear();
-    if (key.ReadText("Password", stored) && !CPasswordProtector().Unprotect(stored, password)) {
+    if (!key.ReadText("Password", stored))
+        return true;
+    if (stored.empty()) {
+        password.clear(); // no key to read for a task without a password
+    } else if (!protector.Unprotect(stored, password)) {
         // The run fails its login and says so; the stored text waits for its key.
         password.clear();
         sealedPassword = stored;

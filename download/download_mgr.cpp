@@ -2,6 +2,7 @@
 
 #include "app/lib_registry.h"
 #include "app/options.h"
+#include "app/password_protector.h"
 #include "download/dm_claim.h"
 #include "download/dm_index.h"
 #include "download/dm_task.h"
@@ -95,13 +96,15 @@ bool CDownloadMgr::LoadTasks() {
         lastErrorText = tasks.GetErrorText();
         return false;
     }
+    CPasswordProtector protector;
+    protector.KeepKeyOnceRead();
     for (size_t first = 0; first < names.size(); first += kLoadGroup) {
         platform::RegTransaction group(platform::RegAccess::Read);
         for (size_t i = first; i < names.size() && i < first + kLoadGroup; ++i) {
             const std::string& name = names[i];
             auto task = std::make_shared<CDmTask>();
             task->Init(0, window, TasksPath());
-            if (!task->Load(name)) {
+            if (!task->Load(name, &protector)) {
                 loadProblems.push_back("Task " + name + ": " + task->GetLastErrorText());
                 continue;
             }

@@ -57,7 +57,7 @@ bool ParseAddOptions(const std::vector<std::string>& args, AddOptions& options,
         if (arg == "--zip") {
             options.zip = true;
         } else if (arg == "-o" || arg == "--output" || arg == "--at" || arg == "--retries" ||
-                   arg == "--user") {
+                   arg == "--user" || arg == "-i" || arg == "--input-file") {
             if (!hasValue) {
                 problem = arg + " needs a value";
                 return false;
@@ -81,12 +81,24 @@ bool ParseAddOptions(const std::vector<std::string>& args, AddOptions& options,
             }
             if (arg == "--user")
                 options.user = value;
+            if (arg == "-i" || arg == "--input-file")
+                options.listFile = value;
         } else if (arg.size() > 1 && arg[0] == '-') {
             problem = "unknown option: " + arg;
             return false;
         } else {
             plain.push_back(arg);
         }
+    }
+    if (!options.listFile.empty()) {
+        // The URLs come from the list; what is left is the directory.
+        if (plain.size() > 1 || !options.output.empty()) {
+            problem = "with -i: twdl add -i FILE [DIR] (and no -o: each URL names its file)";
+            return false;
+        }
+        if (plain.size() == 1)
+            options.directory = plain[0];
+        return true;
     }
     if (plain.empty() || plain.size() > 2) {
         problem = "usage: twdl add [OPTIONS] URL [DIR] (see twdl --help)";

@@ -12,6 +12,7 @@ struct AddOptions {
     std::string directory;
     std::string output;
     std::string user;
+    std::string listFile; ///< -i FILE: one URL a line ("-": standard input)
     std::time_t at = 0; ///< 0: at once
     int retries = -1;   ///< -1: the setting "DM retry count"
     bool zip = false;

@@ -25,7 +25,6 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 
-const std::string kManagerKey = std::string(kSettingsRoot) + "Download Manager";
 
 bool LoadOptions(std::ostream& err) {
     COptions& options = TheOptions();
@@ -39,32 +38,37 @@ bool LoadOptions(std::ostream& err) {
     return true;
 }
 
-std::string AbsoluteDirectory(const std::string& dir) {
-    if (!dir.empty() && dir[0] == '/')
-        return dir;
-    return platform::CurrentDirectory() + "/" + dir;
-}
-
-std::string LocalTime(std::time_t time) {
-    std::tm local{};
-    localtime_r(&time, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
-
 /// The state column of `list`: the status, with what a person needs to know about it.
 std::string StateText(CDmTask& task, const DmTaskInfo& info) {
     std::string state = info.StatusText;
     if (info.Status == dm::kWaiting && info.RunMode == dm::kScheduled &&
         info.TimeToRun > platform::Now())
-        state += " (starts " + LocalTime(info.TimeToRun) + ")";
+        state += " (starts " + LocalTimeText(info.TimeToRun) + ")";
     if (info.Status == dm::kError && !task.GetLastErrorText().empty())
         state += " (" + task.GetLastErrorText() + ")";
     return state;
 }
 
 } // namespace
+
+const std::string& ManagerKey() {
+    static const std::string key = std::string(kSettingsRoot) + "Download Manager";
+    return key;
+}
+
+std::string AbsoluteDirectory(const std::string& dir) {
+    if (!dir.empty() && dir[0] == '/')
+        return dir;
+    return platform::CurrentDirectory() + "/" + dir;
+}
+
+std::string LocalTimeText(std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
 
 void RequestStop() {
     stopRequested = true;
@@ -88,6 +92,7 @@ int CTwdlCommands::Help(int exitCode) {
           "      --retries N          failed runs retried before the task gives up\n"
           "      --user NAME          log in as NAME (password from TWDL_PASSWORD)\n"
           "      --zip                load only the ZIP archive's directory (see zip-list)\n"
+          "      -i, --input-file FILE  add every URL of FILE, one a line (-: standard input)\n"
           "  run [-j N] [--per-server N]\n"
           "                           download until no task waits or runs (-j: tasks at\n"
           "                           once, --per-server: tasks at once on one server)\n"
@@ -140,7 +145,7 @@ int CTwdlCommands::Run(const std::vector<std::string>& args) {
 }
 
 bool CTwdlCommands::Open(CDownloadMgr& manager) {
-    if (!manager.Init(0, kManagerKey)) {
+    if (!manager.Init(0, ManagerKey())) {
         err << "twdl: the task list cannot be read: " << manager.GetError() << "\n";
         return false;
     }
@@ -161,86 +166,6 @@ std::shared_ptr<CDmTask> CTwdlCommands::FindTask(CDownloadMgr& manager, const st
     if (!task)
         BadInput("no task " + number + " (see twdl list)");
     return task;
-}
-
-int CTwdlCommands::Add(const std::vector<std::string>& args) {
-    AddOptions options;
-    std::string problem;
-    if (!ParseAddOptions(args, options, problem))
-        return BadInput(problem);
-    const std::string& url = options.url;
-    platform::UrlComponents parts;
-    if (!platform::CrackUrl(url, parts))
-        return BadInput("not a valid URL (a bad host or port?): " + url);
-    if (parts.scheme != platform::INTERNET_SCHEME_HTTP &&
-        parts.scheme != platform::INTERNET_SCHEME_HTTPS &&
-        parts.scheme != platform::INTERNET_SCHEME_FTP)
-        return BadInput("not an HTTP, HTTPS or FTP URL: " + url);
-    // The list is not loaded: the checks below ask the registry, so an add costs the same
-    // however many tasks there are.
-    CDownloadMgr manager;
-    manager.Attach(0, kManagerKey);
-    DmTaskInfo info = MakeNewTaskInfo();
-    info.URL = url;
-    if (!parts.userName.empty()) {
-        // A login in the URL goes to the task's login fields, where the password is kept
-        // protected, and not into the stored URL.
-        info.User = parts.userName;
-        info.Password = parts.password;
-        info.Anonymous = false;
-        parts.userName.clear();
-        parts.password.clear();
-        platform::CreateUrl(parts, info.URL);
-    }
-    if (!options.user.empty()) {
-        info.User = options.user;
-        const char* password = std::getenv("TWDL_PASSWORD");
-        info.Password = password ? password : "";
-        info.Anonymous = false;
-    }
-    const std::string dir = AbsoluteDirectory(options.directory.empty()
-                                                  ? TheOptions().dmDownloadDirectory
-                                                  : options.directory);
-    if (!platform::CreateDirectories(dir)) {
-        err << "twdl: cannot create the directory " << dir << ": " << std::strerror(errno)
-            << "\n";
-        return kExitStoreFailed;
-    }
-    // The checks and the add are one transaction: a second add at the same moment sees
-    // this task, and picks another name.
-    platform::RegTransaction tx(platform::RegAccess::All);
-    if (manager.IsUrlQueued(0, info.URL)) {
-        err << "twdl: already queued: " << info.URL << "\n";
-        return kExitTaskFailed;
-    }
-    std::string name = MakeSafeFileName(
-        options.output.empty() ? FileNameOfUrl(url) : options.output, "download.dat");
-    if (!manager.MakeUniqueLocalFile(0, dir, name, true)) {
-        err << "twdl: no free name for " << name << " in " << dir << "\n";
-        return kExitBadInput;
-    }
-    info.LocalDir = dir;
-    info.LocalFile = name;
-    if (options.at != 0) {
-        info.RunMode = dm::kScheduled;
-        info.TimeToRun = options.at;
-    }
-    if (options.retries >= 0)
-        info.RetryCount = options.retries;
-    if (options.zip) {
-        info.Goal = dm::kLoadZipHeader;
-        info.IsZipGoal = true;
-    }
-    const int32_t id = manager.AddTask(info);
-    if (id < 0 || tx.Commit() != platform::ERROR_SUCCESS) {
-        err << "twdl: the task cannot be stored: " << manager.GetError() << "\n";
-        return kExitStoreFailed;
-    }
-    out << "Task " << id << " added: " << info.URL << " -> " << dir << "/" << info.LocalFile;
-    if (info.RunMode == dm::kScheduled)
-        out << " (starts " << LocalTime(info.TimeToRun) << ")";
-    out << "\n";
-    return kExitOk;
 }
 
 int CTwdlCommands::List() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@ class CDmTask;
 /// TARNWICK_HOME, so the tasks are the program's own; the program, other `twdl` and this one
 /// share them (a task runs in one process at a time).
 namespace twdl {
+
+struct AddOptions;
 
 /// Exit codes.
 inline constexpr int kExitOk = 0;
@@ -30,6 +33,7 @@ class CTwdlCommands {
 
   private:
     int Add(const std::vector<std::string>& args);
+    int AddOne(CDownloadMgr& manager, const std::string& url, const AddOptions& options);
     int RunQueue(const std::vector<std::string>& args);
     int List();
     int Stop(const std::vector<std::string>& args);
@@ -53,6 +57,13 @@ class CTwdlCommands {
 /// Asks a running `run` to stop (from a signal handler).
 void RequestStop();
 bool StopRequested();
+
+/// The registry path of the download manager's key.
+const std::string& ManagerKey();
+/// A directory given on the command line, made absolute against the current one.
+std::string AbsoluteDirectory(const std::string& dir);
+/// "2030-01-02 03:04" in local time.
+std::string LocalTimeText(std::time_t time);
 
 /// "12.3 MB", "-" when unknown; used by `list`.
 std::string SizeText(int64_t bytes);

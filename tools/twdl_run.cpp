@@ -46,14 +46,6 @@ bool ParseParallel(const std::string& text, int& value) {
     return true;
 }
 
-std::string LocalTime(std::time_t time) {
-    std::tm local{};
-    localtime_r(&time, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
-
 bool RunsElsewhere(CDmTask& task) {
     return task.GetStatus() == dm::kRunning && !task.IsClaimedHere() && !task.IsWorkerRunning();
 }
@@ -80,7 +72,7 @@ std::string EventLine(CDmTask& task, Seen& state) {
         state.toldSchedule = true;
         if (!line.empty())
             line += "\n";
-        line += head + "scheduled, starts " + LocalTime(info.TimeToRun);
+        line += head + "scheduled, starts " + LocalTimeText(info.TimeToRun);
     }
     state.status = status;
     return line;

@@ -313,3 +313,18 @@ TEST_F(TwdlShared, BadInputAndHelpHaveTheirExitCodes) {
     EXPECT_NE(out.find("starts 2030-01-02 03:04"), std::string::npos) << out;
     ASSERT_EQ(Twdl({"log", "1"}, &out), 0);
 }
+
+TEST_F(TwdlShared, AListOfUrlsIsAddedInOneRun) {
+    const std::string list = tw::test::Home() + "/urls.txt";
+    std::ofstream(list) << "# mirrors of the night\nhttp://127.0.0.1:9/a.bin\n\n"
+                           "  http://127.0.0.1:9/b.bin  \nhttp://127.0.0.1:9/a.bin\n";
+    std::string out;
+    // The repeated URL is refused (exit 1); the others are added.
+    EXPECT_EQ(Twdl({"add", "-i", list}, &out), 1) << out;
+    EXPECT_NE(out.find("already queued: http://127.0.0.1:9/a.bin"), std::string::npos) << out;
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records.begin()->second, "a.bin");
+    EXPECT_EQ(records.rbegin()->second, "b.bin");
+    EXPECT_EQ(Twdl({"add", "-i", list, "-o", "x"}, &out), 2) << out;
+}

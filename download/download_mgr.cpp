@@ -81,6 +81,13 @@ bool CDownloadMgr::Init(platform::HWND notifyWindow, const std::string& path) {
 void CDownloadMgr::Attach(platform::HWND notifyWindow, const std::string& path) {
     window = notifyWindow;
     registryPath = path;
+    attached = true;
+}
+
+std::vector<std::shared_ptr<CDmTask>> CDownloadMgr::LoadedTasks() {
+    if (attached)
+        return {}; // every task this manager added is in the lookup keys
+    return queue.Snapshot();
 }
 
 bool CDownloadMgr::LoadTasks() {
@@ -464,7 +471,9 @@ bool CDownloadMgr::DeleteTask(int32_t id) {
 }
 
 bool CDownloadMgr::IsUrlQueued(int32_t id, const std::string& url) {
-    for (const auto& task : queue.Snapshot()) {
+    // Records of earlier versions are not in the lookup keys: a loaded list is looked
+    // through as well.
+    for (const auto& task : LoadedTasks()) {
         if (task->GetId() != id && SameText(task->GetUrl(), url))
             return true;
     }
@@ -478,7 +487,7 @@ bool CDownloadMgr::IsLocalFileTaken(int32_t id, const std::string& directory,
     const std::string path = JoinPath(directory, name);
     if (platform::FileExists(path) || platform::DirectoryExists(path))
         return true;
-    for (const auto& task : queue.Snapshot()) {
+    for (const auto& task : LoadedTasks()) {
         if (task->GetId() != id && SameText(task->GetLocalDir(), directory) &&
             SameText(task->GetLocalFile(), name))
             return true;

@@ -99,6 +99,8 @@ class CDownloadMgr {
     /// Tasks shown as running in another process whose claim is free: that process ended.
     void RecoverOrphans();
     void TakeInRecords();
+    /// The tasks to look through besides the lookup keys (none when attached).
+    std::vector<std::shared_ptr<CDmTask>> LoadedTasks();
     std::string TasksPath() const { return registryPath + "\\Tasks\\"; }
 
     platform::HWND window = 0;
@@ -111,4 +113,6 @@ class CDownloadMgr {
     uint32_t seenChanges = 0;
     uint32_t lastSync = 0;
     bool synced = false;
+    /// Attached, not loaded: the list lives in the registry only.
+    bool attached = false;
 };

@@ -13,6 +13,7 @@
 #include "platform/kernel/file.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,22 @@ namespace {
 constexpr size_t kReadSize = 64 * 1024;
 /// Progress snapshots during a transfer are posted at most this often.
 constexpr uint32_t kSnapshotPeriodMs = 250;
+
+/// The process's file mode mask, read without changing it (umask() would, for a moment,
+/// for every thread); 022 when it cannot be read.
+mode_t CurrentUmask() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 022;
+    char line[128];
+    unsigned mask = 022;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "Umask: %o", &mask) == 1)
+            break;
+    }
+    std::fclose(status);
+    return static_cast<mode_t>(mask & 0777);
+}
 
 } // namespace
 
@@ -195,7 +212,7 @@ int32_t CDmTaskRun::Connect(CDmLoader& loader) {
         if (Stopping())
             return dm::kStoppedRun;
         task.LogError(dm_log::kOpeningConnection, loader.GetErrorText());
-        return dm::kFailed;
+        return Failure(loader);
     }
     task.LogInfo(dm_log::kConnectionOpened);
     if (Stopping())
@@ -235,7 +252,9 @@ int32_t CDmTaskRun::LoadFile(CDmLoader& loader) {
     // belongs to, and the next run can tell whether the server's file changed meanwhile.
     task.Save();
     if (!resume) {
-        task.LogInfo(dm_log::kNoSeek);
+        // After a restart for a changed file the server did not refuse to seek.
+        if (!restartedForChange)
+            task.LogInfo(dm_log::kNoSeek);
         if (!file.Truncate(0)) {
             task.LogError(dm_log::kWritingLocalFile, file.GetErrorText(), " " + path);
             return dm::kFailed;
@@ -274,13 +293,23 @@ int32_t CDmTaskRun::OpenRemote(CDmLoader& loader, CDmLocalFile& file, bool& resu
         task.LogInfo(dm_log::kRemoteChanged);
         ok = loader.Reopen(path, 0, resume);
         resume = false;
+        restartedForChange = true;
     }
     if (ok)
         return dm::kGoalReached;
     if (Stopping())
         return dm::kStoppedRun;
     task.LogError(dm_log::kReadingRemoteFile, loader.GetErrorText());
-    return dm::kFailed;
+    return Failure(loader);
+}
+
+int32_t CDmTaskRun::Failure(const CDmLoader& loader) const {
+    if (!loader.IsPermanentFailure())
+        return dm::kFailed;
+    // Another site may still have the file: with mirrors the run fails as usual, and the
+    // next one tests them.
+    platform::Lock guard(task.lock);
+    return task.alternativeUrls.size() >= 2 ? dm::kFailed : dm::kCriticalFailure;
 }
 
 int32_t CDmTaskRun::Transfer(CDmLoader& loader, CDmLocalFile& file) {
@@ -346,6 +375,9 @@ bool CDmTaskRun::DeliverResult() {
         task.LogError(dm_log::kCopying, why, " " + to);
         return false;
     }
+    // The data file is private to the program; the result is the user's file, made as the
+    // user's other files are.
+    ::chmod(to.c_str(), 0666 & ~CurrentUmask());
     CDmLocalFile result;
     uint64_t length = 0;
     if (result.Open(to, false, length))

@@ -26,6 +26,10 @@ class CDmTaskRun {
     int32_t OpenRemote(CDmLoader& loader, CDmLocalFile& file, bool& resume);
     int32_t Transfer(CDmLoader& loader, CDmLocalFile& file);
     bool Stopping() const;
+    /// The result of a failed step: a failure no retry can cure ends the task at once.
+    int32_t Failure(const CDmLoader& loader) const;
 
     CDmTask& task;
+    /// The data starts again at byte 0 because the server's file changed.
+    bool restartedForChange = false;
 };

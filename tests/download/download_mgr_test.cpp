@@ -92,7 +92,8 @@ TEST_F(DmScheduler, ScheduledTaskStartsWhenTheManualClockReachesItsTime) {
 
 TEST_F(DmScheduler, FailedRunsAreRetriedAndCountedUntilTheTaskGivesUp) {
     TheOptions().dmRetryCount = 2;
-    const int32_t id = Add(Url("127.0.0.1", "/status/404"));
+    // A server error may pass; a missing file (404) would end the task at once.
+    const int32_t id = Add(Url("127.0.0.1", "/status/503"));
     auto task = manager.FindTask(id);
     for (int pass = 0; pass < 50 && task->GetStatus() != dm::kError; ++pass) {
         manager.Schedule();
@@ -106,8 +107,7 @@ TEST_F(DmScheduler, FailedRunsAreRetriedAndCountedUntilTheTaskGivesUp) {
          at = log.find("Error occured", at + 1))
         ++failures;
     EXPECT_EQ(failures, 3u);
-    EXPECT_NE(log.find("The server has not found anything matching the requested URI."),
-              std::string::npos);
+    EXPECT_NE(log.find("The service is temporarily overloaded."), std::string::npos) << log;
 }
 
 TEST_F(DmScheduler, RecoveryPauseOnTheClockDelaysTheRetry) {

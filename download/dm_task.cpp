@@ -308,6 +308,9 @@ void CDmTask::SetAlternativeUrls(const CDmTaskUrlArray& urls, const std::string&
 
 std::string CDmTask::GetResultPath() {
     platform::Lock guard(lock);
+    // No directory is the download directory, never the process's current one.
+    if (localDir.empty())
+        localDir = TheOptions().dmDownloadDirectory;
     if (localFile.empty()) {
         localDir = TheOptions().dmDownloadDirectory;
         platform::CreateDirectories(localDir);

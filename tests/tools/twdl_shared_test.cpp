@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -178,6 +179,40 @@ TEST_F(TwdlShared, TwoRunsAtOnceFetchEveryFileOnce) {
     }
 }
 
+TEST_F(TwdlShared, TheProgramAndTwdlRunShareTheWorkAndFetchEachFileOnce) {
+    const std::string scripts = tw::test::MakeTempDir("shared-share");
+    constexpr int kFiles = 10;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string body = Body(i);
+        tw::test::FixtureServer::WriteScript(
+            scripts, "g" + std::to_string(i),
+            "DELAY_BODY 50\nREPLY\nHTTP/1.1 200 OK\nContent-Length: " +
+                std::to_string(body.size()) + "\n\n" + body);
+    }
+    tw::test::FixtureServer server;
+    ASSERT_TRUE(server.StartHttp(scripts));
+    CDownloadMgr program;
+    ASSERT_TRUE(program.Init(0, kManagerKey));
+    // twdl adds while the program runs; the program takes the tasks in on its timer.
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_EQ(Twdl({"add", server.BaseUrl() + "/g" + std::to_string(i)}), 0);
+    Child run({"run"});
+    while (!run.Ended() || program.HasPendingWork()) {
+        program.Schedule();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(run.Wait(), 0) << run.Out() << run.Err();
+    program.Shutdown();
+    ASSERT_EQ(program.Count(), kFiles);
+    const std::string log = server.RequestLog();
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "g" + std::to_string(i);
+        EXPECT_EQ(Count(log, "GET /" + name + " "), 1) << name;
+        EXPECT_EQ(Slurp(downloads + "/" + name), Body(i)) << name;
+        EXPECT_EQ(program.GetTask(i)->GetStatus(), dm::kCompleted) << name;
+    }
+}
+
 TEST_F(TwdlShared, TheProgramSeesAddsChangesAndRemovalsOfTwdl) {
     CDownloadMgr program;
     ASSERT_TRUE(program.Init(0, kManagerKey));
@@ -223,8 +258,10 @@ TEST_F(TwdlShared, ATaskRunningElsewhereIsLeftToItsOwnerAndStoppedThroughIt) {
 
     // twdl neither runs nor resumes it, and its stop reaches the program.
     Child stop({"stop", std::to_string(id)});
-    while (!stop.Ended())
+    while (!stop.Ended()) {
         program.Schedule(); // the program serves the request as it would on its timer
+        std::this_thread::yield();
+    }
     EXPECT_EQ(stop.Wait(), 0) << stop.Out() << stop.Err();
     program.Shutdown();
     EXPECT_EQ(task->GetStatus(), dm::kStopped);

@@ -365,3 +365,33 @@ TEST_F(TwdlShared, AListOfUrlsIsAddedInOneRun) {
     EXPECT_EQ(records.rbegin()->second, "b.bin");
     EXPECT_EQ(Twdl({"add", "-i", list, "-o", "x"}, &out), 2) << out;
 }
+
+TEST_F(TwdlShared, ZipMembersAreListedAndFetchedAlone) {
+    const std::string files = tw::test::MakeTempDir("shared-zip");
+    const std::string members = tw::test::MakeTempDir("shared-members");
+    std::ofstream(members + "/a.txt") << std::string(30000, 'a');
+    std::ofstream(members + "/b.txt") << "just the second member";
+    std::ofstream(members + "/c.txt") << std::string(30000, 'c');
+    const std::string zip = "cd '" + members + "' && zip -q -0 '" + files + "/arc.zip' a.txt b.txt c.txt";
+    if (std::system(zip.c_str()) != 0)
+        GTEST_SKIP() << "zip is not installed";
+    tw::test::FixtureServer server;
+    ASSERT_TRUE(server.StartHttp(tw::test::MakeTempDir("shared-zip-scripts"), files));
+    std::string out;
+    ASSERT_EQ(Twdl({"add", "--zip", server.BaseUrl() + "/arc.zip"}, &out), 0) << out;
+    EXPECT_EQ(Twdl({"zip-list", "1"}, &out), 2) << "no directory yet: " << out;
+    ASSERT_EQ(Twdl({"run"}, &out), 0) << out;
+    EXPECT_NE(out.find("Task 1: ZIP header loaded"), std::string::npos) << out;
+    ASSERT_EQ(Twdl({"zip-list", "1"}, &out), 0) << out;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_NE(out.find(name), std::string::npos) << out;
+    EXPECT_EQ(Twdl({"zip-get", "1", "nope.txt"}, &out), 2) << out;
+    ASSERT_EQ(Twdl({"zip-get", "1", "B.TXT"}, &out), 0) << out;
+    ASSERT_EQ(Twdl({"run"}, &out), 0) << out;
+    EXPECT_NE(out.find("Task 1: Completed"), std::string::npos) << out;
+    const std::string unzip = "unzip -p '" + downloads + "/arc.zip' b.txt > '" + members + "/out'";
+    ASSERT_EQ(std::system(unzip.c_str()), 0);
+    EXPECT_EQ(Slurp(members + "/out"), "just the second member");
+    ASSERT_EQ(Twdl({"zip-list", "1"}, &out), 0);
+    EXPECT_NE(out.find("* "), std::string::npos) << "the chosen member is marked: " << out;
+}

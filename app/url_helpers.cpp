@@ -1,7 +1,7 @@
 #include "app/url_helpers.h"
 
 #include "platform/base/text.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -7,7 +7,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/kernel/file.h"
-#include "prefetch/html_tag_parser.h"
+#include "prefetch/html/html_tag_parser.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/kernel/file.h"
 #include "platform/registry/registry.h"
-#include "prefetch/parser.h"
+#include "prefetch/html/parser.h"
 
 #include <cstdlib>
 

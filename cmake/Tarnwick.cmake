@@ -36,16 +36,27 @@ function(tw_link target scope)
     endforeach()
 endfunction()
 
-# tw_glob_library(NAME [SHARED] [LIBS ...]): a library of every .cpp in the folder except
-# page_* files and the page/ sub-folder, which hold Qt code.
+# tw_glob_files(VAR PATTERN [DIR ...]): the files of the folder and of the given sub-folders
+# whose names match PATTERN.
+function(tw_glob_files var pattern)
+    set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    foreach(dir IN LISTS ARGN)
+        list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${pattern})
+    endforeach()
+    file(GLOB files CONFIGURE_DEPENDS ${patterns})
+    set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
+# tw_glob_library(NAME [SHARED] [DIRS ...] [LIBS ...]): a library of every .cpp in the folder
+# and its sub-folders DIRS except page_* files and the page/ sub-folder, which hold Qt code.
 function(tw_glob_library name)
-    cmake_parse_arguments(ARG "SHARED" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SHARED" "" "DIRS;LIBS" ${ARGN})
     if(ARG_SHARED)
         set(ARG_SHARED SHARED)
     else()
         set(ARG_SHARED "")
     endif()
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    tw_glob_files(sources *.cpp ${ARG_DIRS})
     list(FILTER sources EXCLUDE REGEX "/page_[^/]*$")
     if(NOT sources)
         return()
@@ -53,10 +64,11 @@ function(tw_glob_library name)
     tw_library(${name} ${ARG_SHARED} SOURCES ${sources} LIBS ${ARG_LIBS})
 endfunction()
 
-# tw_glob_test(NAME [LIBS ...]): a test program of every *_test.cpp in the folder.
+# tw_glob_test(NAME [DIRS ...] [LIBS ...]): a test program of every *_test.cpp in the folder
+# and its sub-folders DIRS.
 function(tw_glob_test name)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+    tw_glob_files(sources *_test.cpp ${ARG_DIRS})
     if(sources)
         tw_test(${name} SOURCES ${sources} LIBS ${ARG_LIBS})
     endif()

@@ -1,6 +1,6 @@
 #include "download/dm_queue.h"
 
-#include "download/dm_task.h"
+#include "download/task/dm_task.h"
 
 int32_t CDmQueue::NextId() {
     platform::Lock guard(lock);

@@ -1,8 +1,8 @@
 #include "download/dm_result_copy.h"
 
-#include "download/dm_local_file.h"
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_local_file.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "platform/base/error.h"
 #include "platform/kernel/file.h"
 

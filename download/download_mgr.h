@@ -1,7 +1,7 @@
 #pragma once
 
 #include "download/dm_queue.h"
-#include "download/dm_task_info.h"
+#include "download/task/dm_task_info.h"
 #include "platform/base/types.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "monitor/modem_logging.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "monitor/perf_95.h"
 #include "platform/base/error.h"

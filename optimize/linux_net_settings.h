@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/error_handler.h"
+#include "app/errors/error_handler.h"
 
 #include <cstdint>
 #include <functional>

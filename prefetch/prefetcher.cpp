@@ -3,12 +3,12 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "platform/base/clock.h"
-#include "platform/inet/url.h"
-#include "prefetch/base_loader.h"
+#include "platform/inet/url/url.h"
+#include "prefetch/loaders/base_loader.h"
 #include "prefetch/browser_event.h"
-#include "prefetch/filter.h"
-#include "prefetch/prefetch_root.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/filters/filter.h"
+#include "prefetch/queue/prefetch_root.h"
+#include "prefetch/queue/prefetch_url.h"
 
 #include <exception>
 

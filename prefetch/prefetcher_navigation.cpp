@@ -6,9 +6,9 @@
 #include "app/url_helpers.h"
 #include "platform/base/clock.h"
 #include "prefetch/browser_event.h"
-#include "prefetch/filter.h"
-#include "prefetch/prefetch_root.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/filters/filter.h"
+#include "prefetch/queue/prefetch_root.h"
+#include "prefetch/queue/prefetch_url.h"
 
 #include <exception>
 #include <new>

@@ -3,8 +3,8 @@
 #include "tools/twdl_commands.h"
 
 #include "app/options.h"
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
 #include "platform/base/clock.h"
 #include "platform/kernel/file.h"

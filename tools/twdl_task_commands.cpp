@@ -2,10 +2,10 @@
 // member commands.
 #include "tools/twdl_commands.h"
 
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
-#include "download/zip_file_info.h"
+#include "download/zip/zip_file_info.h"
 #include "platform/base/clock.h"
 #include "platform/kernel/thread.h"
 

@@ -1,10 +1,10 @@
 // tarnwick: the desktop program.
 #include "app/options.h"
-#include "ui/art_image.h"
-#include "ui/first_instance.h"
-#include "ui/startup_warmup.h"
-#include "ui/tarnwick_app.h"
-#include "ui/x11_splash.h"
+#include "ui/startup/art_image.h"
+#include "ui/startup/first_instance.h"
+#include "ui/startup/startup_warmup.h"
+#include "ui/startup/tarnwick_app.h"
+#include "ui/startup/x11_splash.h"
 
 #include <cstdio>
 #include <string>

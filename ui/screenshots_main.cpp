@@ -5,15 +5,15 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "prefetch/browser_event.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/queue/prefetch_url.h"
 #include "prefetch/prefetcher.h"
 #include "tools/demo/site_server.h"
-#include "ui/core/base_page.h"
-#include "ui/core/screenshot_list.h"
-#include "ui/first_instance.h"
-#include "ui/tarnwick_app.h"
-#include "ui/tarnwick_dlg.h"
-#include "ui/tw_tab_ctrl.h"
+#include "pagekit/base_page.h"
+#include "pagekit/screenshot_list.h"
+#include "ui/startup/first_instance.h"
+#include "ui/startup/tarnwick_app.h"
+#include "ui/main_dialog/tarnwick_dlg.h"
+#include "ui/main_dialog/tw_tab_ctrl.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,11 +3,11 @@
 #include "browser/ns/page/ns_handler_dialog.h"
 #include "platform/desktop/qt_countdown_dialog.h"
 #include "resources/string_table.h"
-#include "ui/about_dlg.h"
-#include "ui/core/screenshot_list.h"
-#include "ui/splash_screen.h"
-#include "ui/toolbar_wnd.h"
-#include "ui/tray_menu.h"
+#include "ui/main_dialog/about_dlg.h"
+#include "pagekit/screenshot_list.h"
+#include "ui/startup/splash_screen.h"
+#include "ui/tray/toolbar_wnd.h"
+#include "ui/tray/tray_menu.h"
 
 #include <QMessageBox>
 

@@ -35,20 +35,48 @@ head -c "$size" /dev/urandom > "$work/www/file.bin"
 expected="$(sha256sum < "$work/www/file.bin" | cut -d' ' -f1)"
 
 
+# A file only this run serves: what answers on the port is this run's nginx, not the server
+# of another program that took the port between the pick and nginx's start.
+token="$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+printf '%s' "$token" > "$work/www/token"
+
+# Until this run's nginx answers on the port (0) or has ended (1).
+wait_own_nginx() {
+    while kill -0 "$server_pid" 2>/dev/null; do
+        "$python" -c "import sys, urllib.request
+sys.exit(urllib.request.urlopen('http://127.0.0.1:$1/token', timeout=5).read().decode() != '$token')" \
+            2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 start_server() { # protocol -> sets server_pid and url
-    local port; port="$(free_port)"
     if [ "$1" = http ]; then
-        write_nginx_conf "$work/nginx" "$port" "$work/www" "access_log off;" "limit_rate $rate;"
-        nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
-        server_pid=$!
+        local port
+        for _ in 1 2 3 4 5; do
+            port="$(free_port)"
+            write_nginx_conf "$work/nginx" "$port" "$work/www" "access_log off;" "limit_rate $rate;"
+            nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
+            server_pid=$!
+            wait_own_nginx "$port" && break
+            wait "$server_pid" 2>/dev/null || true
+            server_pid=""
+        done
+        [ -n "$server_pid" ] || { echo "http: nginx did not start"; cat "$work/nginx/error.log"; return 1; }
         url="http://127.0.0.1:$port/file.bin"
     else
-        "$python" "$root/tests/fixtures/pyftpd_server.py" --root "$work/www" --port "$port" \
-            --rate "$rate" > /dev/null &
+        # pyftpdlib picks a free port itself and tells it on its first line.
+        rm -f "$work/ftp.port"
+        mkfifo "$work/ftp.port"
+        "$python" "$root/tests/fixtures/pyftpd_server.py" --root "$work/www" --port 0 \
+            --rate "$rate" > "$work/ftp.port" &
         server_pid=$!
+        local port=""
+        read -r port < "$work/ftp.port" || true
+        [ -n "$port" ] || { echo "ftp: pyftpdlib did not start"; return 1; }
         url="ftp://127.0.0.1:$port/file.bin"
     fi
-    wait_port "$port"
 }
 
 stop_server() {

@@ -4,9 +4,9 @@
 // zip_bytes.sh to set against the bytes the server sent.
 #include "app/options.h"
 #include "download/download_mgr.h"
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
-#include "download/zip_file.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
+#include "download/zip/zip_file.h"
 
 #include <chrono>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // packages, with gumbo extracting the same links from the same pages in the same run, and
 // the time for pages without tags and with dense tags as they grow (to see that it is
 // linear). A page set that is not installed is skipped.
-#include "platform/inet/url.h"
-#include "prefetch/html_parser.h"
+#include "platform/inet/url/url.h"
+#include "prefetch/html/html_parser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // replaces one of the entries) and at its limit (BM_CacheStoreAtLimit, each store adds an
 // entry and the least recently used ones leave, so trimming is part of the cost). The cache
 // lives in a fresh directory below $TMPDIR (default /tmp), filled once per entry count.
-#include "platform/inet/url_cache.h"
+#include "platform/inet/cache/url_cache.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // in TW_BENCH_URL, asks for repetitions and compares the medians with the curl command line tool.
 #include "platform/base/error.h"
 #include "platform/inet/internet.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

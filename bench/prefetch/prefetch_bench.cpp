@@ -1,9 +1,9 @@
 // The prefetcher's per-round work on a large queue: one OnTick, one FillBatch over 10000 URLs
 // under 100 roots, one purge, and the memory a URL costs.
 #include "app/options.h"
-#include "prefetch/base_loader.h"
-#include "prefetch/prefetch_root.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/loaders/base_loader.h"
+#include "prefetch/queue/prefetch_root.h"
+#include "prefetch/queue/prefetch_url.h"
 #include "prefetch/prefetcher.h"
 
 #include <benchmark/benchmark.h>

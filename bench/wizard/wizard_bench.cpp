@@ -2,8 +2,8 @@
 // (the rest long text between them), and a page of 100 000 links to the same file name.
 // Reports the time to collect the links, the time to name them all, and the process's peak
 // resident memory after the run (maxrss), which must stay a small multiple of the page.
-#include "download/dm_wiz_loader.h"
-#include "download/dm_wiz_namer.h"
+#include "download/wizard/dm_wiz_loader.h"
+#include "download/wizard/dm_wiz_namer.h"
 #include "platform/kernel/file.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // Steps 2 and 3 of the Download Page Wizard with 100 000 links: filling the check lists,
 // unchecking an extension, taking the choice, and naming the picked files. Run with
 // QT_QPA_PLATFORM=offscreen.
-#include "download/page/dm_wiz_page2.h"
-#include "download/page/dm_wiz_page3.h"
-#include "download/page/dm_wiz_sheet.h"
+#include "download/page/wizard/dm_wiz_page2.h"
+#include "download/page/wizard/dm_wiz_page3.h"
+#include "download/page/wizard/dm_wiz_sheet.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "bookmarks/page/bookmark_dlg.h"
 
-#include "ui/core/drop_target.h"
+#include "pagekit/drop_target.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -12,7 +12,7 @@
 #include "bookmarks/page/page_bookmark.h"
 #include "platform/base/home.h"
 #include "platform/kernel/file.h"
-#include "ui/core/screenshot_list.h"
+#include "pagekit/screenshot_list.h"
 
 namespace {
 

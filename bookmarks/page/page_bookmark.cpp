@@ -1,7 +1,7 @@
 // The Favorites tab: construction, layout, settings, data and the messages it receives.
 #include "bookmarks/page/page_bookmark.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/lib_registry.h"
 #include "app/options.h"
 #include "app/ui_msg.h"
@@ -15,9 +15,9 @@
 #endif
 #include "prefetch/prefetcher.h"
 #include "resources/string_table.h"
-#include "ui/core/main_dialog_api.h"
-#include "ui/core/messages.h"
-#include "ui/core/splitter.h"
+#include "pagekit/main_dialog_api.h"
+#include "pagekit/messages.h"
+#include "pagekit/splitter.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bookmarks/bookmark_exchange.h"
-#include "ui/core/base_page.h"
+#include "pagekit/base_page.h"
 
 #include <functional>
 #include <memory>

@@ -14,7 +14,7 @@
 #include "bookmarks/page/bookmark_tree.h"
 #include "platform/desktop/desktop.h"
 #include "resources/string_table.h"
-#include "ui/core/main_dialog_api.h"
+#include "pagekit/main_dialog_api.h"
 
 #include <QApplication>
 #include <QFileDialog>

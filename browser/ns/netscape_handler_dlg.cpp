@@ -1,6 +1,6 @@
 #include "browser/ns/netscape_handler_dlg.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "platform/base/error.h"
 #include "platform/registry/registry.h"

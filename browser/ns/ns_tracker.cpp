@@ -1,6 +1,6 @@
 #include "browser/ns/ns_tracker.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "browser/browser_settings.h"
 #include "browser/ns/dde_object.h"

@@ -3,7 +3,7 @@
 #include "app/ui_msg.h"
 #include "browser/ns/netscape_handler_dlg.h"
 #include "prefetch/browser_event.h"
-#include "prefetch/ns_loader.h"
+#include "prefetch/loaders/ns_loader.h"
 
 using namespace platform;
 

@@ -1,6 +1,6 @@
 #include "diagnose/page/diagnose_dlg.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "diagnose/diag_url.h"
 #include "platform/desktop/desktop.h"
 #include "platform/window/window.h"

@@ -2,7 +2,7 @@
 // finished diagnosis, and the dialog while it pings.
 #include "diagnose/page/diagnose_dlg.h"
 #include "diagnose/page/page_diagnose.h"
-#include "ui/core/screenshot_list.h"
+#include "pagekit/screenshot_list.h"
 
 #include <QLineEdit>
 #include <QProgressBar>

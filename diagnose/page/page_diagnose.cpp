@@ -1,8 +1,8 @@
 #include "diagnose/page/page_diagnose.h"
 
 #include "diagnose/page/diagnose_dlg.h"
-#include "ui/core/drop_target.h"
-#include "ui/core/main_dialog_api.h"
+#include "pagekit/drop_target.h"
+#include "pagekit/main_dialog_api.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

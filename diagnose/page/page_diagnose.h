@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/core/base_page.h"
+#include "pagekit/base_page.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "download/page/dm_page.h"
 
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
 #include "download/page/dm_info_list.h"
 #include "download/page/dm_log_list.h"
@@ -9,10 +9,10 @@
 #include "platform/base/clock.h"
 #include "platform/window/window.h"
 #include "prefetch/page/page_window.h"
-#include "ui/core/main_dialog_api.h"
-#include "ui/core/messages.h"
-#include "ui/core/splitter.h"
-#include "ui/core/splitter_position.h"
+#include "pagekit/main_dialog_api.h"
+#include "pagekit/messages.h"
+#include "pagekit/splitter.h"
+#include "pagekit/splitter_position.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "download/dm_task_info.h"
-#include "ui/core/base_page.h"
+#include "download/task/dm_task_info.h"
+#include "pagekit/base_page.h"
 
 #include <deque>
 #include <map>

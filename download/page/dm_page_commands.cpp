@@ -1,21 +1,21 @@
 // The commands of the Download tab: buttons, context menu and keys.
 #include "download/page/dm_page.h"
 
-#include "app/error_reporting.h"
-#include "download/dm_local_file.h"
+#include "app/errors/error_reporting.h"
+#include "download/task/dm_local_file.h"
 #include "download/dm_result_copy.h"
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
-#include "download/page/dm_edit_task_dlg.h"
-#include "download/page/dm_group_dlg.h"
+#include "download/page/dialogs/dm_edit_task_dlg.h"
+#include "download/page/dialogs/dm_group_dlg.h"
 #include "download/page/dm_info_list.h"
 #include "download/page/dm_log_list.h"
 #include "download/page/dm_task_list.h"
 #include "platform/desktop/desktop.h"
 #include "prefetch/page/run_modal.h"
 #include "resources/string_table.h"
-#include "ui/core/main_dialog_api.h"
+#include "pagekit/main_dialog_api.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,19 +2,19 @@
 // the wizard, and the notices of finished tasks.
 #include "download/page/dm_page.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
-#include "download/dm_file_name.h"
-#include "download/dm_new_task.h"
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_file_name.h"
+#include "download/task/dm_new_task.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
 #include "download/page/dm_task_list.h"
-#include "download/page/dm_view_zip_dlg.h"
-#include "download/page/dm_wiz_sheet.h"
-#include "download/page/select_zip_dlg.h"
+#include "download/page/zip/dm_view_zip_dlg.h"
+#include "download/page/wizard/dm_wiz_sheet.h"
+#include "download/page/zip/select_zip_dlg.h"
 #include "prefetch/page/run_modal.h"
-#include "ui/core/messages.h"
+#include "pagekit/messages.h"
 
 #include <QApplication>
 #include <QProgressDialog>

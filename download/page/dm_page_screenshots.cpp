@@ -1,20 +1,20 @@
 // The Download tab and its dialogs for `./run screenshots`: tasks in several states, the
 // task dialog, the group dialogs and the wizard's pages.
 #include "app/options.h"
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
-#include "download/page/dm_edit_task_dlg.h"
-#include "download/page/dm_group_dlg.h"
+#include "download/page/dialogs/dm_edit_task_dlg.h"
+#include "download/page/dialogs/dm_group_dlg.h"
 #include "download/page/dm_page.h"
 #include "download/page/dm_task_list.h"
-#include "download/page/dm_wiz_filename_dlg.h"
-#include "download/page/dm_wiz_loader_dlg.h"
-#include "download/page/dm_wiz_sheet.h"
+#include "download/page/wizard/dm_wiz_filename_dlg.h"
+#include "download/page/wizard/dm_wiz_loader_dlg.h"
+#include "download/page/wizard/dm_wiz_sheet.h"
 #include "platform/base/clock.h"
 #include "platform/kernel/file.h"
-#include "ui/core/messages.h"
-#include "ui/core/screenshot_list.h"
+#include "pagekit/messages.h"
+#include "pagekit/screenshot_list.h"
 
 #include <QRadioButton>
 #include <QTreeWidget>

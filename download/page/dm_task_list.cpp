@@ -1,6 +1,6 @@
 #include "download/page/dm_task_list.h"
 
-#include "download/dm_texts.h"
+#include "download/task/dm_texts.h"
 
 #include <QApplication>
 #include <QHeaderView>

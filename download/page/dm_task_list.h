@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/dm_task_info.h"
+#include "download/task/dm_task_info.h"
 
 #include <QHash>
 #include <QTreeWidget>

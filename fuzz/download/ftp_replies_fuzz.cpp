@@ -1,8 +1,8 @@
 // What an FTP server sends on the control connection: replies of any shape, STAT listings
 // and passive-mode answers.
-#include "download/ftp_passive_reply.h"
-#include "download/ftp_reply_reader.h"
-#include "download/ftp_stat_parser.h"
+#include "download/loaders/ftp_passive_reply.h"
+#include "download/loaders/ftp_reply_reader.h"
+#include "download/loaders/ftp_stat_parser.h"
 
 #include <cstdint>
 #include <cstdlib>

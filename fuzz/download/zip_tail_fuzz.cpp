@@ -1,7 +1,7 @@
 // The tail of a remote ZIP archive: end record, central directory and whatever lies in
 // front of them, fed in two pieces as the header goal does; a complete parse is then used
 // the way the selected-members goal uses it.
-#include "download/zip_file.h"
+#include "download/zip/zip_file.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Feeds any page to the link extractor; the first byte picks the base URL.
-#include "prefetch/html_parser.h"
+#include "prefetch/html/html_parser.h"
 
 #include <cstdint>
 #include <cstdlib>

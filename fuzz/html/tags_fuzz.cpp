@@ -1,5 +1,5 @@
 // Feeds any page to the tag reader and checks what each tag may hold.
-#include "prefetch/html_tag_parser.h"
+#include "prefetch/html/html_tag_parser.h"
 
 #include <cstdint>
 #include <cstdlib>

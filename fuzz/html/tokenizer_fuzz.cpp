@@ -1,6 +1,6 @@
 // Feeds any text to the tokenizer and checks that every token lies inside the text and
 // that the scan always moves forward to the end.
-#include "prefetch/parser.h"
+#include "prefetch/html/parser.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Cracks any text as a URL, rebuilds what cracks, and combines the text with a base.
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // FTP LIST replies as a server may send them.
-#include "platform/inet/ftp_list_parser.h"
+#include "platform/inet/ftp/ftp_list_parser.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Response heads as a server may send them, fed whole and line by line, plus the dates and
 // numbers read from them and the head of a cache entry file.
-#include "platform/inet/http_headers.h"
-#include "platform/inet/url_cache.h"
+#include "platform/inet/http/http_headers.h"
+#include "platform/inet/cache/url_cache.h"
 
 #include <cstdint>
 #include <cstdlib>

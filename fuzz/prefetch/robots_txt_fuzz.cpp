@@ -1,6 +1,6 @@
 // robots.txt files come from any server. The first line of the input is a path to test,
 // the rest is the file.
-#include "prefetch/robots_txt.h"
+#include "prefetch/filters/robots_txt.h"
 
 #include <cstddef>
 #include <cstdint>

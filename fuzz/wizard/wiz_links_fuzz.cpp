@@ -1,8 +1,8 @@
 // The Download Page Wizard's reading of a fetched page: the first line is the page's URL,
 // the rest the page. Links are collected, grouped by extension and given file names; every
 // name must stay a plain name in its directory.
-#include "download/dm_wiz_loader.h"
-#include "download/dm_wiz_namer.h"
+#include "download/wizard/dm_wiz_loader.h"
+#include "download/wizard/dm_wiz_namer.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "monitor/ras_api.h"
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
-#include "ui/core/screenshot_list.h"
+#include "pagekit/screenshot_list.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "optimize/page/page_optimizer.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/thread.h"
-#include "ui/core/screenshot_list.h"
+#include "pagekit/screenshot_list.h"
 
 namespace {
 

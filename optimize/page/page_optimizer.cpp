@@ -1,6 +1,6 @@
 #include "optimize/page/page_optimizer.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "optimize/host_array.h"
 #include "optimize/hosts_thread.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "optimize/tcpip_optimizator.h"
-#include "ui/core/base_page.h"
+#include "pagekit/base_page.h"
 
 #include <memory>
 

@@ -4,8 +4,8 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/inet/internet.h"
-#include "platform/inet/url.h"
-#include "platform/inet/url_cache.h"
+#include "platform/inet/url/url.h"
+#include "platform/inet/cache/url_cache.h"
 
 using namespace platform;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/inet/url_cache.h"
+#include "platform/inet/cache/url_cache.h"
 
 #include <cstdint>
 #include <string>

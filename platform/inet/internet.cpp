@@ -2,16 +2,16 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
-#include "platform/inet/ftp_connection.h"
-#include "platform/inet/ftp_find.h"
-#include "platform/inet/ftp_list_parser.h"
+#include "platform/inet/ftp/ftp_connection.h"
+#include "platform/inet/ftp/ftp_find.h"
+#include "platform/inet/ftp/ftp_list_parser.h"
 #include "platform/inet/handle_table.h"
-#include "platform/inet/http_headers.h"
-#include "platform/inet/http_request.h"
+#include "platform/inet/http/http_headers.h"
+#include "platform/inet/http/http_request.h"
 #include "platform/inet/inet_error.h"
 #include "platform/inet/internet_session.h"
 #include "platform/inet/last_response.h"
-#include "platform/inet/url.h"
+#include "platform/inet/url/url.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/inet/internet_object.h"
-#include "platform/inet/transfer_pool.h"
+#include "platform/inet/http/transfer_pool.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "prefetch/page/clipboard.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "platform/desktop/desktop.h"
 
 namespace {

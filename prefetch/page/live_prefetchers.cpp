@@ -1,8 +1,8 @@
 #include "prefetch/page/live_prefetchers.h"
 
-#include "prefetch/prefetch_root.h"
+#include "prefetch/queue/prefetch_root.h"
 #include "prefetch/prefetcher.h"
-#include "ui/core/main_dialog_api.h"
+#include "pagekit/main_dialog_api.h"
 
 std::array<CPrefetcher*, 3> ThePrefetchers() {
     CMainDialogApi* main = MainDialog();

@@ -8,10 +8,10 @@
 #include "prefetch/page/queue_tree.h"
 #include "prefetch/prefetcher.h"
 #include "resources/string_table.h"
-#include "ui/core/main_dialog_api.h"
-#include "ui/core/messages.h"
-#include "ui/core/splitter.h"
-#include "ui/core/splitter_position.h"
+#include "pagekit/main_dialog_api.h"
+#include "pagekit/messages.h"
+#include "pagekit/splitter.h"
+#include "pagekit/splitter_position.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

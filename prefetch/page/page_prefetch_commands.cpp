@@ -2,7 +2,7 @@
 // messages the main dialog routes to it.
 #include "prefetch/page/page_prefetch.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "app/url_helpers.h"
@@ -10,11 +10,11 @@
 #include "prefetch/page/live_prefetchers.h"
 #include "prefetch/page/loaded_list.h"
 #include "prefetch/page/queue_tree.h"
-#include "prefetch/prefetch_root.h"
+#include "prefetch/queue/prefetch_root.h"
 #include "prefetch/prefetcher.h"
 #include "resources/string_table.h"
-#include "ui/core/main_dialog_api.h"
-#include "ui/core/messages.h"
+#include "pagekit/main_dialog_api.h"
+#include "pagekit/messages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -173,6 +173,10 @@ void CPagePrefetch::AccelerateDropped(const std::string& url) {
     CPrefetcher* prefetcher = options.defaultBrowserIe ? prefetchers[0] : prefetchers[1];
     if (prefetcher == nullptr) // the default browser has no prefetcher: the other one
         prefetcher = options.defaultBrowserIe ? prefetchers[1] : prefetchers[0];
+    // Neither: Chromium or Firefox, when one is in touch.
+    if (prefetcher == nullptr && prefetchers[2] != nullptr && prefetchers[2]->IsBrowserInTouch() &&
+        !options.disableWebPrefetching)
+        prefetcher = prefetchers[2];
     if (prefetcher == nullptr) {
         ShowMessageId(kNoBrowsers, platform::MB_OK, platform::MB_ICONERROR);
         return;

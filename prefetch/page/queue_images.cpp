@@ -1,6 +1,6 @@
 #include "prefetch/page/queue_images.h"
 
-#include "prefetch/prefetch_url.h"
+#include "prefetch/queue/prefetch_url.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #include "prefetch/page/queue_tree.h"
 
 #include "prefetch/page/live_prefetchers.h"
-#include "prefetch/prefetch_root.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/queue/prefetch_root.h"
+#include "prefetch/queue/prefetch_url.h"
 #include "prefetch/prefetcher.h"
 #include "resources/string_table.h"
 

@@ -1,6 +1,6 @@
 #include "prefetch/page/run_modal.h"
 
-#include "ui/core/main_dialog_api.h"
+#include "pagekit/main_dialog_api.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 // The Netscape loader against a network object of this process, scripted per case: a busy
 // browser, a refused connection, a body too large, a KOI8-R page, no browser at all.
-#include "prefetch/ns_loader.h"
+#include "prefetch/loaders/ns_loader.h"
 
 #include "platform/base/codepage.h"
 #include "platform/base/error.h"
@@ -8,7 +8,7 @@
 #include "platform/com/netscape_network.h"
 #include "platform/com/running_object_table.h"
 #include "platform/registry/registry.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/queue/prefetch_url.h"
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>

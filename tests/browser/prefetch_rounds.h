@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/base/clock.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/queue/prefetch_url.h"
 
 #include <string>
 #include <vector>

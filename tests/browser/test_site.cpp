@@ -2,7 +2,7 @@
 
 #include "app/options.h"
 #include "platform/kernel/file.h"
-#include "prefetch/filter.h"
+#include "prefetch/filters/filter.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
 

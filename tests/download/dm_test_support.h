@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/options.h"
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
 #include "tests/support/test_home.h"
 

@@ -7,12 +7,12 @@
 #include "app/ui_msg.h"
 #include "platform/base/clock.h"
 #include "platform/window/window.h"
-#include "prefetch/base_loader.h"
+#include "prefetch/loaders/base_loader.h"
 #include "prefetch/browser_event.h"
-#include "prefetch/filter.h"
+#include "prefetch/filters/filter.h"
 #include "prefetch/modem_status.h"
-#include "prefetch/prefetch_root.h"
-#include "prefetch/prefetch_url.h"
+#include "prefetch/queue/prefetch_root.h"
+#include "prefetch/queue/prefetch_url.h"
 #include "prefetch/prefetcher.h"
 #include "tests/support/test_home.h"
 
@@ -126,6 +126,7 @@ class CTestPrefetcher : public CPrefetcher {
         return std::make_unique<CScriptedLoader>(web);
     }
     bool IsBrowserBusy() override { return busy; }
+    bool IsBrowserInTouch() const override { return inTouch; }
 
     /// Lets every hanging or aborted download end.
     void ReleaseLoaders() {
@@ -147,6 +148,7 @@ class CTestPrefetcher : public CPrefetcher {
     }
 
     bool busy = false;
+    bool inTouch = true;
 
   private:
     ScriptedWeb& web;

@@ -4,9 +4,9 @@
 
 #include "app/options.h"
 #include "app/ui_msg.h"
-#include "prefetch/bad_servers.h"
-#include "prefetch/base_loader.h"
-#include "prefetch/filter.h"
+#include "prefetch/filters/bad_servers.h"
+#include "prefetch/loaders/base_loader.h"
+#include "prefetch/filters/filter.h"
 #include "tests/prefetch/prefetch_test_support.h"
 
 #include <gmock/gmock.h>

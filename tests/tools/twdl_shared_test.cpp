@@ -2,9 +2,9 @@
 // between processes.
 #include "app/lib_registry.h"
 #include "app/options.h"
-#include "download/dm_claim.h"
-#include "download/dm_task.h"
-#include "download/dm_texts.h"
+#include "download/task/dm_claim.h"
+#include "download/task/dm_task.h"
+#include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"

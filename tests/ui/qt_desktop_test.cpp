@@ -4,8 +4,8 @@
 #include "app/timeout_box.h"
 #include "platform/desktop/qt_countdown_dialog.h"
 #include "platform/desktop/qt_desktop.h"
-#include "ui/core/messages.h"
-#include "ui/core/splitter.h"
+#include "pagekit/messages.h"
+#include "pagekit/splitter.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "app/options.h"
 #include "app/ui_msg.h"
-#include "ui/core/messages.h"
+#include "pagekit/messages.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -3,11 +3,11 @@
 #include "platform/base/clock.h"
 #include "platform/desktop/recording_desktop.h"
 #include "platform/window/window.h"
-#include "ui/core/base_page.h"
-#include "ui/page_list.h"
-#include "ui/tarnwick_dlg.h"
-#include "ui/toolbar_wnd.h"
-#include "ui/tw_tab_ctrl.h"
+#include "pagekit/base_page.h"
+#include "ui/main_dialog/page_list.h"
+#include "ui/main_dialog/tarnwick_dlg.h"
+#include "ui/tray/toolbar_wnd.h"
+#include "ui/main_dialog/tw_tab_ctrl.h"
 
 #include <gtest/gtest.h>
 

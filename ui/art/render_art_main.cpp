@@ -1,10 +1,10 @@
 // tw_render_art OUTDIR SOURCEDIR: draws, at build time, the pictures the program shows while it
 // starts: the product and paused icons at the sizes windows and the tray use, and the splash
-// picture. They are written as raw pixels (see ui/art_image.h) that the program uses in place,
-// which keeps the SVG renderer, the image decoders and the font work out of its start-up. The
-// splash picture for high-density screens, needed there only, is a PNG.
+// picture. They are written as raw pixels (see ui/startup/art_image.h) that the program uses in
+// place, which keeps the SVG renderer, the image decoders and the font work out of its
+// start-up. The splash picture for high-density screens, needed there only, is a PNG.
 #include "resources/string_table.h"
-#include "ui/art_image.h"
+#include "ui/startup/art_image.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include <QBoxLayout>
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "prefetch/page/spin_edit.h"
 

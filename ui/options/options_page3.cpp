@@ -1,13 +1,13 @@
 #include "ui/options/options_page3.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "app/options.h"
 #include "app/url_helpers.h"
 #include "platform/base/error.h"
 #include "platform/desktop/desktop.h"
 #include "prefetch/page/spin_edit.h"
 #include "resources/string_table.h"
-#include "ui/core/drop_target.h"
+#include "pagekit/drop_target.h"
 
 #include <QApplication>
 #include <QCheckBox>

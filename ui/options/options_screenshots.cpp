@@ -1,6 +1,6 @@
 // The Options dialog for `./run screenshots`: one picture per page.
 #include "app/options.h"
-#include "ui/core/screenshot_list.h"
+#include "pagekit/screenshot_list.h"
 #include "ui/options/options_dlg.h"
 
 #include <QWidget>

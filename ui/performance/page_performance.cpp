@@ -1,6 +1,6 @@
 #include "ui/performance/page_performance.h"
 
-#include "app/error_reporting.h"
+#include "app/errors/error_reporting.h"
 #include "prefetch/page/live_prefetchers.h"
 #include "prefetch/prefetcher.h"
 #include "resources/string_table.h"

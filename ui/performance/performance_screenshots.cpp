@@ -1,5 +1,5 @@
 // The Performance tab for `./run screenshots`, as a window of its own.
-#include "ui/core/screenshot_list.h"
+#include "pagekit/screenshot_list.h"
 #include "ui/performance/page_performance.h"
 
 void AddPerformanceScreenshots(CScreenshotList& list) {

@@ -3,19 +3,19 @@
 #include "tests/download/page/dm_page_fixture.h"
 
 #include "app/lib_registry.h"
-#include "download/page/dm_alter_url_dlg.h"
-#include "download/page/dm_edit_task_dlg.h"
-#include "download/page/dm_group_retry_dlg.h"
+#include "download/page/dialogs/dm_alter_url_dlg.h"
+#include "download/page/dialogs/dm_edit_task_dlg.h"
+#include "download/page/dialogs/dm_group_retry_dlg.h"
 #include "download/page/dm_info_list.h"
 #include "download/page/dm_log_list.h"
-#include "download/page/dm_login_group.h"
-#include "download/page/dm_retry_group.h"
-#include "download/page/select_zip_dlg.h"
+#include "download/page/dialogs/dm_login_group.h"
+#include "download/page/dialogs/dm_retry_group.h"
+#include "download/page/zip/select_zip_dlg.h"
 #include "platform/base/clock.h"
 #include "prefetch/page/spin_edit.h"
 #include "tests/fixtures/fixture_server.h"
-#include "ui/core/messages.h"
-#include "ui/core/splitter.h"
+#include "pagekit/messages.h"
+#include "pagekit/splitter.h"
 
 #include <QAction>
 #include <QCheckBox>

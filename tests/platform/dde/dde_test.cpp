@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -37,7 +38,10 @@ HDDEDATA ServerCallback(UINT type, UINT format, HCONV, HSZ topic, HSZ item, HDDE
         return 0;
     case XTYP_REQUEST: {
         if (topicName == "hang") {
-            while (true) // a server that never answers
+            // Tells the parent that the request has arrived, then never answers it.
+            if (std::getenv("TW_TEST_CHILD"))
+                std::fclose(std::fopen((tw::test::Home() + "/hang-request").c_str(), "w"));
+            while (true)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (topicName == "throw")
@@ -177,8 +181,9 @@ TEST(Dde, ARequestThatIsNeverAnsweredTimesOutOnThePlatformClock) {
     while (!quiet)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_NE(conv, 0u);
+    // The clock moves until the call returns, however late the call starts.
     std::thread advance([&] {
-        for (int i = 0; i < 80 && !stop; ++i) {
+        while (!stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             clock->Advance(1000);
         }
@@ -201,7 +206,10 @@ TEST(DdeChild, ServeUntilKilled) {
     ASSERT_EQ(DdeInitialize(&serverInstance, ServerCallback, 0, 0), DMLERR_NO_ERROR);
     HSZ name = DdeCreateStringHandle(serverInstance, "KILLSVC", CP_WINANSI);
     ASSERT_NE(DdeNameService(serverInstance, name, 0, DNS_REGISTER), 0u);
-    PumpUntil([] { return false; }, 30000);
+    // Serves for as long as the parent lives, however slowly it gets to the kill.
+    const pid_t parent = getppid();
+    while (getppid() == parent)
+        PumpUntil([] { return false; }, 1000);
 }
 
 TEST(Dde, AServerKilledInTheMiddleEndsThePendingRequestWithItsTimeOutError) {
@@ -221,14 +229,18 @@ TEST(Dde, AServerKilledInTheMiddleEndsThePendingRequestWithItsTimeOutError) {
     ASSERT_NE(hung, 0u);
     HCONV echo = DdeConnect(client, s, echoTopic, nullptr);
     ASSERT_NE(echo, 0u);
+    // The server dies while it holds the request.
     std::thread killer([child] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::string arrived = tw::test::Home() + "/hang-request";
+        while (access(arrived.c_str(), F_OK) != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         kill(child, SIGKILL);
     });
-    auto start = std::chrono::steady_clock::now();
+    // The time-outs cannot pass on a clock that stands still: only the server's death ends
+    // the calls.
+    ScopedManualClock clock;
     EXPECT_EQ(DdeClientTransaction(nullptr, 0, hung, s, CF_TEXT, XTYP_REQUEST, 60000, nullptr), 0u);
     EXPECT_EQ(DdeGetLastError(client), DMLERR_DATAACKTIMEOUT);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     killer.join();
     tw::test::WaitChild(child);
     // The other conversation with the dead server fails the same way, at once.

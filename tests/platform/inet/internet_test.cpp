@@ -228,7 +228,8 @@ TEST_F(InternetHttp, RequestsOfASessionToOneServerShareOneConnection) {
         for (int i = 0; i < 10; ++i) {
             HINTERNET request =
                 HttpOpenRequest(connection, "", "/page.html", version, "", {"Accept: */* \r"},
-                                INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_UI);
+                                INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_UI |
+                                    INTERNET_FLAG_RELOAD); // each one goes to the server
             ASSERT_TRUE(HttpSendRequest(request)) << version << " " << i;
             std::string body;
             ASSERT_TRUE(ReadAll(request, body));
@@ -267,6 +268,42 @@ TEST_F(InternetHttp, AReusedConnectionCarriesNothingOverFromTheRequestsBefore) {
         EXPECT_EQ(body, kPageBody);
         InternetCloseHandle(request);
     }
+}
+
+TEST_F(InternetHttp, ABodySentAfterAHeadReplyIsNeverReadAsTheNextReply) {
+    // The server owes the HEAD's body to whoever sends the next request on that connection.
+    for (const char* version : {"HTTP/1.1", "HTTP/1.0"}) {
+        HINTERNET head = HttpOpenRequest(connection_, "HEAD", "/body_after_head", version, "",
+                                         {}, INTERNET_FLAG_KEEP_CONNECTION);
+        ASSERT_TRUE(HttpSendRequest(head)) << version;
+        uint64_t length = 0;
+        ASSERT_TRUE(HttpQueryInfoNumber(head, HTTP_QUERY_CONTENT_LENGTH, length));
+        EXPECT_EQ(length, 43u);
+        InternetCloseHandle(head);
+
+        HINTERNET request = Open("/page.html", version);
+        ASSERT_TRUE(HttpSendRequest(request)) << version << " " << GetLastError();
+        std::string value;
+        ASSERT_TRUE(HttpQueryHeader(request, "X-Fixture", value)) << version;
+        std::string body;
+        ASSERT_TRUE(ReadAll(request, body));
+        EXPECT_EQ(body, kPageBody) << version;
+        InternetCloseHandle(request);
+    }
+    // A HEAD whose reply announces no body leaves its connection to the next request.
+    int before = 0;
+    for (int i = 0; i < 2; ++i) {
+        HINTERNET head = HttpOpenRequest(connection_, "HEAD", "/empty", "HTTP/1.1", "", {},
+                                         INTERNET_FLAG_KEEP_CONNECTION);
+        ASSERT_TRUE(HttpSendRequest(head));
+        InternetCloseHandle(head);
+        if (i == 0)
+            before = server_.AcceptCount();
+    }
+    HINTERNET request = Get("/page.html");
+    ASSERT_NE(request, nullptr);
+    InternetCloseHandle(request);
+    EXPECT_EQ(server_.AcceptCount(), before);
 }
 
 TEST_F(InternetHttp, HandlesAreCheckedAndClosingASessionClosesItsChildren) {

@@ -1,0 +1,336 @@
+#include "prefetch/html/html_parser.h"
+
+#include "platform/base/text.h"
+#include "platform/inet/url/url.h"
+#include "prefetch/html/parser.h"
+
+#include <algorithm>
+#include <exception>
+#include <string_view>
+
+namespace {
+
+/// Where a relative value is resolved: "http://h:81" and "/a/b/".
+struct BaseUrl {
+    std::string sitePrefix;
+    std::string directory = "/";
+};
+
+// Unquoted values end at white space or at the end of the tag.
+constexpr const char* kValueEnd = " \t\r\n\f\v>";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+std::string_view TrimLeading(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
+/// True when `identifier` is a beginning of `keyword`, ignoring ASCII case.
+bool BeginsKeyword(std::string_view identifier, std::string_view keyword) {
+    return identifier.size() <= keyword.size() &&
+           platform::EqualsNoCase(identifier, keyword.substr(0, identifier.size()));
+}
+
+/// The site prefix is the base as written up to its path; the directory is the path cut
+/// after its last "/", or the whole path plus "/" when its last segment has no "." (such a
+/// path usually names a directory the server redirects to). The query and fragment of the
+/// base take no part: a "/" inside them says nothing about the directory.
+BaseUrl SplitBase(const std::string& url) {
+    BaseUrl base;
+    platform::UrlComponents parts;
+    if (!platform::CrackUrl(url, parts))
+        return base;
+    size_t end = url.find(':') + 1;
+    if (url.compare(end, 2, "//") == 0) {
+        end = url.find_first_of("/?#", end + 2);
+        if (end == std::string::npos)
+            end = url.size();
+    }
+    base.sitePrefix = url.substr(0, end);
+    const std::string& path = parts.urlPath;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return base;
+    const std::string_view last = std::string_view(path).substr(slash + 1);
+    if (!last.empty() && last.find('.') == std::string_view::npos)
+        base.directory = path + "/";
+    else
+        base.directory = path.substr(0, slash + 1);
+    return base;
+}
+
+/// Applies one directory segment to a directory that ends in "/".
+void ApplySegment(std::string& directory, std::string_view segment) {
+    if (segment == ".")
+        return;
+    if (segment == "..") {
+        if (directory.size() <= 1)
+            return;
+        const size_t slash = directory.rfind('/', directory.size() - 2);
+        directory.erase(slash == std::string::npos ? 1 : slash + 1);
+        return;
+    }
+    directory += segment;
+    directory += '/';
+}
+
+/// Resolves an attribute value against the base: values with a scheme stay as they are,
+/// "//host/x" takes the base's scheme, anything else is joined to the base directory (or
+/// the root for "/x") with "." and ".." applied.
+std::string ResolveValue(const BaseUrl& base, std::string_view value) {
+    const size_t stop = value.find_first_of("?#");
+    const std::string_view head = value.substr(0, stop);
+    const size_t colon = head.find(':');
+    if (colon != std::string_view::npos && colon < head.find('/'))
+        return std::string(value);
+    if (value.starts_with("//")) {
+        const size_t schemeEnd = base.sitePrefix.find(':');
+        if (schemeEnd != std::string::npos)
+            return base.sitePrefix.substr(0, schemeEnd + 1) + std::string(value);
+    }
+    std::string directory = value.front() == '/' ? "/" : base.directory;
+    const size_t lastSlash = head.rfind('/');
+    std::string_view last = value;
+    if (lastSlash != std::string_view::npos) {
+        last = value.substr(lastSlash + 1);
+        // The directory segments lie between the leading "/" (if any) and the last "/".
+        const size_t from = value.front() == '/' ? 1 : 0;
+        if (lastSlash >= from) {
+            std::string_view dirs = head.substr(from, lastSlash - from);
+            for (;;) {
+                const size_t slash = dirs.find('/');
+                ApplySegment(directory, dirs.substr(0, slash));
+                if (slash == std::string_view::npos)
+                    break;
+                dirs.remove_prefix(slash + 1);
+            }
+        }
+    }
+    // A last segment of "." or ".." names a directory, not a file.
+    const std::string_view lastName = last.substr(0, last.find_first_of("?#"));
+    if (lastName == "." || lastName == "..") {
+        ApplySegment(directory, lastName);
+        last.remove_prefix(lastName.size());
+    }
+    return base.sitePrefix + directory + std::string(last);
+}
+
+/// The extraction state machine; one object per page.
+class LinkScanner {
+  public:
+    LinkScanner(const char* text, const std::string& baseUrl, std::string& title,
+                CHtmlParser::StringList& links, CHtmlParser::StringList& images,
+                CHtmlParser::StringList& frames)
+        : parser(text), base(SplitBase(baseUrl)), title(title), links(links), images(images),
+          frames(frames) {}
+
+    void Run();
+
+  private:
+    enum State {
+        OUTSIDE = 0,
+        TAG_START = 1,
+        SKIP_TAG = 2,
+        IN_ANCHOR = 3,
+        IN_IMAGE = 4,
+        IN_BODY = 5,
+        IN_FRAME = 6,
+        IN_TITLE = 7,
+    };
+
+    bool Step();
+    void OnTagStart(int token);
+    void OnAttributeToken(int token);
+    void ReadValue();
+    bool ReadTitle();
+    void StartTag();
+    std::string_view WantedAttribute() const;
+    void Add(std::string_view value);
+
+    CParser parser;
+    BaseUrl base;
+    std::string& title;
+    CHtmlParser::StringList& links;
+    CHtmlParser::StringList& images;
+    CHtmlParser::StringList& frames;
+    State state = OUTSIDE;
+    bool firstToken = false;
+    bool afterName = false;
+};
+
+void LinkScanner::Run() {
+    while (Step()) {
+    }
+}
+
+/// One move of the machine; false at the end of the text.
+bool LinkScanner::Step() {
+    if (state == OUTSIDE) {
+        if (parser.SkipTo('<') == 0)
+            return false;
+        parser.NextToken();
+        StartTag();
+        return true;
+    }
+    if (state == IN_TITLE)
+        return ReadTitle();
+    const int token = parser.NextToken();
+    if (token == CParser::TOKEN_END)
+        return false;
+    // A tag left open ends where the next one begins.
+    if (token == '<') {
+        StartTag();
+        return true;
+    }
+    if (token == '>') {
+        state = OUTSIDE;
+        return true;
+    }
+    if (state == TAG_START)
+        OnTagStart(token);
+    else if (state != SKIP_TAG)
+        OnAttributeToken(token);
+    return true;
+}
+
+void LinkScanner::StartTag() {
+    state = TAG_START;
+    firstToken = true;
+    afterName = false;
+}
+
+// Every identifier of the tag, not only its name, is taken as a possible beginning of one
+// of the keywords; the first keyword it begins decides.
+void LinkScanner::OnTagStart(int token) {
+    const bool first = firstToken;
+    firstToken = false;
+    if (token == '/' && first) {
+        state = SKIP_TAG;
+        return;
+    }
+    if (token != CParser::TOKEN_IDENTIFIER)
+        return;
+    static constexpr struct {
+        std::string_view keyword;
+        State state;
+    } kTags[] = {{"A", IN_ANCHOR},  {"AREA", IN_ANCHOR}, {"IMG", IN_IMAGE},
+                 {"BODY", IN_BODY}, {"FRAME", IN_FRAME}, {"TITLE", IN_TITLE}};
+    const std::string_view identifier = parser.TokenView();
+    for (const auto& tag : kTags) {
+        if (BeginsKeyword(identifier, tag.keyword)) {
+            state = tag.state;
+            return;
+        }
+    }
+}
+
+std::string_view LinkScanner::WantedAttribute() const {
+    switch (state) {
+    case IN_ANCHOR:
+        return "HREF";
+    case IN_BODY:
+        return "BACKGROUND";
+    default:
+        return "SRC";
+    }
+}
+
+void LinkScanner::OnAttributeToken(int token) {
+    if (token == '=' && afterName) {
+        afterName = false;
+        ReadValue();
+        return;
+    }
+    afterName =
+        token == CParser::TOKEN_IDENTIFIER && BeginsKeyword(parser.TokenView(), WantedAttribute());
+}
+
+// A quoted value is the text between the quotes; any other runs from just after "=" to the
+// next white space or ">".
+void LinkScanner::ReadValue() {
+    const char* start = parser.Position();
+    const int token = parser.NextToken();
+    if (token == CParser::TOKEN_END)
+        return;
+    if (token == '>') {
+        state = OUTSIDE;
+        return;
+    }
+    std::string_view value = parser.TokenView();
+    if (token != CParser::TOKEN_STRING) {
+        parser.SkipToAny(kValueEnd);
+        value = std::string_view(start, static_cast<size_t>(parser.Position() - start));
+    }
+    Add(TrimLeading(value));
+}
+
+void LinkScanner::Add(std::string_view value) {
+    if (value.empty() || value.size() > CHtmlParser::kMaxValue)
+        return;
+    // A link to a place in the same page leads nowhere new.
+    if (state == IN_ANCHOR && value.front() == '#')
+        return;
+    std::string url = ResolveValue(base, value);
+    if (state == IN_ANCHOR)
+        links.push_back(std::move(url));
+    else if (state == IN_FRAME)
+        frames.push_back(std::move(url));
+    else
+        images.push_back(std::move(url));
+}
+
+/// The title is the text after the tag's ">" up to the next "<", leading blanks dropped.
+bool LinkScanner::ReadTitle() {
+    if (parser.SkipTo('>') == 0)
+        return false;
+    parser.NextToken();
+    const char* start = parser.Position();
+    if (parser.SkipTo('<') == 0)
+        return true; // no "<": the title stays, and the next step ends the scan
+    std::string_view text(start, static_cast<size_t>(parser.Position() - start));
+    text = TrimLeading(text);
+    if (!text.empty()) {
+        size_t length = std::min(text.size(), CHtmlParser::kMaxValue);
+        // Never cut a multi-byte character in two.
+        while (length < text.size() && length > 0 &&
+               (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+        title.assign(text.substr(0, length));
+    }
+    state = SKIP_TAG;
+    return true;
+}
+
+} // namespace
+
+bool CHtmlParser::Parse(const std::string& path, const std::string& baseUrl, std::string& title,
+                        StringList& links, StringList& images, StringList& frames) {
+    if (!file.Open(path, CFileMapper::Mode::Copy)) {
+        error = "Error: '" + file.GetError() + "'\nFunction: 'OpenFile()'";
+        return false;
+    }
+    const bool ok = ParseText(file.GetData(), baseUrl, title, links, images, frames);
+    file.Close();
+    text = nullptr;
+    return ok;
+}
+
+bool CHtmlParser::ParseText(const char* page, const std::string& baseUrl, std::string& title,
+                            StringList& links, StringList& images, StringList& frames) {
+    text = page ? page : "";
+    title.clear();
+    try {
+        LinkScanner(text, baseUrl, title, links, images, frames).Run();
+    } catch (const std::exception& e) {
+        error = std::string("Exception: '") + e.what() + "'\nFunction: 'Parse()'";
+        return false;
+    } catch (...) {
+        error = "Exception in function: 'Parse()'";
+        return false;
+    }
+    return true;
+}

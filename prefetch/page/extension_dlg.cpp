@@ -1,4 +1,0 @@
-#include "prefetch/page/extension_dlg.h"
-
-CExtensionDlg::CExtensionDlg(QWidget* parent)
-    : CEntryDlg(tr("Add extension"), tr("Enter file extension to prefetch:"), parent) {}

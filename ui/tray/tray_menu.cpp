@@ -1,0 +1,46 @@
+#include "ui/tray/tray_menu.h"
+
+#include "resources/string_table.h"
+#include "pagekit/messages.h"
+
+namespace {
+QString Text(unsigned id) {
+    return QString::fromStdString(resources::LoadString(id));
+}
+} // namespace
+
+CTrayMenu::CTrayMenu(std::function<void(platform::UINT)> command, QWidget* parent)
+    : QMenu(parent), command_(std::move(command)) {
+    AddItem(cmd::ToggleMain, tr("Hide/Show &Main Dialog"));
+    AddItem(cmd::ToggleToolbar, tr("Hide/Show &Toolbar"));
+    AddItem(cmd::PauseResume, tr("&Pause/Resume"));
+    addSeparator();
+    AddItem(cmd::StartIe, tr("Start &Internet Explorer"));
+    AddItem(cmd::StartNetscape, tr("Start Netscape Na&vigator"));
+    addSeparator();
+    AddItem(cmd::Options, tr("&Options"));
+    AddItem(cmd::Help, tr("H&elp"));
+    AddItem(cmd::HomePage, tr("&Tarnwick Home Page"));
+    AddItem(cmd::Update, tr("&Update"));
+    AddItem(cmd::About, tr("&About Tarnwick..."));
+    addSeparator();
+    AddItem(cmd::Close, tr("&Close Tarnwick"));
+}
+
+void CTrayMenu::AddItem(platform::UINT id, const QString& text) {
+    QAction* action = addAction(text);
+    connect(action, &QAction::triggered, this, [this, id] { command_(id); });
+    items_[id] = action;
+}
+
+QAction* CTrayMenu::Item(platform::UINT id) const {
+    auto found = items_.find(id);
+    return found == items_.end() ? nullptr : found->second;
+}
+
+void CTrayMenu::UpdateTexts(bool paused, bool mainHidden, bool toolbarShown, bool toolbarExists) {
+    items_[cmd::PauseResume]->setText(Text(paused ? 108 : 107));
+    items_[cmd::ToggleMain]->setText(Text(mainHidden ? 106 : 105));
+    items_[cmd::ToggleToolbar]->setText(Text(toolbarShown ? 257 : 256));
+    items_[cmd::ToggleToolbar]->setEnabled(toolbarExists);
+}

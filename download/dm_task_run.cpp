@@ -128,7 +128,8 @@ int32_t CDmTask::Run() {
     if (finished)
         finished->Close();
     finished.reset();
-    Save();
+    if (!Save())
+        LogError(dm_log::kSavingTask, GetLastErrorText());
     PostSnapshot();
     const int32_t now = status;
     bool inform;
@@ -250,7 +251,8 @@ int32_t CDmTaskRun::LoadFile(CDmLoader& loader) {
     }
     // Stored at once: a run that is killed leaves the size and time the partial data
     // belongs to, and the next run can tell whether the server's file changed meanwhile.
-    task.Save();
+    if (!task.Save())
+        task.LogError(dm_log::kSavingTask, task.GetLastErrorText());
     if (!resume) {
         // After a restart for a changed file the server did not refuse to seek.
         if (!restartedForChange)

@@ -90,9 +90,9 @@ void CDmTask::TakeSnapshot(DmTaskInfo& info) {
     info.Goal = goal;
     info.CurrentSpeed = static_cast<int32_t>(currentSpeed);
     info.AverageSpeed = static_cast<int32_t>(averageSpeed);
-    info.LocalSize = static_cast<int32_t>(localSize);
-    info.RemoteSize = static_cast<int32_t>(remoteSize);
-    info.TargetSize = static_cast<int32_t>(targetSize);
+    info.LocalSize = localSize;
+    info.RemoteSize = remoteSize;
+    info.TargetSize = targetSize;
     info.Attempt = static_cast<int32_t>(attempt);
     info.RetryCount = static_cast<int32_t>(retryCount);
     info.RecoverySeconds = static_cast<int32_t>(recoverySeconds);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,10 @@ class CLibRegistry {
     /// Binary data of any size.
     bool ReadRaw(const std::string& name, std::vector<uint8_t>& data);
     bool ReadList(const std::string& name, std::vector<std::string>& list);
+    /// Reads every value of the open key at once; the reads that follow take them from
+    /// that copy until the key is written, closed or opened anew (a record of many values
+    /// in one read instead of one each).
+    bool ReadAllValues();
 
     platform::DWORD GetErrorCode() const { return errorCode; }
     std::string GetErrorText() const { return errorText; }
@@ -78,6 +83,24 @@ class CLibRegistry {
     bool Check(platform::DWORD code) { return code == platform::ERROR_SUCCESS || Fail(code); }
     bool RequireOpen();
     bool WriteTyped(const std::string& name, platform::DWORD type, const void* data, size_t size);
+    /// A value of the open key: from the copy ReadAllValues made, else from the registry.
+    platform::DWORD Query(const std::string& name, size_t maxSize, platform::DWORD& type,
+                          std::vector<uint8_t>& data);
+    void Forget() {
+        held.clear();
+        holding = false;
+    }
+
+    struct HeldValue {
+        platform::DWORD type = platform::REG_NONE;
+        std::string data;
+    };
+    /// Names compare without regard to ASCII case, as the registry compares them.
+    struct NoCase {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    std::map<std::string, HeldValue, NoCase> held;
+    bool holding = false;
 
     platform::HKEY rootKey = platform::HKEY_CURRENT_USER;
     platform::HKEY openKey = 0;

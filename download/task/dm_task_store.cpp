@@ -87,6 +87,7 @@ bool CDmTask::Load(const std::string& keyName, CPasswordProtector* protector) {
         CLibRegistry key;
         if (!key.OpenRead(platform::HKEY_CURRENT_USER, tasksKeyPath + keyName))
             return StoreError(key.GetErrorText());
+        key.ReadAllValues(); // one read for the record; without it each value is read alone
         if (!LoadValues(key, protector ? *protector : own))
             return false;
         LoadLists(key);

@@ -430,6 +430,25 @@ DWORD RegListValues(HKEY key, std::vector<std::string>& names) {
     return Done(List(key, ListWhat::Values, names));
 }
 
+DWORD RegGetAllValues(HKEY key, std::vector<RegNamedValue>& values) {
+    values.clear();
+    KeyRef virtualKey;
+    if (VirtualKey(key, virtualKey))
+        return Done(ERROR_INVALID_PARAMETER);
+    COperation op;
+    if (DWORD error = op.Start(key, TxKind::Read))
+        return Done(error);
+    if (IsRunKeyPath(op.Ref().path))
+        return Done(ERROR_INVALID_PARAMETER);
+    std::vector<std::pair<std::string, RegValue>> stored;
+    if (DWORD error = op.Store().AllValues(op.Ref().id, stored))
+        return Done(error);
+    values.reserve(stored.size());
+    for (auto& [name, value] : stored)
+        values.push_back({std::move(name), value.type, std::move(value.data)});
+    return Done(ERROR_SUCCESS);
+}
+
 DWORD RegWriteBatch(const std::vector<RegBatchKey>& batch, RegBatchFailure* failure) {
     RegBatchFailure ignored;
     return Done(CRegistryBatch(batch).Write(failure ? *failure : ignored));

@@ -96,6 +96,17 @@ DWORD RegEnumValue(HKEY key, DWORD index, std::string& name, DWORD* type = nullp
 DWORD RegListKeys(HKEY key, std::vector<std::string>& names);
 DWORD RegListValues(HKEY key, std::vector<std::string>& names);
 
+/// A value with its name, as RegGetAllValues returns it.
+struct RegNamedValue {
+    std::string name;
+    DWORD type = REG_NONE;
+    std::string data;
+};
+/// Every value of the key at once, in name order (one read instead of one per value).
+/// ERROR_INVALID_PARAMETER for the Run key and the virtual keys, whose values are made on
+/// demand: read those one by one.
+DWORD RegGetAllValues(HKEY key, std::vector<RegNamedValue>& values);
+
 /// One key of a batch: created with its missing parents, then given these values.
 struct RegBatchValue {
     std::string name;

@@ -229,3 +229,26 @@ TEST_F(LibRegistryTest, OpenWithoutCreateFailsWithNotFoundAndKeysCanBeDeleted) {
 }
 
 } // namespace
+
+TEST_F(LibRegistryTest, AllValuesReadAtOnceServeTheReadsUntilAWrite) {
+    ASSERT_TRUE(reg.WriteText("Name", std::string(3000, 'n')));
+    ASSERT_TRUE(reg.WriteNumber("Count", 7u));
+    ASSERT_TRUE(reg.ReadAllValues());
+    // Another handle changes a value: the copy still answers, as one consistent read.
+    CLibRegistry other;
+    ASSERT_TRUE(other.Open(platform::HKEY_CURRENT_USER, reg.GetPath(), false, false));
+    ASSERT_TRUE(other.WriteNumber("Count", 8u));
+    uint32_t count = 0;
+    std::string name;
+    EXPECT_TRUE(reg.ReadNumber("COUNT", count));
+    EXPECT_EQ(count, 7u);
+    EXPECT_TRUE(reg.ReadText("name", name));
+    EXPECT_EQ(name.size(), 3000u);
+    EXPECT_FALSE(reg.ReadText("name", name, lib_registry::kTextBufferSize));
+    EXPECT_FALSE(reg.ReadNumber("Missing", count));
+    EXPECT_EQ(reg.GetErrorCode(), platform::ERROR_FILE_NOT_FOUND);
+    // A write of its own ends the copy.
+    ASSERT_TRUE(reg.WriteText("Other", "x"));
+    EXPECT_TRUE(reg.ReadNumber("Count", count));
+    EXPECT_EQ(count, 8u);
+}

@@ -93,3 +93,20 @@ TEST_F(RegistryTransaction, UncommittedWritesAreGoneAndAReadGroupRefusesWrites) 
     }
     EXPECT_EQ(ReadCounter(), 8u);
 }
+
+TEST_F(RegistryTransaction, AllValuesOfAKeyComeInOneReadInNameOrder) {
+    HKEY key = Create("Software\\Many");
+    ASSERT_EQ(RegSetString(key, "b", "second"), 0u);
+    ASSERT_EQ(RegSetDword(key, "A", 1), 0u);
+    ASSERT_EQ(RegSetString(key, "c", std::string(5000, 'c')), 0u);
+    std::vector<RegNamedValue> values;
+    ASSERT_EQ(RegGetAllValues(key, values), 0u);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].name, "A");
+    EXPECT_EQ(values[0].type, REG_DWORD);
+    EXPECT_EQ(values[1].data, "second");
+    EXPECT_EQ(values[2].data.size(), 5000u);
+    // The Run key's values are files, read one by one.
+    HKEY run = Create("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+    EXPECT_EQ(RegGetAllValues(run, values), ERROR_INVALID_PARAMETER);
+}

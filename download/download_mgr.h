@@ -102,6 +102,13 @@ class CDownloadMgr {
     /// The tasks to look through besides the lookup keys (none when attached).
     std::vector<std::shared_ptr<CDmTask>> LoadedTasks();
     std::string TasksPath() const { return registryPath + "\\Tasks\\"; }
+    std::string TaskKeyPath(int32_t id) const;
+
+    /// What another process asks of a task that runs here: the value "Request" of its
+    /// record.
+    static constexpr const char* kRequestValue = "Request";
+    static constexpr const char* kRequestStop = "stop";
+    static constexpr const char* kRequestRemove = "remove";
 
     platform::HWND window = 0;
     std::string registryPath;

@@ -54,13 +54,14 @@ CPageModem::CPageModem(QWidget* parent, const CModemMonitor* monitor)
 
     auto* chartBox = new QGroupBox(tr("Modem Utilization Chart"));
     chart_ = new CModemChart(monitor_, chartBox);
-    legend_ = new QLabel(chartBox);
+    legend_ = new QLabel(tr("Above the dashed lines the line is busy: at 40 % prefetching "
+                            "waits, at 80 % new downloads wait."),
+                         chartBox);
     legend_->setWordWrap(true);
-    QLabel* legend = legend_;
     auto* chartLayout = new QVBoxLayout(chartBox);
     chartLayout->setContentsMargins(4, 4, 4, 4);
     chartLayout->addWidget(chart_, 1);
-    chartLayout->addWidget(legend);
+    chartLayout->addWidget(legend_);
 
     // A small window scrolls instead of squeezing the chart.
     auto* content = new QWidget(this);
@@ -104,9 +105,7 @@ void CPageModem::Refresh() {
     current_->setText(QString::number(monitor_.CurrentSpeed()));
     average_->setText(QString::number(monitor_.AverageSpeed()));
     utilization_->setValue(static_cast<int>(monitor_.Utilization()));
-    // The dashed lines are drawn once the chart has samples.
-    legend_->setText(monitor_.SampleCount() > 0
-                         ? tr("Above the dashed lines the line is busy: at 40 % prefetching "
-                              "waits, at 80 % new downloads wait.")
-                         : tr("No load measured yet: the chart fills while the line is up."));
+    // The legend explains the dashed lines, which are drawn once the chart has samples;
+    // until then the chart says itself why it is empty.
+    legend_->setVisible(monitor_.SampleCount() > 0);
 }

@@ -48,10 +48,18 @@ void CModemMonitor::Reload() {
 }
 
 void CModemMonitor::Tick() {
-    if (!ras->IsLoaded())
-        return;
-    CheckConnection();
     const uint32_t now = platform::TickCount();
+    if (!ras->IsLoaded()) {
+        // The kernel's PPP may come later (pppd loads it when it first dials), so the
+        // remote-access functions are looked for again once a second.
+        if (now - lastLoadTick < kSampleMs)
+            return;
+        lastLoadTick = now;
+        ras->Load();
+        if (!ras->IsLoaded())
+            return;
+    }
+    CheckConnection();
     if (static_cast<int32_t>(now - lastSampleTick) < 0)
         lastSampleTick = now; // the clock went backwards
     if (now - lastSampleTick < kSampleMs)

@@ -82,6 +82,7 @@ class CModemMonitor : public IModemStatus {
     std::vector<platform::DWORD> lineHandles;
     bool baselinePending = true;
     uint32_t lastSampleTick = 0;
+    uint32_t lastLoadTick = 0;
     uint32_t previousTotal = 0;
     uint32_t previousTick = 0; ///< when previousTotal was read
     uint64_t transferred = 0;

@@ -2,9 +2,13 @@
 
 #include "platform/base/error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,6 +20,10 @@ extern char** environ;
 namespace {
 
 constexpr mode_t kSysctlMode = 0644;
+constexpr const char* kProcSysNet = "/proc/sys/net/ipv4/";
+/// The settings the drop-in may name, as /proc/sys/net/ipv4 files.
+constexpr const char* kSettingNames[] = {"ip_default_ttl", "ip_no_pmtu_disc", "tcp_mtu_probing",
+                                         "tcp_rmem"};
 constexpr mode_t kHookMode = 0755;
 
 // The helper script pkexec runs as root. It is fixed text: the only outside data are the
@@ -35,6 +43,14 @@ apply)
     printf '%s' "${input%%----*}" > "$sysctl.tarnwick-new"
     printf '%s\n' "${input#*----}" > "$hook.tarnwick-new"
     chmod 644 "$sysctl.tarnwick-new"; chmod 755 "$hook.tarnwick-new"
+    # The running kernel tries every line first, in a network namespace of its own, so that
+    # a value it refuses never reaches the boot and nothing changes now.
+    if command -v unshare >/dev/null 2>&1 && command -v sysctl >/dev/null 2>&1; then
+        if ! unshare -n sysctl -q -p "$sysctl.tarnwick-new" >/dev/null; then
+            rm -f "$sysctl.tarnwick-new" "$hook.tarnwick-new"
+            echo "the kernel refuses these settings" >&2; exit 4
+        fi
+    fi
     mv -f "$sysctl.tarnwick-new" "$sysctl"; mv -f "$hook.tarnwick-new" "$hook" ;;
 remove)
     for f in "$sysctl" "$hook"; do
@@ -106,6 +122,25 @@ std::string ErrnoText() {
     return platform::ErrorText(platform::ErrorFromErrno(errno));
 }
 
+/// A /proc/sys file's text with its tabs as single spaces, as sysctl shows it.
+std::string ReadSetting(const std::string& name) {
+    std::ifstream in(kProcSysNet + name);
+    std::string text;
+    std::getline(in, text);
+    for (char& c : text)
+        c = c == '\t' ? ' ' : c;
+    return text;
+}
+
+/// The first program of `names` that exists, or "".
+std::string FindProgram(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (access(name, X_OK) == 0)
+            return name;
+    }
+    return {};
+}
+
 } // namespace
 
 const char* CLinuxNetSettings::PrivilegedScript() {
@@ -114,7 +149,7 @@ const char* CLinuxNetSettings::PrivilegedScript() {
 
 CLinuxNetSettings::CLinuxNetSettings(const std::string& rootDir)
     : root(rootDir.empty() || rootDir.back() != '/' ? rootDir + "/" : rootDir),
-      privileged(root == "/" && geteuid() != 0), run(RunProgramAndWait) {}
+      privileged(root == "/" && geteuid() != 0), run(RunProgramAndWait), check(CheckWithKernel) {}
 
 std::string CLinuxNetSettings::SysctlText(const Values& values) {
     std::string text =
@@ -123,7 +158,8 @@ std::string CLinuxNetSettings::SysctlText(const Values& values) {
     if (!values.lanPresent) {
         // Path-MTU discovery and black-hole probing off; the receive buffer of a few
         // segments. Left alone where a LAN adapter would suffer from them.
-        const std::string window = std::to_string(values.receiveWindow);
+        const std::string window =
+            std::to_string(std::max(values.receiveWindow, values.receiveFloor));
         text += "net.ipv4.ip_no_pmtu_disc = 1\n";
         text += "net.ipv4.tcp_mtu_probing = 0\n";
         text += "net.ipv4.tcp_rmem = " + window + " " + window + " " + window + "\n";
@@ -152,11 +188,51 @@ bool CLinuxNetSettings::Remove() {
     return RemoveDirectly();
 }
 
+int32_t CLinuxNetSettings::KernelReceiveFloor() {
+    const long page = sysconf(_SC_PAGESIZE);
+    int32_t floor = page > 0 ? static_cast<int32_t>(page) : 4096;
+    std::istringstream(ReadSetting("tcp_rmem")) >> floor;
+    return floor > 0 ? floor : 4096;
+}
+
+std::string CLinuxNetSettings::InEffect() {
+    std::string text;
+    for (const char* name : kSettingNames) {
+        const std::string value = ReadSetting(name);
+        if (!value.empty())
+            text += std::string("net.ipv4.") + name + " = " + value + "\n";
+    }
+    return text;
+}
+
+bool CLinuxNetSettings::CheckWithKernel(const std::string& path, std::string& error) {
+    const std::string unshare = FindProgram({"/usr/bin/unshare", "/bin/unshare"});
+    const std::string sysctl = FindProgram({"/usr/sbin/sysctl", "/sbin/sysctl"});
+    if (geteuid() != 0 || unshare.empty() || sysctl.empty())
+        return true;
+    std::string output;
+    if (RunProgramForOutput({unshare, "-n", sysctl, "-q", "-p", path}, output))
+        return true;
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
+        output.pop_back();
+    error = "the kernel refuses these settings" + (output.empty() ? "" : ": " + output);
+    return false;
+}
+
 bool CLinuxNetSettings::ApplyDirectly(const Values& values) {
     for (const std::string& path : {SysctlPath(), PppHookPath()}) {
         if (!IsOursOrAbsent(path))
             return SetError("'" + path + "' belongs to someone else; nothing was written");
     }
+    // The kernel tries the text before it takes the drop-in's place.
+    const std::string trial = SysctlPath() + ".tarnwick-try";
+    if (!WriteFileAs(trial, SysctlText(values), kSysctlMode))
+        return SetError("'" + trial + "': " + ErrnoText());
+    std::string refused;
+    const bool taken = check(trial, refused);
+    unlink(trial.c_str());
+    if (!taken)
+        return SetError("'" + SysctlPath() + "': " + refused + "; nothing was written");
     if (!WriteFileAs(SysctlPath(), SysctlText(values), kSysctlMode))
         return SetError("'" + SysctlPath() + "': " + ErrnoText());
     if (!WriteFileAs(PppHookPath(), PppHookText(values), kHookMode)) {
@@ -228,6 +304,47 @@ bool RunProgramAndWait(const std::vector<std::string>& argv, const std::string& 
         return true;
     if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127))
         return Fail(error, "The administrator's authorization was refused or not given");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+        return Fail(error, "The kernel refuses these settings; nothing was written");
     return Fail(error, "The system settings could not be changed (helper status " +
                            std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
+}
+
+bool RunProgramForOutput(const std::vector<std::string>& argv, std::string& output) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        output = ErrnoText();
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    output.clear();
+    char buffer[1024];
+    ssize_t got = 0;
+    while (spawned == 0 && ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0 ||
+                            (got < 0 && errno == EINTR))) {
+        if (got > 0)
+            output.append(buffer, static_cast<size_t>(got));
+    }
+    close(pipeFds[0]);
+    if (spawned != 0) {
+        errno = spawned;
+        output = argv[0] + ": " + ErrnoText();
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -48,7 +48,8 @@ CTcpipOptimizatorNt::CTcpipOptimizatorNt(const std::string& systemRoot)
 
 bool CTcpipOptimizatorNt::Optimize(int32_t mtu, int32_t windowMultiplier) {
     const int32_t window = ReceiveWindowFor(mtu, windowMultiplier);
-    CLinuxNetSettings::Values values{mtu, window, kDefaultTtl, lanPresent};
+    CLinuxNetSettings::Values values{mtu, window, CLinuxNetSettings::KernelReceiveFloor(),
+                                     kDefaultTtl, lanPresent};
     // The boot-time form first: it is the part the user may still refuse (authentication).
     if (!bootSettings.Apply(values))
         return Fail(bootSettings.GetError());

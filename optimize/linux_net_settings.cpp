@@ -40,8 +40,9 @@ apply)
     umask 022
     mkdir -p /etc/sysctl.d /etc/ppp/ip-up.d
     input=$(cat)
+    hooktext=${input#*----}
     printf '%s' "${input%%----*}" > "$sysctl.tarnwick-new"
-    printf '%s\n' "${input#*----}" > "$hook.tarnwick-new"
+    printf '%s\n' "$hooktext" > "$hook.tarnwick-new"
     chmod 644 "$sysctl.tarnwick-new"; chmod 755 "$hook.tarnwick-new"
     # The running kernel tries every line first, in a network namespace of its own, so that
     # a value it refuses never reaches the boot and nothing changes now.
@@ -51,7 +52,10 @@ apply)
             echo "the kernel refuses these settings" >&2; exit 4
         fi
     fi
-    mv -f "$sysctl.tarnwick-new" "$sysctl"; mv -f "$hook.tarnwick-new" "$hook" ;;
+    mv -f "$sysctl.tarnwick-new" "$sysctl"
+    # No hook text: the monitored line is no dial-up line, and no hook of ours stays.
+    if [ -n "$hooktext" ]; then mv -f "$hook.tarnwick-new" "$hook"
+    else rm -f "$hook.tarnwick-new" "$hook"; fi ;;
 remove)
     for f in "$sysctl" "$hook"; do
         if [ -e "$f" ] && ours "$f"; then rm -f "$f"; fi
@@ -168,12 +172,39 @@ std::string CLinuxNetSettings::SysctlText(const Values& values) {
 }
 
 std::string CLinuxNetSettings::PppHookText(const Values& values) {
+    if (!values.dialupLine)
+        return {};
     return "#!/bin/sh\n" + std::string(kMarker) +
            "; removed by its \"Restore defaults\".\n"
-           "# The PPP daemon runs this when a line comes up: the line gets the MTU for modems.\n"
-           "case \"${PPP_IFACE:-}\" in\n"
-           "ppp*) ip link set dev \"$PPP_IFACE\" mtu " +
-           std::to_string(values.mtu) + " ;;\nesac\n";
+           "# The PPP daemon runs this when a line comes up. A line dialled over a serial device\n"
+           "# (a modem) gets the MTU for modems; a line over Ethernet (PPPoE) is left alone, an\n"
+           "# MTU is never raised, and a line with IPv6 keeps 1280, the least IPv6 works with.\n"
+           "iface=${PPP_IFACE:-${1:-}}\n"
+           "case \"$iface\" in ppp*) ;; *) exit 0 ;; esac\n"
+           "case \"${PPP_TTY:-${2:-}}\" in /dev/*) ;; *) exit 0 ;; esac\n"
+           "mtu=" + std::to_string(values.mtu) + "\n"
+           "v6=/proc/sys/net/ipv6/conf/$iface/disable_ipv6\n"
+           "if [ -r \"$v6\" ] && [ \"$(cat \"$v6\")\" = 0 ] && [ \"$mtu\" -lt " +
+           std::to_string(kIpv6MinimumMtu) + " ]; then\n"
+           "    mtu=" + std::to_string(kIpv6MinimumMtu) + "\n"
+           "fi\n"
+           "now=$(cat \"/sys/class/net/$iface/mtu\" 2>/dev/null || echo 0)\n"
+           "if [ \"$now\" -gt \"$mtu\" ]; then ip link set dev \"$iface\" mtu \"$mtu\"; fi\n";
+}
+
+std::string CLinuxNetSettings::PlannedText(const Values& values) const {
+    std::string text = "Optimize writes " + SysctlPath() + " (read at the next boot):\n";
+    std::istringstream lines(SysctlText(values));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] != '#')
+            text += "    " + line + "\n";
+    }
+    if (!values.dialupLine)
+        return text + "The monitored line is not a dial-up line: no PPP line's MTU is changed.\n";
+    return text + "and " + PppHookPath() + ": a PPP line dialled over a modem gets MTU " +
+           std::to_string(values.mtu) + " when it comes up (" +
+           std::to_string(kIpv6MinimumMtu) +
+           " where it carries IPv6; PPP over Ethernet and smaller MTUs stay as they are).\n";
 }
 
 bool CLinuxNetSettings::Apply(const Values& values) {
@@ -235,6 +266,13 @@ bool CLinuxNetSettings::ApplyDirectly(const Values& values) {
         return SetError("'" + SysctlPath() + "': " + refused + "; nothing was written");
     if (!WriteFileAs(SysctlPath(), SysctlText(values), kSysctlMode))
         return SetError("'" + SysctlPath() + "': " + ErrnoText());
+    if (!values.dialupLine) {
+        // A hook of ours from before would change lines this program no longer watches.
+        struct stat info {};
+        if (lstat(PppHookPath().c_str(), &info) == 0 && unlink(PppHookPath().c_str()) != 0)
+            return SetError("'" + PppHookPath() + "': " + ErrnoText());
+        return true;
+    }
     if (!WriteFileAs(PppHookPath(), PppHookText(values), kHookMode)) {
         const std::string reason = ErrnoText();
         unlink(SysctlPath().c_str());

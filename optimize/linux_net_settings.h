@@ -24,7 +24,13 @@ class CLinuxNetSettings : public CErrorHandler {
         int32_t ttl = 128;
         /// With a LAN adapter the settings that would slow the LAN are left out.
         bool lanPresent = false;
+        /// The line the program monitors is a dial-up (PPP) line: only then does the PPP
+        /// daemon's hook change a line's MTU.
+        bool dialupLine = true;
     };
+
+    /// IPv6 needs links of at least this MTU: a smaller one removes it from the interface.
+    static constexpr int32_t kIpv6MinimumMtu = 1280;
 
     /// Runs a program (argv[0] is its path) with `input` on its standard input; true when
     /// it exits with 0, otherwise the reason in `error`.
@@ -43,10 +49,12 @@ class CLinuxNetSettings : public CErrorHandler {
     bool Apply(const Values& values);
     bool Remove();
 
-    /// The drop-in's and the hook's text. The receive buffer is never below the floor: the
-    /// kernel refuses the whole line otherwise.
+    /// The drop-in's and the hook's text (none when the monitored line is no dial-up line).
+    /// The receive buffer is never below the floor: the kernel refuses the line otherwise.
     static std::string SysctlText(const Values& values);
     static std::string PppHookText(const Values& values);
+    /// What Apply would write, for the user to read before it does.
+    std::string PlannedText(const Values& values) const;
 
     std::string SysctlPath() const { return root + kSysctlFile; }
     std::string PppHookPath() const { return root + kPppHookFile; }

@@ -110,7 +110,7 @@ TEST_F(TcpipOptimizatorTest, ApplyThenRestoreLeavesEverythingAsBefore) {
               std::string::npos);
     EXPECT_NE(sysctl.find("net.ipv4.ip_no_pmtu_disc = 1\n"), std::string::npos);
     const std::string hook = optimizer.LinuxSettings().PppHookPath();
-    EXPECT_NE(ReadBytes(hook).find("mtu 576"), std::string::npos);
+    EXPECT_NE(ReadBytes(hook).find("mtu=576"), std::string::npos);
     struct stat info {};
     ASSERT_EQ(stat(hook.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
@@ -196,7 +196,7 @@ TEST_F(TcpipOptimizatorTest, WithoutRootRightsTheFilesGoThroughPkexec) {
     EXPECT_EQ(calls[1][0], "/usr/bin/pkexec");
     EXPECT_EQ(calls[1].back(), "apply");
     EXPECT_NE(input.find("net.ipv4.ip_default_ttl = 128"), std::string::npos);
-    EXPECT_NE(input.find("mtu 576"), std::string::npos);
+    EXPECT_NE(input.find("mtu=576"), std::string::npos);
     ASSERT_TRUE(optimizer.RestoreDefaults());
     EXPECT_EQ(calls.back().back(), "remove");
 }
@@ -330,6 +330,58 @@ TEST_F(TcpipOptimizatorTest, AValueTheKernelRefusesIsNeverWritten) {
     EXPECT_EQ(Snapshot(root), before);
     values.receiveFloor = CLinuxNetSettings::KernelReceiveFloor();
     EXPECT_TRUE(settings.Apply(values)) << settings.GetError();
+}
+
+// The PPP daemon's hook on real interfaces of the test's own namespace (one end of a veth pair
+// named as a PPP line): only a modem line's MTU goes down, never below what IPv6 needs where the line
+// has IPv6, never up, and a line over Ethernet is left alone.
+TEST_F(TcpipOptimizatorTest, ThePppHookLowersOnlyAModemLinesMtuAndKeepsIpv6) {
+    std::string why;
+    if (!netlab::EnterOwnNamespaceWithSys(why))
+        GTEST_SKIP() << why;
+    if (!netlab::Run({"ip", "link", "add", "ppp9", "type", "veth", "peer", "name", "twpeer9"}))
+        GTEST_SKIP() << "no veth interfaces here";
+    const bool ipv6 = fs::exists("/proc/sys/net/ipv6/conf/ppp9/disable_ipv6");
+    CLinuxNetSettings settings(root);
+    ASSERT_TRUE(settings.Apply(CLinuxNetSettings::Values())) << settings.GetError();
+    struct Case {
+        const char* tty;
+        bool withIpv6;
+        int before;
+        int after;
+    } cases[] = {
+        {"/dev/ttyS0", false, 1500, 576},
+        {"/dev/ttyS0", true, 1500, 1280},
+        {"/dev/ttyS0", false, 500, 500}, // never raised
+        {"eth0", false, 1500, 1500},     // PPP over Ethernet
+    };
+    for (const Case& c : cases) {
+        if (c.withIpv6 && !ipv6)
+            continue;
+        if (ipv6)
+            WriteBytes("/proc/sys/net/ipv6/conf/ppp9/disable_ipv6", c.withIpv6 ? "0\n" : "1\n");
+        ASSERT_TRUE(netlab::Run({"ip", "link", "set", "ppp9", "mtu", std::to_string(c.before)}));
+        EXPECT_TRUE(netlab::Run({"env", "PPP_IFACE=ppp9", std::string("PPP_TTY=") + c.tty, "sh",
+                                 settings.PppHookPath()}));
+        EXPECT_EQ(ReadBytes("/sys/class/net/ppp9/mtu"), std::to_string(c.after) + "\n")
+            << c.tty << (c.withIpv6 ? " with IPv6" : "");
+    }
+}
+
+// Where the program watches the default route's interface rather than dial-up lines, no PPP
+// line is its modem: no hook is written, one of ours from before goes, and the tab says so.
+TEST_F(TcpipOptimizatorTest, WithoutADialupLineNoHookIsWritten) {
+    CLinuxNetSettings settings(root);
+    ASSERT_TRUE(settings.Apply(CLinuxNetSettings::Values())) << settings.GetError();
+    ASSERT_TRUE(fs::exists(settings.PppHookPath()));
+    CLinuxNetSettings::Values values;
+    values.dialupLine = false;
+    EXPECT_NE(settings.PlannedText(values).find("no PPP line's MTU is changed"), std::string::npos);
+    ASSERT_TRUE(settings.Apply(values)) << settings.GetError();
+    EXPECT_FALSE(fs::exists(settings.PppHookPath()));
+    EXPECT_TRUE(fs::exists(settings.SysctlPath()));
+    EXPECT_NE(CLinuxNetSettings().PlannedText(CLinuxNetSettings::Values()).find("MTU 576"),
+              std::string::npos);
 }
 
 // A helper that ends without reading what it was given fails with its status; it never takes

@@ -20,6 +20,7 @@ extern char** environ;
 namespace {
 
 constexpr mode_t kSysctlMode = 0644;
+constexpr const char* kPkexec = "/usr/bin/pkexec";
 constexpr const char* kProcSysNet = "/proc/sys/net/ipv4/";
 /// The settings the drop-in may name, as /proc/sys/net/ipv4 files.
 constexpr const char* kSettingNames[] = {"ip_default_ttl", "ip_no_pmtu_disc", "tcp_mtu_probing",
@@ -294,9 +295,11 @@ bool CLinuxNetSettings::RemoveDirectly() {
 
 bool CLinuxNetSettings::RunPrivileged(const std::string& action, const std::string& input) {
     std::string error;
-    if (run({"/usr/bin/pkexec", "/bin/sh", "-c", kPrivilegedScript, "tarnwick-net", action}, input,
-            error))
+    if (run({kPkexec, "/bin/sh", "-c", kPrivilegedScript, "tarnwick-net", action}, input, error))
         return true;
+    if (access(kPkexec, X_OK) != 0)
+        return SetError(std::string("Changing the system's settings needs polkit, whose ") +
+                        kPkexec + " is not installed (Debian: the packages pkexec and polkitd)");
     return SetError(error);
 }
 

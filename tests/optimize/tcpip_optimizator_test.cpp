@@ -384,6 +384,16 @@ TEST_F(TcpipOptimizatorTest, WithoutADialupLineNoHookIsWritten) {
               std::string::npos);
 }
 
+// Where polkit is missing the reason says so, not that some file was not found.
+TEST_F(TcpipOptimizatorTest, WithoutPolkitTheReasonNamesIt) {
+    if (access("/usr/bin/pkexec", X_OK) == 0)
+        GTEST_SKIP() << "pkexec is installed here";
+    CLinuxNetSettings settings("/");
+    settings.SetPrivileged(true);
+    EXPECT_FALSE(settings.Apply(CLinuxNetSettings::Values()));
+    EXPECT_NE(settings.GetError().find("needs polkit"), std::string::npos) << settings.GetError();
+}
+
 // A helper that ends without reading what it was given fails with its status; it never takes
 // the program down with it (a pipe's writer would get SIGPIPE).
 TEST(RunProgramAndWait, AHelperThatReadsNothingFailsWithItsStatus) {

@@ -151,6 +151,7 @@ constexpr Entry kStrings[] = {
     {381, "Not detected"},
     {382, "Detected"},
     {383, "Some settings will not be optimized because LAN adapter detected on computer."},
+    {384, "Could not add word"},
     {430, "The host does not answer pings (many hosts drop them); its port was tried instead"},
     {431, "Pings cannot be sent from this program; only the name and the port were checked"},
     {432, "The pings could not leave this computer: it has no route, or its gateway does not "

@@ -47,7 +47,8 @@ apply)
     chmod 644 "$sysctl.tarnwick-new"; chmod 755 "$hook.tarnwick-new"
     # The running kernel tries every line first, in a network namespace of its own, so that
     # a value it refuses never reaches the boot and nothing changes now.
-    if command -v unshare >/dev/null 2>&1 && command -v sysctl >/dev/null 2>&1; then
+    # (Where no namespace may be made, as in some containers, there is nothing to try with.)
+    if command -v sysctl >/dev/null 2>&1 && unshare -n true >/dev/null 2>&1; then
         if ! unshare -n sysctl -q -p "$sysctl.tarnwick-new" >/dev/null; then
             rm -f "$sysctl.tarnwick-new" "$hook.tarnwick-new"
             echo "the kernel refuses these settings" >&2; exit 4
@@ -244,6 +245,10 @@ bool CLinuxNetSettings::CheckWithKernel(const std::string& path, std::string& er
         return true;
     std::string output;
     if (RunProgramForOutput({unshare, "-n", sysctl, "-q", "-p", path}, output))
+        return true;
+    // Where no namespace may be made (some containers) there is nothing to try with.
+    std::string ignored;
+    if (!RunProgramForOutput({unshare, "-n", "true"}, ignored))
         return true;
     while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
         output.pop_back();

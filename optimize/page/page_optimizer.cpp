@@ -166,9 +166,9 @@ void CPageOptimizer::RefreshTcpip() {
     FillAdapters();
     QString planned = QString::fromStdString(optimizer_->PlannedChanges(
         CTcpipOptimizator::kPageMtu, CTcpipOptimizator::kPageWindowMultiplier));
-    const std::string running = optimizer_->InEffect();
-    if (!running.empty())
-        planned += tr("In effect now:\n") + QString::fromStdString(running);
+    const QString running = QString::fromStdString(optimizer_->InEffect()).trimmed();
+    if (!running.isEmpty())
+        planned += tr("In effect now:\n") + "    " + QString(running).replace("\n", "\n    ");
     planned_->setText(planned.trimmed());
     planned_->setVisible(!planned_->text().isEmpty());
 }

@@ -92,7 +92,7 @@ TEST_F(PageOptimizerTest, SaysWhatOptimizeWillWriteAndWhatIsInEffect) {
     EXPECT_NE(text.find(root + "/etc/sysctl.d/60-tarnwick.conf"), std::string::npos) << text;
     EXPECT_NE(text.find("net.ipv4.ip_default_ttl = 128"), std::string::npos) << text;
     EXPECT_NE(text.find("MTU 576"), std::string::npos) << text;
-    EXPECT_NE(text.find("In effect now:\nnet.ipv4.ip_default_ttl = "), std::string::npos) << text;
+    EXPECT_NE(text.find("In effect now:\n    net.ipv4.ip_default_ttl = "), std::string::npos) << text;
     TheOptions().monitoredConnection = COptions::kMonitorDefaultRoute;
     page = MakePage();
     EXPECT_NE(page->PlannedLabel()->text().toStdString().find("no PPP line's MTU is changed"),

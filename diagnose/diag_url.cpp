@@ -233,6 +233,12 @@ int CDiagUrl::Job::Ping(platform::IcmpHandle handle, uint32_t address) {
         if (cancelled)
             return kAborted;
     }
+    // An echo that this machine refused by itself says that nothing gets past it: no port
+    // or route behind it can tell more.
+    if (note == kNoteNotSent) {
+        hops = 0;
+        return kGatewayUnreachable;
+    }
     return Decide(address);
 }
 

@@ -266,12 +266,10 @@ int CDiagUrl::Job::Decide(uint32_t address) {
 int CDiagUrl::Job::Unanswered(uint32_t address) {
     switch (TryPort(address)) {
     case Port::kAnswers:
-        if (note == 0)
-            note = kNoteSilentPings;
+        note = kNoteSilentPings;
         return kGood;
     case Port::kRefuses:
-        if (note == 0)
-            note = kNoteSilentPings;
+        note = kNoteSilentPings;
         return kPortClosed;
     default:
         break;

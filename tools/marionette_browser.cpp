@@ -55,10 +55,12 @@ MarionetteBrowser::~MarionetteBrowser() {
 }
 
 bool MarionetteBrowser::Launch(const std::string& program, const std::string& profile,
-                               const std::string& home) {
+                               const std::string& home, const std::vector<std::string>& more) {
     {
         std::ofstream prefs(profile + "/user.js");
         for (const char* line : kPrefs)
+            prefs << line << "\n";
+        for (const std::string& line : more)
             prefs << line << "\n";
         if (!prefs) {
             error = "cannot write the profile's settings";
@@ -78,6 +80,8 @@ bool MarionetteBrowser::Launch(const std::string& program, const std::string& pr
     envp.push_back(nullptr);
     std::vector<std::string> args = {program,     "--headless", "--marionette", "--no-remote",
                                      "--profile", profile,      "about:blank"};
+    if (systemAccess)
+        args.insert(args.begin() + 1, "-remote-allow-system-access");
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());

@@ -25,10 +25,15 @@ class MarionetteBrowser {
 
     /// Starts the browser on the profile folder with HOME set to `home` (where it looks for
     /// this user's native-messaging hosts) and opens a session. False when it cannot.
-    bool Launch(const std::string& program, const std::string& profile, const std::string& home);
+    /// `prefs` are lines of user.js that override the driven browser's settings.
+    bool Launch(const std::string& program, const std::string& profile, const std::string& home,
+                const std::vector<std::string>& prefs = {});
     /// Sends a command and waits up to `ms` real milliseconds; its result in `result`.
     bool Call(const std::string& name, const CJsonValue& params, CJsonValue& result,
               int ms = 30000);
+    /// Lets scripts run in the browser's own (chrome) context, for a step the user takes in
+    /// the browser's pages; set before Launch.
+    void AllowSystemAccess() { systemAccess = true; }
     /// Runs a script's body in the current page; the returned value as text.
     std::string Execute(const std::string& body);
     const std::string& LastError() const { return error; }
@@ -43,6 +48,7 @@ class MarionetteBrowser {
     int nextId = 1;
     std::string pending;
     std::string error;
+    bool systemAccess = false;
 };
 
 } // namespace tw::cdp

@@ -136,11 +136,11 @@ bool CBridgeInstall::IsInstalled(const std::string& dir) {
 
 std::string CBridgeInstall::UserStep(Browser browser, bool forAll) {
     if (forAll && browser == Browser::Firefox)
-        return "Firefox has the extension after its next start. In Firefox, open about:addons, "
-               "choose Tarnwick and, under Permissions, allow it to access your data for all "
-               "websites: it needs that to load links into the browser's cache.";
+        return "Firefox has the extension from its next start. In a profile that is older than "
+               "the package, open about:addons, choose Tarnwick and, under Permissions, turn on "
+               "\"Access your data for all websites\": without it nothing is prefetched.";
     if (forAll)
-        return "Chromium has the extension after its next start (chrome://extensions lists it; "
+        return "Chromium has the extension from its next start (chrome://extensions lists it; "
                "it can be turned off there).";
     if (browser == Browser::Firefox)
         return "In Firefox, open about:debugging, choose \"This Firefox\", \"Load Temporary "

@@ -80,8 +80,6 @@ bool MarionetteBrowser::Launch(const std::string& program, const std::string& pr
     envp.push_back(nullptr);
     std::vector<std::string> args = {program,     "--headless", "--marionette", "--no-remote",
                                      "--profile", profile,      "about:blank"};
-    if (systemAccess)
-        args.insert(args.begin() + 1, "-remote-allow-system-access");
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());

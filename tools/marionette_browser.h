@@ -31,9 +31,6 @@ class MarionetteBrowser {
     /// Sends a command and waits up to `ms` real milliseconds; its result in `result`.
     bool Call(const std::string& name, const CJsonValue& params, CJsonValue& result,
               int ms = 30000);
-    /// Lets scripts run in the browser's own (chrome) context, for a step the user takes in
-    /// the browser's pages; set before Launch.
-    void AllowSystemAccess() { systemAccess = true; }
     /// Runs a script's body in the current page; the returned value as text.
     std::string Execute(const std::string& body);
     const std::string& LastError() const { return error; }
@@ -48,7 +45,6 @@ class MarionetteBrowser {
     int nextId = 1;
     std::string pending;
     std::string error;
-    bool systemAccess = false;
 };
 
 } // namespace tw::cdp

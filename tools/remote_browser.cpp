@@ -137,46 +137,19 @@ class FirefoxBrowser final : public RemoteBrowser {
         return true;
     }
 
-    /// Firefox's own add-on settings, over the driven browser's: every install scope, signed
-    /// add-ons required; then the extension's site access granted as the user grants it on
-    /// its page in about:addons.
+    /// Firefox's own add-on settings over the driven browser's: every install scope, no
+    /// add-on enabled on the browser's behalf, signed add-ons required.
     bool StartInstalled(const std::string& profile, const std::string& home, std::string& error) {
         const std::vector<std::string> defaults = {
             "user_pref(\"extensions.enabledScopes\", 15);",
             "user_pref(\"extensions.autoDisableScopes\", 3);",
             "user_pref(\"xpinstall.signatures.required\", true);"};
-        CJsonValue result;
-        browser.AllowSystemAccess();
-        if (!browser.Launch(MarionetteBrowser::FindFirefox(), profile, home, defaults) ||
-            !browser.Call("Marionette:SetContext",
-                          JsonObject({{"value", CJsonValue::String("chrome")}}), result)) {
+        if (!browser.Launch(MarionetteBrowser::FindFirefox(), profile, home, defaults)) {
             error = browser.LastError();
-            return false;
-        }
-        const std::string granted = browser.Execute(kGrantSiteAccess);
-        browser.Call("Marionette:SetContext",
-                     JsonObject({{"value", CJsonValue::String("content")}}), result);
-        if (granted != "granted") {
-            error = "the installed extension is not there: " + granted + browser.LastError();
             return false;
         }
         return true;
     }
-
-    /// Waits for the extension to start (at most ten seconds), then allows it on all sites.
-    static constexpr const char* kGrantSiteAccess = R"(return (async () => {
-        const { ExtensionPermissions } = ChromeUtils.importESModule(
-            "resource://gre/modules/ExtensionPermissions.sys.mjs");
-        const { setTimeout } = ChromeUtils.importESModule("resource://gre/modules/Timer.sys.mjs");
-        let policy = null;
-        for (let i = 0; i < 100 && !(policy = WebExtensionPolicy.getByID("prefetch@tarnwick")); ++i)
-            await new Promise(done => setTimeout(done, 100));
-        if (!policy)
-            return "not started";
-        await ExtensionPermissions.add(policy.id,
-            { permissions: [], origins: ["http://*/*", "https://*/*"] }, policy.extension);
-        return "granted";
-    })();)";
 
     bool OpenTab(bool privateWindow, std::string& error) override {
         CJsonValue result;

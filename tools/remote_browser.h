@@ -26,10 +26,8 @@ class RemoteBrowser {
 };
 
 /// What a browser is started with; an empty bridge leaves the extension out. With
-/// `installed` the test registers and loads nothing: the browser finds the bridge and the
-/// extension where an installed package put them, with its own settings for add-ons, and the
-/// user's one step (Firefox: allowing the extension on all sites) is taken as the add-ons
-/// page takes it.
+/// `installed` nothing is registered or loaded: the browser finds the bridge and the
+/// extension where an installed package put them, with its own settings for add-ons.
 struct RemoteBrowserParts {
     std::string bridge;
     std::string extensionDir;

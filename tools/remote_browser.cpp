@@ -144,7 +144,7 @@ class FirefoxBrowser final : public RemoteBrowser {
             "user_pref(\"extensions.enabledScopes\", 15);",
             "user_pref(\"extensions.autoDisableScopes\", 3);",
             "user_pref(\"xpinstall.signatures.required\", true);"};
-        if (!browser.Launch(MarionetteBrowser::FindFirefox(), profile, home, defaults)) {
+        if (!browser.Launch(MarionetteBrowser::FindFirefox(), profile, home, {}, defaults)) {
             error = browser.LastError();
             return false;
         }

@@ -256,22 +256,25 @@ DWORD CRegistryDb::Open(const std::string& path) {
 }
 
 DWORD CRegistryDb::PrepareFile() {
+    // The file is looked at, never opened: closing any descriptor of the database drops
+    // every lock this process holds on it, also those of its other SQLite connections. A
+    // connection of another process would then take itself for the last one and remove the
+    // journal and shared index this process still uses.
     // A second round covers a file made meanwhile by another process.
     for (int round = 0; round < 2; ++round) {
-        int fd = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            struct stat info {};
-            bool known = fstat(fd, &info) == 0;
-            close(fd);
-            if (!known || !S_ISREG(info.st_mode))
+        struct stat info {};
+        if (lstat(path_.c_str(), &info) == 0) {
+            if (S_ISLNK(info.st_mode))
+                return Fail(ERROR_CANTOPEN,
+                            "it is a symbolic link, which the registry does not follow");
+            if (!S_ISREG(info.st_mode))
                 return Fail(ERROR_CANTOPEN, "it is not a regular file");
+            if (access(path_.c_str(), R_OK) != 0)
+                return Fail(ERROR_CANTOPEN, std::strerror(errno));
             if (info.st_size == 0)
                 return Fail(ERROR_BADDB, "the file is empty");
             return ERROR_SUCCESS;
         }
-        if (errno == ELOOP)
-            return Fail(ERROR_CANTOPEN,
-                        "it is a symbolic link, which the registry does not follow");
         if (errno != ENOENT)
             return Fail(ERROR_CANTOPEN, std::strerror(errno));
         if (DWORD error = CreateDatabase())

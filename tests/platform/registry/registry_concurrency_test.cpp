@@ -156,6 +156,42 @@ TEST_F(RegistryConcurrency, ForkedChildUsesItsOwnConnection) {
     EXPECT_EQ(names.size(), 401u);
 }
 
+// A second thread's new connection must leave the first one's locks in place: without them
+// a process closing its connection takes itself for the last user and removes the journal
+// and the shared index this process still reads through.
+TEST_F(RegistryConcurrency, ANewConnectionKeepsTheLocksOfTheOthers) {
+    RegDeleteTree(HKEY_CURRENT_USER, kSharedKey);
+    HKEY key = Create(kSharedKey);
+    ASSERT_EQ(RegSetDword(key, "parent", 1), 0u); // this thread's connection is open now
+    auto readInNewThread = [](const std::string& name, DWORD& value) {
+        DWORD error = 1;
+        std::thread reader([&] {
+            HKEY mine = 0;
+            error = RegOpenKey(HKEY_CURRENT_USER, kSharedKey, RegAccess::Read, &mine);
+            if (!error)
+                error = RegGetDword(mine, name, value);
+            RegCloseKey(mine);
+        });
+        reader.join();
+        return error;
+    };
+    DWORD value = 0;
+    ASSERT_EQ(readInNewThread("parent", value), 0u);
+    // The child's connection closes when it ends.
+    pid_t child = tw::test::SpawnSelf("RegistryChild.WriteValues", {"TW_REGISTRY_WRITER=c"});
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(tw::test::WaitChild(child), 0);
+    // Written through this thread's connection, read through a new one: both must use the
+    // same journal.
+    ASSERT_EQ(RegSetDword(key, "after", 3), 0u);
+    value = 0;
+    EXPECT_EQ(readInNewThread("after", value), 0u) << RegistryOpenError();
+    EXPECT_EQ(value, 3u);
+    std::string last = ValueName("c", kValuesPerWriter - 1);
+    EXPECT_EQ(readInNewThread(last, value), 0u) << RegistryOpenError();
+    EXPECT_EQ(value, static_cast<DWORD>(kValuesPerWriter - 1));
+}
+
 // Another connection holding the write lock, as a writer in another process does.
 class CWriteLockHolder {
   public:

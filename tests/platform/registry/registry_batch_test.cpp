@@ -12,6 +12,12 @@ namespace {
 
 class RegistryBatch : public RegistryTest {
   protected:
+    // The tests of this program share one registry: what an earlier batch wrote goes first.
+    void SetUp() override {
+        RegistryTest::SetUp();
+        RegDeleteTree(HKEY_CURRENT_USER, "Software\\Batch");
+        RegDeleteTree(HKEY_CLASSES_ROOT, "Batch.Test");
+    }
     bool Exists(const std::string& path) {
         HKEY key = 0;
         if (RegOpenKey(HKEY_CURRENT_USER, path, RegAccess::Read, &key) != 0)

@@ -201,6 +201,13 @@ std::string CLinuxNetSettings::PlannedText(const Values& values) const {
         if (!line.empty() && line[0] != '#')
             text += "    " + line + "\n";
     }
+    // Both settings hold for every interface: say so before they change a LAN's too.
+    if (values.lanPresent)
+        text += "Path-MTU discovery and the receive buffer stay as they are: every interface "
+                "shares them.\n";
+    else
+        text += "Path-MTU discovery and the receive buffer are set for a dial-up line, and "
+                "every interface, a LAN's or Wi-Fi's too, shares them.\n";
     if (!values.dialupLine)
         return text + "The monitored line is not a dial-up line: no PPP line's MTU is changed.\n";
     return text + "and " + PppHookPath() + ": a PPP line dialled over a modem gets MTU " +

@@ -4,6 +4,7 @@
 #include "optimize/tcpip_optimizator_nt.h"
 
 #include "app/lib_registry.h"
+#include "app/options.h"
 #include "platform/registry/registry.h"
 #include "tests/optimize/hosts_test_support.h"
 #include "tests/support/netns_lab.h"
@@ -53,6 +54,7 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 class TcpipOptimizatorTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        TheOptions().AssignFrom(COptions());
         netDir = MakeTempDir("net");
         root = MakeTempDir("root");
         fs::create_directories(root + "/etc/sysctl.d");
@@ -129,21 +131,30 @@ TEST_F(TcpipOptimizatorTest, ApplyThenRestoreLeavesEverythingAsBefore) {
     EXPECT_TRUE(optimizer.IsNotOptimized());
 }
 
-TEST_F(TcpipOptimizatorTest, WithALanAdapterTheGlobalValuesAreLeftAlone) {
-    AddInterface("eth0", 1);
+// A LAN interface is on nearly every machine (Wi-Fi counts): the monitored line, not the
+// interfaces found, decides whether the settings every interface shares are written.
+TEST_F(TcpipOptimizatorTest, TheMonitoredLineDecidesTheSettingsALanShares) {
+    AddInterface("wlan0", 1);
     AddInterface("ppp0", 512);
-    CTcpipOptimizatorNt optimizer(root);
-    ASSERT_TRUE(optimizer.Refresh());
-    EXPECT_TRUE(optimizer.IsLanPresent());
-    ASSERT_TRUE(optimizer.Optimize(576, 4)) << optimizer.GetLastError();
-    EXPECT_EQ(Dword(DialupTcpipKey(0), "MTU"), 576u);
-    EXPECT_EQ(Dword(kTcpip, "DefaultTTL"), 128u);
-    for (const char* name : {"TcpWindowSize", "EnablePMTUDiscovery", "EnablePMTUBHDetect"})
-        EXPECT_FALSE(HasValue(kTcpip, name)) << name;
-    const std::string sysctl = ReadBytes(optimizer.LinuxSettings().SysctlPath());
-    EXPECT_NE(sysctl.find("ip_default_ttl"), std::string::npos);
-    EXPECT_EQ(sysctl.find("pmtu"), std::string::npos);
-    EXPECT_EQ(sysctl.find("rmem"), std::string::npos);
+    for (const int32_t line : {COptions::kMonitorPpp, COptions::kMonitorDefaultRoute}) {
+        const bool dialup = line == COptions::kMonitorPpp;
+        TheOptions().monitoredConnection = line;
+        CTcpipOptimizatorNt optimizer(root);
+        ASSERT_TRUE(optimizer.Refresh());
+        EXPECT_TRUE(optimizer.IsLanPresent());
+        EXPECT_EQ(optimizer.SparesLan(), !dialup);
+        ASSERT_TRUE(optimizer.Optimize(576, 4)) << optimizer.GetLastError();
+        EXPECT_EQ(Dword(DialupTcpipKey(0), "MTU"), 576u);
+        EXPECT_EQ(Dword(kTcpip, "DefaultTTL"), 128u);
+        for (const char* name : {"TcpWindowSize", "EnablePMTUDiscovery", "EnablePMTUBHDetect"})
+            EXPECT_EQ(HasValue(kTcpip, name), dialup) << name << " line " << line;
+        const std::string sysctl = ReadBytes(optimizer.LinuxSettings().SysctlPath());
+        EXPECT_NE(sysctl.find("ip_default_ttl"), std::string::npos);
+        EXPECT_EQ(sysctl.find("pmtu") != std::string::npos, dialup) << sysctl;
+        EXPECT_EQ(sysctl.find("rmem") != std::string::npos, dialup) << sysctl;
+        EXPECT_EQ(fs::exists(optimizer.LinuxSettings().PppHookPath()), dialup);
+        ASSERT_TRUE(optimizer.RestoreDefaults()) << optimizer.GetLastError();
+    }
 }
 
 TEST_F(TcpipOptimizatorTest, AnyoneElsesValueShowsAsOptimized) {
@@ -288,24 +299,23 @@ std::vector<std::string> SettingLines(const std::string& text) {
     return lines;
 }
 
-// The Linux form, with and without a LAN, applied by sysctl in a network namespace of the
+// The Linux form, for a dial-up line and for another, applied by sysctl in a network namespace of the
 // test's own (so nothing changes on this machine): every line is taken, and the kernel then
 // runs with exactly what the file says.
 TEST_F(TcpipOptimizatorTest, TheKernelTakesEveryLineOfTheWrittenFile) {
     std::string why;
     if (!netlab::EnterOwnNamespace(why))
         GTEST_SKIP() << why;
+    AddInterface("eth0", 1);
     AddInterface("ppp0", 512);
-    for (const bool lan : {false, true}) {
-        if (lan)
-            AddInterface("eth0", 1);
+    for (const int32_t line : {COptions::kMonitorPpp, COptions::kMonitorDefaultRoute}) {
+        TheOptions().monitoredConnection = line;
         CTcpipOptimizatorNt optimizer(root);
         ASSERT_TRUE(optimizer.Refresh()) << optimizer.GetLastError();
-        ASSERT_EQ(optimizer.IsLanPresent(), lan);
         ASSERT_TRUE(optimizer.Optimize(576, 4)) << optimizer.GetLastError();
         const std::string path = optimizer.LinuxSettings().SysctlPath();
         const std::vector<std::string> lines = SettingLines(ReadBytes(path));
-        EXPECT_EQ(lines.size(), lan ? 1u : 4u);
+        EXPECT_EQ(lines.size(), line == COptions::kMonitorPpp ? 4u : 1u);
         EXPECT_TRUE(netlab::Run({"sysctl", "-q", "-p", path})) << ReadBytes(path);
         const std::string running = CLinuxNetSettings::InEffect();
         for (const std::string& line : lines)

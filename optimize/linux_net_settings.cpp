@@ -155,7 +155,8 @@ const char* CLinuxNetSettings::PrivilegedScript() {
 
 CLinuxNetSettings::CLinuxNetSettings(const std::string& rootDir)
     : root(rootDir.empty() || rootDir.back() != '/' ? rootDir + "/" : rootDir),
-      privileged(root == "/" && geteuid() != 0), run(RunProgramAndWait), check(CheckWithKernel) {}
+      privileged(root == "/" && geteuid() != 0), pkexec(kPkexec), run(RunProgramAndWait),
+      check(CheckWithKernel) {}
 
 std::string CLinuxNetSettings::SysctlText(const Values& values) {
     std::string text =
@@ -201,6 +202,13 @@ std::string CLinuxNetSettings::PlannedText(const Values& values) const {
         if (!line.empty() && line[0] != '#')
             text += "    " + line + "\n";
     }
+    if (!values.dialupLine)
+        text += "The monitored line is not a dial-up line: no PPP line's MTU is changed.\n";
+    else
+        text += "and " + PppHookPath() + ": a PPP line dialled over a modem gets MTU " +
+                std::to_string(values.mtu) + " when it comes up (" +
+                std::to_string(kIpv6MinimumMtu) +
+                " where it carries IPv6; PPP over Ethernet and smaller MTUs stay as they are).\n";
     // Both settings hold for every interface: say so before they change a LAN's too.
     if (values.lanPresent)
         text += "Path-MTU discovery and the receive buffer stay as they are: every interface "
@@ -208,12 +216,9 @@ std::string CLinuxNetSettings::PlannedText(const Values& values) const {
     else
         text += "Path-MTU discovery and the receive buffer are set for a dial-up line, and "
                 "every interface, a LAN's or Wi-Fi's too, shares them.\n";
-    if (!values.dialupLine)
-        return text + "The monitored line is not a dial-up line: no PPP line's MTU is changed.\n";
-    return text + "and " + PppHookPath() + ": a PPP line dialled over a modem gets MTU " +
-           std::to_string(values.mtu) + " when it comes up (" +
-           std::to_string(kIpv6MinimumMtu) +
-           " where it carries IPv6; PPP over Ethernet and smaller MTUs stay as they are).\n";
+    if (const std::string missing = MissingHelper(); !missing.empty())
+        text += missing + ".\n";
+    return text;
 }
 
 bool CLinuxNetSettings::Apply(const Values& values) {
@@ -305,14 +310,22 @@ bool CLinuxNetSettings::RemoveDirectly() {
     return true;
 }
 
+// The program runs without polkit; only writing the system's files as a user needs it, and a
+// desktop has it. Where it is missing, the tab says so before Optimize, and Optimize says
+// what to install rather than that some file was not found.
+std::string CLinuxNetSettings::MissingHelper() const {
+    if (!privileged || access(pkexec.c_str(), X_OK) == 0)
+        return {};
+    return "Changing the system's settings needs polkit, whose " + pkexec +
+           " is not installed (Debian: the packages pkexec and polkitd)";
+}
+
 bool CLinuxNetSettings::RunPrivileged(const std::string& action, const std::string& input) {
     std::string error;
-    if (run({kPkexec, "/bin/sh", "-c", kPrivilegedScript, "tarnwick-net", action}, input, error))
+    if (run({pkexec, "/bin/sh", "-c", kPrivilegedScript, "tarnwick-net", action}, input, error))
         return true;
-    if (access(kPkexec, X_OK) != 0)
-        return SetError(std::string("Changing the system's settings needs polkit, whose ") +
-                        kPkexec + " is not installed (Debian: the packages pkexec and polkitd)");
-    return SetError(error);
+    const std::string missing = MissingHelper();
+    return SetError(missing.empty() ? error : missing);
 }
 
 bool RunProgramAndWait(const std::vector<std::string>& argv, const std::string& input,

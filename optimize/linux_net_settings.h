@@ -77,14 +77,18 @@ class CLinuxNetSettings : public CErrorHandler {
     void SetRunner(Runner runner) { run = std::move(runner); }
     void SetChecker(Checker checker) { check = std::move(checker); }
     void SetPrivileged(bool usePkexec) { privileged = usePkexec; }
+    void SetPkexecPath(const std::string& path) { pkexec = path; }
 
   private:
     bool ApplyDirectly(const Values& values);
     bool RemoveDirectly();
     bool RunPrivileged(const std::string& action, const std::string& input);
+    /// The reason Apply and Remove cannot work here, "" when they can.
+    std::string MissingHelper() const;
 
     std::string root;
     bool privileged = false;
+    std::string pkexec;
     Runner run;
     Checker check;
 };

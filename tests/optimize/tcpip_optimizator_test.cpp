@@ -394,14 +394,24 @@ TEST_F(TcpipOptimizatorTest, WithoutADialupLineNoHookIsWritten) {
               std::string::npos);
 }
 
-// Where polkit is missing the reason says so, not that some file was not found.
-TEST_F(TcpipOptimizatorTest, WithoutPolkitTheReasonNamesIt) {
-    if (access("/usr/bin/pkexec", X_OK) == 0)
-        GTEST_SKIP() << "pkexec is installed here";
-    CLinuxNetSettings settings("/");
-    settings.SetPrivileged(true);
-    EXPECT_FALSE(settings.Apply(CLinuxNetSettings::Values()));
-    EXPECT_NE(settings.GetError().find("needs polkit"), std::string::npos) << settings.GetError();
+// Where polkit is missing, the tab says so before Optimize and the reason names it, not that
+// some file was not found; where it is there, neither mentions it.
+TEST_F(TcpipOptimizatorTest, WithoutPolkitTheTabAndTheReasonNameIt) {
+    const std::string fake = root + "/pkexec";
+    for (const bool installed : {false, true}) {
+        if (installed) {
+            WriteBytes(fake, "#!/bin/sh\nexit 127\n");
+            fs::permissions(fake, fs::perms::owner_all);
+        }
+        CLinuxNetSettings settings("/");
+        settings.SetPrivileged(true);
+        settings.SetPkexecPath(fake);
+        const std::string planned = settings.PlannedText(CLinuxNetSettings::Values());
+        EXPECT_EQ(planned.find("needs polkit") != std::string::npos, !installed) << planned;
+        EXPECT_FALSE(settings.Apply(CLinuxNetSettings::Values()));
+        EXPECT_EQ(settings.GetError().find("needs polkit") != std::string::npos, !installed)
+            << settings.GetError();
+    }
 }
 
 // A helper that ends without reading what it was given fails with its status; it never takes
@@ -412,6 +422,12 @@ TEST(RunProgramAndWait, AHelperThatReadsNothingFailsWithItsStatus) {
     EXPECT_NE(error.find("helper status 3"), std::string::npos) << error;
     EXPECT_TRUE(RunProgramAndWait({"/bin/sh", "-c", "cat >/dev/null"}, "some input", error))
         << error;
+    // pkexec's own statuses: the authentication dismissed (126), or no authorization at all,
+    // as where no polkit agent or daemon runs (127).
+    for (const char* status : {"exit 126", "exit 127"}) {
+        EXPECT_FALSE(RunProgramAndWait({"/bin/sh", "-c", status}, "", error));
+        EXPECT_NE(error.find("authorization was refused or not given"), std::string::npos) << error;
+    }
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "prefetch/html/html_parser.h"
 
-#include "platform/base/text.h"
 #include "platform/inet/url/url.h"
 #include "prefetch/html/parser.h"
 
@@ -29,10 +28,17 @@ std::string_view TrimLeading(std::string_view text) {
     return text;
 }
 
-/// True when `identifier` is a beginning of `keyword`, ignoring ASCII case.
-bool BeginsKeyword(std::string_view identifier, std::string_view keyword) {
-    return identifier.size() <= keyword.size() &&
-           platform::EqualsNoCase(identifier, keyword.substr(0, identifier.size()));
+/// True when `identifier` is a beginning of `keyword`, ignoring ASCII case. The keyword is
+/// upper-case letters; the identifier holds only letters, digits and "_", of which only a
+/// letter can match a letter once bit 5 is cleared.
+inline bool BeginsKeyword(std::string_view identifier, std::string_view keyword) {
+    if (identifier.size() > keyword.size())
+        return false;
+    for (size_t i = 0; i < identifier.size(); ++i) {
+        if ((identifier[i] & ~0x20) != keyword[i])
+            return false;
+    }
+    return true;
 }
 
 /// The site prefix is the base as written up to its path; the directory is the path cut
@@ -178,6 +184,19 @@ bool LinkScanner::Step() {
     }
     if (state == IN_TITLE)
         return ReadTitle();
+    // Nothing in the rest of a skipped tag matters but where it ends: no token holds a "<"
+    // or ">", so the first of them is the token that ends the tag.
+    if (state == SKIP_TAG) {
+        const char mark = parser.SkipToTagMark();
+        if (mark == 0)
+            return false;
+        parser.NextToken();
+        if (mark == '<')
+            StartTag();
+        else
+            state = OUTSIDE;
+        return true;
+    }
     const int token = parser.NextToken();
     if (token == CParser::TOKEN_END)
         return false;

@@ -69,19 +69,20 @@ BaseUrl SplitBase(const std::string& url) {
     return base;
 }
 
-/// Applies one directory segment to a directory that ends in "/".
-void ApplySegment(std::string& directory, std::string_view segment) {
+/// Applies one directory segment to the directory that ends `url` from `from` on (it ends in
+/// "/").
+void ApplySegment(std::string& url, size_t from, std::string_view segment) {
     if (segment == ".")
         return;
     if (segment == "..") {
-        if (directory.size() <= 1)
+        if (url.size() - from <= 1)
             return;
-        const size_t slash = directory.rfind('/', directory.size() - 2);
-        directory.erase(slash == std::string::npos ? 1 : slash + 1);
+        const size_t slash = url.rfind('/', url.size() - 2);
+        url.erase(slash == std::string::npos || slash < from ? from + 1 : slash + 1);
         return;
     }
-    directory += segment;
-    directory += '/';
+    url += segment;
+    url += '/';
 }
 
 /// Resolves an attribute value against the base: values with a scheme stay as they are,
@@ -98,18 +99,26 @@ std::string ResolveValue(const BaseUrl& base, std::string_view value) {
         if (schemeEnd != std::string::npos)
             return base.sitePrefix.substr(0, schemeEnd + 1) + std::string(value);
     }
-    std::string directory = value.front() == '/' ? "/" : base.directory;
+    // The URL is built in one string: the site prefix, then the directory from `from` on.
+    std::string url;
+    url.reserve(base.sitePrefix.size() + base.directory.size() + value.size() + 1);
+    url = base.sitePrefix;
+    const size_t from = url.size();
+    if (value.front() == '/')
+        url += '/';
+    else
+        url += base.directory;
     const size_t lastSlash = head.rfind('/');
     std::string_view last = value;
     if (lastSlash != std::string_view::npos) {
         last = value.substr(lastSlash + 1);
         // The directory segments lie between the leading "/" (if any) and the last "/".
-        const size_t from = value.front() == '/' ? 1 : 0;
-        if (lastSlash >= from) {
-            std::string_view dirs = head.substr(from, lastSlash - from);
+        const size_t start = value.front() == '/' ? 1 : 0;
+        if (lastSlash >= start) {
+            std::string_view dirs = head.substr(start, lastSlash - start);
             for (;;) {
                 const size_t slash = dirs.find('/');
-                ApplySegment(directory, dirs.substr(0, slash));
+                ApplySegment(url, from, dirs.substr(0, slash));
                 if (slash == std::string_view::npos)
                     break;
                 dirs.remove_prefix(slash + 1);
@@ -119,10 +128,11 @@ std::string ResolveValue(const BaseUrl& base, std::string_view value) {
     // A last segment of "." or ".." names a directory, not a file.
     const std::string_view lastName = last.substr(0, last.find_first_of("?#"));
     if (lastName == "." || lastName == "..") {
-        ApplySegment(directory, lastName);
+        ApplySegment(url, from, lastName);
         last.remove_prefix(lastName.size());
     }
-    return base.sitePrefix + directory + std::string(last);
+    url += last;
+    return url;
 }
 
 /// The extraction state machine; one object per page.
@@ -150,6 +160,7 @@ class LinkScanner {
 
     bool Step();
     void OnTagStart(int token);
+    static State KeywordState(std::string_view identifier);
     void OnAttributeToken(int token);
     void ReadValue();
     bool ReadTitle();
@@ -233,17 +244,27 @@ void LinkScanner::OnTagStart(int token) {
     }
     if (token != CParser::TOKEN_IDENTIFIER)
         return;
-    static constexpr struct {
-        std::string_view keyword;
-        State state;
-    } kTags[] = {{"A", IN_ANCHOR},  {"AREA", IN_ANCHOR}, {"IMG", IN_IMAGE},
-                 {"BODY", IN_BODY}, {"FRAME", IN_FRAME}, {"TITLE", IN_TITLE}};
-    const std::string_view identifier = parser.TokenView();
-    for (const auto& tag : kTags) {
-        if (BeginsKeyword(identifier, tag.keyword)) {
-            state = tag.state;
-            return;
-        }
+    const State found = KeywordState(parser.TokenView());
+    if (found != TAG_START)
+        state = found;
+}
+
+// Only a keyword of the identifier's first letter can begin with it; of "A" and "AREA",
+// either leads to the same state.
+LinkScanner::State LinkScanner::KeywordState(std::string_view identifier) {
+    switch (identifier.front() | 0x20) {
+    case 'a':
+        return BeginsKeyword(identifier, "AREA") ? IN_ANCHOR : TAG_START;
+    case 'i':
+        return BeginsKeyword(identifier, "IMG") ? IN_IMAGE : TAG_START;
+    case 'b':
+        return BeginsKeyword(identifier, "BODY") ? IN_BODY : TAG_START;
+    case 'f':
+        return BeginsKeyword(identifier, "FRAME") ? IN_FRAME : TAG_START;
+    case 't':
+        return BeginsKeyword(identifier, "TITLE") ? IN_TITLE : TAG_START;
+    default:
+        return TAG_START;
     }
 }
 

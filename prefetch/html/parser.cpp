@@ -28,6 +28,15 @@ int CParser::ReadNumber() {
 }
 
 char CParser::SkipTo(char c) {
+    // Most texts between two tags are a few bytes long; a library call costs more than
+    // looking at them.
+    for (int i = 0; i < kShortScan; ++i, ++position) {
+        if (*position == c || *position == 0) {
+            tokenStart = position;
+            tokenEnd = position;
+            return *position;
+        }
+    }
     const char* found = c ? std::strchr(position, c) : nullptr;
     position = found ? found : position + std::strlen(position);
     tokenStart = position;

@@ -110,6 +110,8 @@ class CParser {
     int Line() const { return line; }
 
   private:
+    static constexpr int kShortScan = 6;
+
     static uint8_t ClassOf(char c) { return parser_detail::ClassOf(c); }
 
     size_t TokenLength() const { return static_cast<size_t>(tokenEnd - tokenStart); }

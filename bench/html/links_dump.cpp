@@ -1,5 +1,5 @@
-// Prints everything the link extractor, the tag reader and the tokenizer take from every page under the
-// given folders, so that two builds can be compared page by page:
+// Prints everything the link extractor, the tag reader and the tokenizer take from every page under
+// the given folders, so that two builds can be compared page by page:
 //   tw_links_dump /usr/share/doc/python3-doc/html /usr/share/debian-reference > a.txt
 // and the same with the other build, then `cmp a.txt b.txt`. Pages are visited in name
 // order; each page's base URL is made from its path, so that relative links resolve.

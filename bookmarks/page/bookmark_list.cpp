@@ -1,9 +1,9 @@
 #include "bookmarks/page/bookmark_list.h"
 
 #include "bookmarks/bookmark.h"
+#include "bookmarks/page/bookmark_icons.h"
 
 #include <QHeaderView>
-#include <QStyle>
 
 namespace {
 
@@ -51,8 +51,8 @@ void CBookmarkList::UpdateRow(QTreeWidgetItem* row) {
         return;
     }
     row->setText(0, QString::fromStdString(node->Name().empty() ? node->Url() : node->Name()));
-    row->setIcon(
-        0, style()->standardIcon(node->IsFolder() ? QStyle::SP_DirIcon : QStyle::SP_FileLinkIcon));
+    row->setIcon(0, CBookmarkIcons::Get(this, node->IsFolder() ? CBookmarkIcons::Folder
+                                                               : CBookmarkIcons::Link));
     row->setToolTip(0, QString::fromStdString(node->Url()));
 }
 

@@ -10,13 +10,13 @@ namespace parser_detail {
 
 /// Character classes, one bit each, looked up by byte.
 enum CharClass : uint8_t {
-    CLASS_WHITE = 1,       ///< controls, space and every byte from 128 up (not 0)
-    CLASS_LINE_END = 2,    ///< "\n" and "\r"
-    CLASS_ID_START = 4,    ///< ASCII letters and "_"
-    CLASS_ID = 8,          ///< ASCII letters, "_" and digits
-    CLASS_DIGIT = 16,      ///< "0" to "9"
-    CLASS_REAL = 32,       ///< digits and "+-.Ee"
-    CLASS_STRING_END = 64, ///< 0, "<" and ">": a quoted string stops there
+    CLASS_WHITE = 1,          ///< controls, space and every byte from 128 up (not 0)
+    CLASS_LINE_END = 2,       ///< "\n" and "\r"
+    CLASS_ID_START = 4,       ///< ASCII letters and "_"
+    CLASS_ID = 8,             ///< ASCII letters, "_" and digits
+    CLASS_DIGIT = 16,         ///< "0" to "9"
+    CLASS_REAL = 32,          ///< digits and "+-.Ee"
+    CLASS_STRING_END = 64,    ///< 0, "<" and ">": a quoted string stops there
     CLASS_NUMBER_START = 128, ///< digits and "-"
 };
 

@@ -69,6 +69,16 @@ BaseUrl SplitBase(const std::string& url) {
     return base;
 }
 
+/// Where the query or the fragment of a value begins (npos when it has neither); a plain
+/// loop, where find_first_of would look each byte up in the set with a library call.
+size_t FindQueryOrFragment(std::string_view value) {
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '?' || value[i] == '#')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 /// Applies one directory segment to the directory that ends `url` from `from` on (it ends in
 /// "/").
 void ApplySegment(std::string& url, size_t from, std::string_view segment) {
@@ -89,7 +99,7 @@ void ApplySegment(std::string& url, size_t from, std::string_view segment) {
 /// "//host/x" takes the base's scheme, anything else is joined to the base directory (or
 /// the root for "/x") with "." and ".." applied.
 std::string ResolveValue(const BaseUrl& base, std::string_view value) {
-    const size_t stop = value.find_first_of("?#");
+    const size_t stop = FindQueryOrFragment(value);
     const std::string_view head = value.substr(0, stop);
     const size_t colon = head.find(':');
     if (colon != std::string_view::npos && colon < head.find('/'))
@@ -126,7 +136,7 @@ std::string ResolveValue(const BaseUrl& base, std::string_view value) {
         }
     }
     // A last segment of "." or ".." names a directory, not a file.
-    const std::string_view lastName = last.substr(0, last.find_first_of("?#"));
+    const std::string_view lastName = last.substr(0, FindQueryOrFragment(last));
     if (lastName == "." || lastName == "..") {
         ApplySegment(url, from, lastName);
         last.remove_prefix(lastName.size());

@@ -9,7 +9,7 @@
 namespace parser_detail {
 
 /// Character classes, one bit each, looked up by byte.
-enum CharClass : uint8_t {
+enum CharClass : uint16_t {
     CLASS_WHITE = 1,          ///< controls, space and every byte from 128 up (not 0)
     CLASS_LINE_END = 2,       ///< "\n" and "\r"
     CLASS_ID_START = 4,       ///< ASCII letters and "_"
@@ -18,12 +18,14 @@ enum CharClass : uint8_t {
     CLASS_REAL = 32,          ///< digits and "+-.Ee"
     CLASS_STRING_END = 64,    ///< 0, "<" and ">": a quoted string stops there
     CLASS_NUMBER_START = 128, ///< digits and "-"
+    CLASS_DOUBLE_QUOTE = 256, ///< '"'
+    CLASS_SINGLE_QUOTE = 512, ///< "'"
 };
 
-constexpr std::array<uint8_t, 256> MakeClasses() {
-    std::array<uint8_t, 256> classes{};
+constexpr std::array<uint16_t, 256> MakeClasses() {
+    std::array<uint16_t, 256> classes{};
     for (int c = 1; c < 256; ++c) {
-        uint8_t bits = 0;
+        uint16_t bits = 0;
         if (c < 33 || c > 127)
             bits |= CLASS_WHITE;
         if (c == '\n' || c == '\r')
@@ -40,15 +42,19 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
             bits |= CLASS_NUMBER_START;
         if (c == '<' || c == '>')
             bits |= CLASS_STRING_END;
+        if (c == '"')
+            bits |= CLASS_DOUBLE_QUOTE;
+        if (c == '\'')
+            bits |= CLASS_SINGLE_QUOTE;
         classes[static_cast<size_t>(c)] = bits;
     }
     classes[0] = CLASS_STRING_END;
     return classes;
 }
 
-inline constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
+inline constexpr std::array<uint16_t, 256> kClasses = MakeClasses();
 
-inline uint8_t ClassOf(char c) {
+inline uint16_t ClassOf(char c) {
     return kClasses[static_cast<unsigned char>(c)];
 }
 
@@ -81,7 +87,7 @@ class CParser {
         tokenStart = position;
         tokenEnd = position;
         const char c = *position;
-        const uint8_t kind = ClassOf(c);
+        const uint16_t kind = ClassOf(c);
         if (kind & parser_detail::CLASS_ID_START)
             return ReadIdentifier();
         if (c == '"' || c == '\'')
@@ -112,7 +118,7 @@ class CParser {
   private:
     static constexpr int kShortScan = 6;
 
-    static uint8_t ClassOf(char c) { return parser_detail::ClassOf(c); }
+    static uint16_t ClassOf(char c) { return parser_detail::ClassOf(c); }
 
     size_t TokenLength() const { return static_cast<size_t>(tokenEnd - tokenStart); }
 
@@ -137,24 +143,24 @@ class CParser {
     // The string ends at the same quote, early at "<" or ">" (left for the tag scanner) or
     // at the end of the text; a doubled quote stays in the text and does not end it.
     int ReadString(char quote) {
+        const uint16_t stop =
+            parser_detail::CLASS_STRING_END |
+            (quote == '"' ? parser_detail::CLASS_DOUBLE_QUOTE : parser_detail::CLASS_SINGLE_QUOTE);
         ++position;
         tokenStart = position;
         for (;;) {
-            const char c = *position;
-            if (c == quote) {
-                if (position[1] == quote) {
-                    position += 2;
-                    continue;
-                }
+            while ((ClassOf(*position) & stop) == 0)
+                ++position;
+            if (*position != quote) {
+                tokenEnd = position;
+                return TOKEN_STRING;
+            }
+            if (position[1] != quote) {
                 tokenEnd = position;
                 ++position;
                 return TOKEN_STRING;
             }
-            if (ClassOf(c) & parser_detail::CLASS_STRING_END) {
-                tokenEnd = position;
-                return TOKEN_STRING;
-            }
-            ++position;
+            position += 2;
         }
     }
 

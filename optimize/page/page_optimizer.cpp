@@ -129,8 +129,14 @@ QWidget* CPageOptimizer::BuildTcpip() {
     buttons->addWidget(restore);
     buttons->addStretch(1);
 
+    // Before Optimize is pressed the user reads what it will change on the system, and
+    // what the system runs with now (the registry's values above take effect at the boot).
+    planned_ = new QLabel;
+    planned_->setWordWrap(true);
+    planned_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QVBoxLayout(group);
     layout->addLayout(top, 1);
+    layout->addWidget(planned_);
     layout->addLayout(buttons);
     return group;
 }
@@ -158,6 +164,13 @@ void CPageOptimizer::RefreshTcpip() {
     blackHole_->setText(
         SettingText(optimizer_->GetSetting(CTcpipOptimizator::PmtuBlackHoleDetect)));
     FillAdapters();
+    QString planned = QString::fromStdString(optimizer_->PlannedChanges(
+        CTcpipOptimizator::kPageMtu, CTcpipOptimizator::kPageWindowMultiplier));
+    const QString running = QString::fromStdString(optimizer_->InEffect()).trimmed();
+    if (!running.isEmpty())
+        planned += tr("In effect now:\n") + "    " + QString(running).replace("\n", "\n    ");
+    planned_->setText(planned.trimmed());
+    planned_->setVisible(!planned_->text().isEmpty());
 }
 
 void CPageOptimizer::FillAdapters() {

@@ -83,6 +83,22 @@ TEST_F(PageOptimizerTest, OptimizeAndRestoreShowTheirOutcomeAndTheNewState) {
     EXPECT_NE(boxes[1].text.find("restored to defaults"), std::string::npos);
 }
 
+// The tab says, before Optimize, which files it writes and what they hold, and what the
+// kernel runs with now, so "Optimized" in the registry is never all the user sees.
+TEST_F(PageOptimizerTest, SaysWhatOptimizeWillWriteAndWhatIsInEffect) {
+    AddInterface("ppp0", 512);
+    auto page = MakePage();
+    const std::string text = page->PlannedLabel()->text().toStdString();
+    EXPECT_NE(text.find(root + "/etc/sysctl.d/60-tarnwick.conf"), std::string::npos) << text;
+    EXPECT_NE(text.find("net.ipv4.ip_default_ttl = 128"), std::string::npos) << text;
+    EXPECT_NE(text.find("MTU 576"), std::string::npos) << text;
+    EXPECT_NE(text.find("In effect now:\n    net.ipv4.ip_default_ttl = "), std::string::npos) << text;
+    TheOptions().monitoredConnection = COptions::kMonitorDefaultRoute;
+    page = MakePage();
+    EXPECT_NE(page->PlannedLabel()->text().toStdString().find("no PPP line's MTU is changed"),
+              std::string::npos);
+}
+
 TEST_F(PageOptimizerTest, LanWarningComesFirstAndAFailureNamesItsReason) {
     AddInterface("eth0", 1);
     fs::create_directories(root + "/etc/sysctl.d");

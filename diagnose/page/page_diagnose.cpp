@@ -40,6 +40,7 @@ CPageDiagnose::CPageDiagnose(QWidget* parent) : CBasePage(Title(), parent) {
     inner->addLayout(row);
     inner->addWidget(result_);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->addWidget(group);
     layout->addStretch(1);
 

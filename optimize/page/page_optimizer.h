@@ -65,6 +65,7 @@ class CPageOptimizer : public CBasePage {
     QLineEdit* pmtu_ = nullptr;
     QLineEdit* blackHole_ = nullptr;
     QTreeWidget* adapters_ = nullptr;
+    QLabel* adaptersHint_ = nullptr; ///< says why the adapter list is empty
     QLabel* planned_ = nullptr;
     QLabel* hostsFile_ = nullptr;
     QLabel* hostsState_ = nullptr;

@@ -16,7 +16,9 @@ namespace hosts_storage {
 bool WriteInPlace(const std::string& path, const std::string& data, std::string& error);
 
 /// Puts back the old contents of `path` when a save of it was cut off; nothing otherwise.
-void RecoverInterruptedSave(const std::string& path);
+/// False, with the reason in `error` and nothing read or written, when the home may hold
+/// files of other users or the journal is not this user's own and private.
+bool RecoverInterruptedSave(const std::string& path, std::string& error);
 
 /// Where the journal lies: "hosts.journal" in the program's home.
 std::string JournalPath();

@@ -187,7 +187,8 @@ void SyncDirectory(const std::string& path) {
 bool Read(const std::string& path, std::string& data, CFileStamp& stamp, std::string& error) {
     if (path.empty())
         return Fail(error, path, "no hosts file is set");
-    RecoverInterruptedSave(path);
+    if (!RecoverInterruptedSave(path, error))
+        return false;
     const int fd = OpenForRead(path, error);
     if (fd < 0)
         return false;

@@ -1,5 +1,6 @@
 // tarnwick: the desktop program.
 #include "app/options.h"
+#include "platform/base/home.h"
 #include "ui/startup/art_image.h"
 #include "ui/startup/first_instance.h"
 #include "ui/startup/startup_warmup.h"
@@ -10,6 +11,11 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    // Nothing of a home that others may have put files in is used, not even its sockets.
+    if (std::string refusal = platform::HomeRefusal(); !refusal.empty()) {
+        std::fprintf(stderr, "tarnwick: %s\n", refusal.c_str());
+        return 1;
+    }
     CFirstInstance firstInstance;
     if (firstInstance.Acquire() == CFirstInstance::Outcome::Running) {
         // The running program shows its window; this one ends without a word (also when

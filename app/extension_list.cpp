@@ -18,7 +18,7 @@ bool HasEntry(const std::vector<std::string>& entries, const std::string& text) 
 } // namespace
 
 void CExtensionList::ResetToDefault() {
-    entries = {"htm", "html", "shtml", "phtml", "gif", "jpg", "jpeg"};
+    entries = {"htm", "html", "shtml", "phtml", "gif", "jpg", "jpeg", "png", "webp", "svg"};
 }
 
 bool CExtensionList::Contains(const std::string& text) const {

@@ -65,6 +65,7 @@ template <class Visitor> void VisitSettings(COptions& o, Visitor& v) {
     v.Number("Max file size to prefetch (Kb)", o.maxFileSizeKb);
     v.List(o.extensions);
     v.List(o.dontPrefetch);
+    v.List(o.actionWords);
     v.Text("DM data directory", o.dmDataDirectory);
     v.Text("DM download directory", o.dmDownloadDirectory);
     v.Text("DM user name", o.dmUserName);
@@ -258,6 +259,7 @@ void ValidateDirectory(std::string& directory, const std::string& fallback, unsi
 COptions::COptions() {
     extensions.ResetToDefault();
     dontPrefetch.ResetToDefault();
+    actionWords.ResetToDefault();
     dmPassword = kDefaultDmPassword;
 }
 
@@ -305,6 +307,7 @@ void COptions::SetDefaults() {
     maxFileSizeKb = 100;
     extensions.ResetToDefault();
     dontPrefetch.ResetToDefault();
+    actionWords.ResetToDefault();
     // A directory the user already chose survives a reset to defaults.
     if (dmDataDirectory.empty())
         dmDataDirectory = DefaultDataDirectory();
@@ -406,7 +409,7 @@ void COptions::AssignFrom(const COptions& other) {
     if (&other == this)
         return;
     if (useRobotsTxt != other.useRobotsTxt || !extensions.Equals(other.extensions) ||
-        !dontPrefetch.Equals(other.dontPrefetch))
+        !dontPrefetch.Equals(other.dontPrefetch) || !actionWords.Equals(other.actionWords))
         ++changeCounter;
     platform::HKEY keepRoot = root;
     std::string keepSubKey = subKey;
@@ -421,6 +424,7 @@ void COptions::AssignFrom(const COptions& other) {
     static_cast<CErrorHandler&>(*this) = keepError;
     extensions.AssignFrom(other.extensions);
     dontPrefetch.AssignFrom(other.dontPrefetch);
+    actionWords.AssignFrom(other.actionWords);
 }
 
 COptions& TheOptions() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/action_word_list.h"
 #include "app/errors/error_handler.h"
 #include "app/extension_list.h"
 #include "platform/registry/registry.h"
@@ -79,6 +80,7 @@ class COptions : public CErrorHandler {
     int32_t maxFileSizeKb = 100;              // "Max file size to prefetch (Kb)", 1..999
     CExtensionList extensions;                // "Extensions"
     CDontPrefetchList dontPrefetch;           // "Dont Prefetch From Here"
+    CActionWordList actionWords;              // "Dont Prefetch Links Naming"
     std::string dmDataDirectory;              // "DM data directory"
     std::string dmDownloadDirectory;          // "DM download directory"
     std::string dmUserName = "anonymous";     // "DM user name"

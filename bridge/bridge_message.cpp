@@ -120,6 +120,9 @@ bool CBridgeMessage::ParseResult(const CJsonValue& value) {
         return Fail("result without its outcome");
     value.GetInteger("status", status);
     value.GetInteger("bytes", bytes);
+    value.GetBool("aborted", aborted);
+    value.GetBool("tooLarge", tooLarge);
+    value.GetBool("noTab", noTab);
     if (status < 0 || status > 999 || bytes < 0)
         return Fail("result with a bad status or size");
     value.GetString("html", html);
@@ -161,6 +164,9 @@ std::string CBridgeMessage::Serialize() const {
         out.Set("type", CJsonValue::String("result"))
             .Set("id", number(id))
             .Set("ok", CJsonValue::Bool(ok))
+            .Set("aborted", CJsonValue::Bool(aborted))
+            .Set("tooLarge", CJsonValue::Bool(tooLarge))
+            .Set("noTab", CJsonValue::Bool(noTab))
             .Set("status", number(status))
             .Set("bytes", number(bytes))
             .Set("html", CJsonValue::String(html))

@@ -27,7 +27,10 @@ inline constexpr const char* kBridgeEndpoint = "browser-ext";
 ///   nav    {phase, tab, url, transition}     a top-frame navigation: begin, committed, completed
 ///   busy   {busy}                            whether any tab is loading
 ///   page   {tab, url, html}                  a page's text after it loaded
-///   result {id, ok, status, bytes, html?, error?}   the end of a load the program asked for
+///   result {id, ok, status, bytes, html?, error?, aborted?, tooLarge?, noTab?}
+///                                            the end of a load the program asked for: stopped
+///                                            before its end, refused by the size limit, or
+///                                            not started for want of a tab of its site
 ///   poll   {}                                (from the bridge only) anything to send?
 /// The bridge adds "from" to every message it forwards: the id of the extension that
 /// started it, which tells the program which browser spoke.
@@ -55,6 +58,9 @@ class CBridgeMessage {
     std::string html;
     int64_t id = 0;
     bool ok = false;
+    bool aborted = false;
+    bool tooLarge = false;
+    bool noTab = false;
     int64_t status = 0;
     int64_t bytes = 0;
     std::string errorText;

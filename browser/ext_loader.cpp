@@ -38,10 +38,11 @@ void CExtLoader::WakeWorker() {
         .Set("id", CJsonValue::Number(static_cast<double>(jobId)))
         .Set("url", CJsonValue::String(urlText))
         .Set("page", CJsonValue::Bool(isPage || isRobots))
+        .Set("maxBytes", CJsonValue::Number(maxBytes > 0 ? maxBytes : 0))
         .Set("mode", CJsonValue::String(route.mode == CExtLoadRoute::Mode::Tab ? "tab" : "fetch"))
         .Set("tab", CJsonValue::Number(static_cast<double>(route.tab)))
         .Set("referrer", CJsonValue::String(route.referrer));
-    if (!tracker.Queue(route.browser, command.Serialize()))
+    if (!tracker.Queue(route.browser, command.Serialize(), jobId))
         Fail(loader_error::NoConnection);
 }
 
@@ -49,12 +50,25 @@ bool CExtLoader::Complete(const CExtResult& result) {
     if (jobId == 0 || result.id != jobId)
         return false;
     jobId = 0;
+    if (state == LoaderState::Stopping) {
+        Finish(); // the stopped load has ended in the browser: the loader is free
+        return true;
+    }
     if (state != LoaderState::Loading)
         return true;
+    if (result.aborted || result.noTab) {
+        // Stopped by the browser itself (the user's navigation), or the tab it was meant
+        // for has gone elsewhere: loaded again later, not failed.
+        CBaseLoader::Abort(false);
+        Finish();
+        return true;
+    }
     success = result.ok ? 1 : 0;
     statusCode = result.status;
     bytes = result.bytes;
-    if (!result.ok) {
+    if (result.tooLarge) {
+        errorKind = loader_error::TooLarge;
+    } else if (!result.ok) {
         errorKind = result.status == 0 ? loader_error::NoConnection : loader_error::Transfer;
     } else if (maxBytes > 0 && bytes > static_cast<uint32_t>(maxBytes)) {
         success = 0;
@@ -69,7 +83,8 @@ bool CExtLoader::Complete(const CExtResult& result) {
 }
 
 void CExtLoader::CompleteWithPage(const std::string& html) {
-    jobId = 0; // an answer the extension may still send is not needed any more
+    CancelInBrowser(); // a load already asked for is not needed any more
+    jobId = 0;
     body = html;
     success = 1;
     if (bytes == 0)
@@ -83,6 +98,8 @@ void CExtLoader::CompleteWithPage(const std::string& html) {
 }
 
 void CExtLoader::Fail(uint32_t kind) {
+    if (kind != loader_error::NoConnection)
+        CancelInBrowser();
     jobId = 0;
     if (state != LoaderState::Loading)
         return;
@@ -98,10 +115,26 @@ void CExtLoader::Finish() {
 
 void CExtLoader::Abort(bool timeoutMark) {
     CBaseLoader::Abort(timeoutMark);
-    // Nothing runs here to stop: a late answer finds no job and is dropped.
+    if (state != LoaderState::Stopping)
+        return; // nothing was running
+    if (CancelInBrowser())
+        EndStop();
+}
+
+bool CExtLoader::CancelInBrowser() {
+    if (jobId == 0 || tracker.Unqueue(browser, jobId))
+        return true;
+    CJsonValue command = CJsonValue::Object();
+    command.Set("type", CJsonValue::String("cancel"))
+        .Set("id", CJsonValue::Number(static_cast<double>(jobId)));
+    // With no room for the request the load is left to end by itself.
+    return !tracker.IsConnected(browser) || !tracker.Queue(browser, command.Serialize());
+}
+
+void CExtLoader::EndStop() {
     jobId = 0;
     if (state == LoaderState::Stopping)
-        state = LoaderState::Finished;
+        Finish();
 }
 
 void CExtLoader::Kill() {

@@ -23,6 +23,11 @@ struct CExtLoadRoute {
 /// answer (message 3039) on the main thread. It has no thread of its own: Start queues the
 /// command, the answer finishes the job. A page the extension already handed over whole is
 /// taken from there without a load.
+///
+/// A stopped job is stopped in the browser too: a command the browser has not been sent is
+/// taken back, and a load running there is cancelled, the loader staying Stopping until the
+/// extension reports that the load has ended, so that a loader is free only when nothing of
+/// its last job still uses the line.
 class CExtLoader : public CBaseLoader {
   public:
     /// Gives the route for a URL (set by the prefetcher).
@@ -38,8 +43,13 @@ class CExtLoader : public CBaseLoader {
     bool Complete(const CExtResult& result);
     /// Finishes the job with a page's text already at hand.
     void CompleteWithPage(const std::string& html);
-    /// Ends the job as failed (no answer in time, or no browser any more).
+    /// Ends the job as failed (no answer in time, or no browser any more); a load still
+    /// running in the browser is cancelled.
     void Fail(uint32_t kind);
+    /// Stopped, and waiting for the browser to report the end of the load.
+    bool IsWaitingForStop() const { return state == LoaderState::Stopping && jobId != 0; }
+    /// Gives up waiting for that report (the browser went away or never answers).
+    void EndStop();
 
     void Abort(bool timeoutMark) override;
     void Kill() override;
@@ -52,6 +62,9 @@ class CExtLoader : public CBaseLoader {
 
   private:
     void Finish();
+    /// Takes the job's command back, or asks the browser to stop its load; true when nothing
+    /// of the job runs there any more.
+    bool CancelInBrowser();
 
     CExtTracker& tracker;
     Router router;

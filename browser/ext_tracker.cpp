@@ -40,14 +40,22 @@ int CExtTracker::BrowserOf(const std::string& from) {
     return from == bridge_origin::kGeckoId ? kFirefox : kChromium;
 }
 
-bool CExtTracker::Queue(int browser, std::string command) {
+bool CExtTracker::Queue(int browser, std::string command, int64_t loadId) {
     if (browser < 0 || browser >= kBrowsers)
         return false;
     std::lock_guard<std::mutex> hold(queueLock);
     if (queued[browser].size() >= kMaxQueuedCommands)
         return false;
-    queued[browser].push_back(std::move(command));
+    queued[browser].push_back({loadId, std::move(command)});
     return true;
+}
+
+bool CExtTracker::Unqueue(int browser, int64_t id) {
+    if (browser < 0 || browser >= kBrowsers || id == 0)
+        return false;
+    std::lock_guard<std::mutex> hold(queueLock);
+    return std::erase_if(queued[browser],
+                         [id](const Command& command) { return command.id == id; }) > 0;
 }
 
 void CExtTracker::DropQueuedOfGone() {
@@ -59,16 +67,16 @@ void CExtTracker::DropQueuedOfGone() {
 }
 
 std::string CExtTracker::TakeQueued(int browser) {
-    std::deque<std::string> taken;
+    std::deque<Command> taken;
     {
         std::lock_guard<std::mutex> hold(queueLock);
         taken.swap(queued[browser]);
     }
     std::string reply = "[";
-    for (const std::string& command : taken) {
+    for (const Command& command : taken) {
         if (reply.size() > 1)
             reply += ',';
-        reply += command;
+        reply += command.text;
     }
     return reply + "]";
 }
@@ -137,6 +145,9 @@ std::string CExtTracker::OnFrame(const std::string& frame) {
         auto* result =
             new CExtResult{message.id,
                            message.ok,
+                           message.aborted,
+                           message.tooLarge,
+                           message.noTab,
                            static_cast<uint32_t>(message.status),
                            static_cast<uint32_t>(std::min<int64_t>(message.bytes, UINT32_MAX)),
                            std::move(message.html),

@@ -25,6 +25,9 @@ struct CExtPage {
 struct CExtResult {
     int64_t id = 0;
     bool ok = false;
+    bool aborted = false;  ///< stopped before its end (by the program or the user's navigation)
+    bool tooLarge = false; ///< refused by the size limit
+    bool noTab = false;    ///< not started: no tab of the URL's site is open any more
     uint32_t status = 0;
     uint32_t bytes = 0;
     std::string html;
@@ -59,7 +62,9 @@ class CExtTracker {
 
     /// Queues a command (a JSON object's text) for a browser's extension; false when too
     /// many wait.
-    bool Queue(int browser, std::string command);
+    bool Queue(int browser, std::string command, int64_t loadId = 0);
+    /// Takes back a load command the browser has not been sent yet; false when it has.
+    bool Unqueue(int browser, int64_t id);
     /// Forgets the commands waiting for browsers that are gone.
     void DropQueuedOfGone();
     /// A browser's extension spoke within the contact time-out (any browser: -1).
@@ -85,5 +90,9 @@ class CExtTracker {
     std::atomic<bool> everContacted[kBrowsers] = {};
     std::atomic<uint64_t> droppedFrames{0};
     std::mutex queueLock;
-    std::deque<std::string> queued[kBrowsers];
+    struct Command {
+        int64_t id; ///< the load it starts; 0 for other commands
+        std::string text;
+    };
+    std::deque<Command> queued[kBrowsers];
 };

@@ -51,6 +51,17 @@ bool CIeBrowser::IsBusy() {
     return busy.vt == VT_BOOL && busy.boolVal != VARIANT_FALSE;
 }
 
+bool CIeBrowser::GetLocation(std::string& url) {
+    if (!automation)
+        return false;
+    CComVariant location;
+    if (FAILED(GetDispatchProperty(automation.Get(), DISPID_LOCATIONURL, &location)) ||
+        location.vt != VT_BSTR)
+        return false;
+    url = Utf8FromBstr(location.bstrVal);
+    return true;
+}
+
 bool CIeBrowser::PostEvent(int kind, const std::string& url) {
     if (!notificationWindow)
         return false;

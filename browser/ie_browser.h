@@ -22,6 +22,8 @@ class CIeBrowser {
     bool Attach(platform::IDispatch* browser);
     /// The Busy property; a failing call marks the browser dead and gives false.
     bool IsBusy();
+    /// The LocationURL property: the page the browser shows; false when the call fails.
+    bool GetLocation(std::string& url);
     /// Posts a browser event record (message 3037) to the notification window.
     bool PostEvent(int kind, const std::string& url);
 

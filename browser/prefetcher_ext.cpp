@@ -3,8 +3,11 @@
 #include "app/options.h"
 #include "app/ui_msg.h"
 #include "bridge/bridge_message.h"
+#include "browser/public_suffixes.h"
 #include "platform/inet/url/url.h"
 #include "prefetch/browser_event.h"
+#include "prefetch/queue/prefetch_root.h"
+#include "prefetch/queue/prefetch_url.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,12 +26,8 @@ std::string SiteOf(const std::string& url) {
     const bool https = parts.scheme == INTERNET_SCHEME_HTTPS;
     const bool address =
         host.find_first_not_of("0123456789.") == std::string::npos || host.front() == '[';
-    size_t last = host.rfind('.');
-    if (!address && last != std::string::npos && last > 0) {
-        size_t before = host.rfind('.', last - 1);
-        if (before != std::string::npos)
-            host = host.substr(before + 1);
-    }
+    if (!address)
+        host = CPublicSuffixes::Builtin().SiteHost(host);
     return (https ? "https://" : "http://") + host;
 }
 
@@ -56,6 +55,10 @@ void CPrefetcherExt::OnTick() {
     tracker.DropQueuedOfGone();
     for (int i = 0; i < loaders.GetSize(); ++i) {
         auto* loader = dynamic_cast<CExtLoader*>(loaders[i]);
+        if (loader && loader->IsWaitingForStop() &&
+            (!tracker.IsConnected(loader->GetBrowser()) ||
+             loader->GetElapsedSinceStop() >= kAnswerTimeoutMs))
+            loader->EndStop();
         if (!loader || loader->GetState() != LoaderState::Loading || loader->GetJobId() == 0)
             continue;
         if (!tracker.IsConnected(loader->GetBrowser()))
@@ -76,7 +79,7 @@ void CPrefetcherExt::OnBrowserEvent(const CBrowserEvent& record) {
     if (record.kind == CBrowserEvent::NavigateComplete &&
         record.browser == CExtTracker::kBrowserNumber) {
         lastTab = {record.extra, record.windowId};
-        tabPages[lastTab] = record.url;
+        tabPages[lastTab] = {record.url, SiteOf(record.url)};
         if (tabPages.size() > kKeptTabs)
             tabPages.erase(tabPages.begin() == tabPages.find(lastTab) ? std::next(tabPages.begin())
                                                                       : tabPages.begin());
@@ -90,6 +93,11 @@ std::unique_ptr<CBaseLoader> CPrefetcherExt::CreateLoader() {
 
 bool CPrefetcherExt::IsBrowserBusy() {
     return tracker.IsBusy();
+}
+
+bool CPrefetcherExt::CanLoadNow(const CPrefetchUrl& url) {
+    const CExtLoadRoute route = RouteFor(std::string(url.url.View()));
+    return route.mode != CExtLoadRoute::Mode::Refuse || (url.isPage && route.page);
 }
 
 LRESULT CPrefetcherExt::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -125,10 +133,25 @@ void CPrefetcherExt::OnPage(const CExtPage& page) {
 void CPrefetcherExt::OnResult(const CExtResult& result) {
     for (int i = 0; i < loaders.GetSize(); ++i) {
         auto* loader = dynamic_cast<CExtLoader*>(loaders[i]);
-        if (loader && loader->Complete(result)) {
-            ++extensionLoads;
-            return;
+        if (!loader || loader->GetJobId() != result.id)
+            continue;
+        const int browser = loader->GetBrowser();
+        const std::string site = SiteOf(loader->GetUrlText());
+        if (!loader->Complete(result))
+            continue;
+        ++extensionLoads;
+        // The tabs the program thought showed that site show it no more (one went to a
+        // page the extension does not report, or was closed): its URLs wait for it.
+        if (result.noTab)
+            std::erase_if(tabPages, [&](const auto& entry) {
+                return entry.first.first == browser && entry.second.site == site;
+            });
+        if (result.aborted || result.noTab) {
+            // A new pass over the roots finds the URL again.
+            roots.ClearComplete();
+            roots.ClearVisited();
         }
+        return;
     }
 }
 
@@ -157,16 +180,52 @@ CExtLoadRoute CPrefetcherExt::RouteFor(const std::string& url) const {
         return route;
     };
     auto last = tabPages.find(lastTab);
-    if (last != tabPages.end() && SiteOf(last->second) == site)
+    if (last != tabPages.end() && last->second.site == site)
         return fetchIn(lastTab);
     for (const auto& [tab, page] : tabPages) {
-        if (SiteOf(page) == site)
+        if (page.site == site)
             return fetchIn(tab);
     }
+    if (RouteForAccelerated(url, site, route))
+        return route;
     if (TheOptions().prefetchInBackgroundTabs && last != tabPages.end()) {
         fetchIn(lastTab);
         route.mode = CExtLoadRoute::Mode::Tab;
-        route.referrer = last->second;
+        route.referrer = last->second.url;
     }
     return route;
+}
+
+int CPrefetcherExt::BrowserForTabs() const {
+    if (tabPages.count(lastTab) && tracker.IsConnected(lastTab.first))
+        return lastTab.first;
+    for (int browser = 0; browser < CExtTracker::kBrowsers; ++browser) {
+        if (tracker.IsConnected(browser))
+            return browser;
+    }
+    return -1;
+}
+
+// A page the user named is opened in a background tab as if typed; once it is loaded, each
+// of its site's links is loaded by a navigation from it in a background tab, as a click on
+// it would be.
+bool CPrefetcherExt::RouteForAccelerated(const std::string& url, const std::string& site,
+                                         CExtLoadRoute& route) const {
+    const int browser = BrowserForTabs();
+    if (browser < 0)
+        return false;
+    for (const auto& root : roots) {
+        if (!root->accelerateNow)
+            continue;
+        const std::string page(root->page->url.View());
+        const bool loaded = root->page->state == UrlState::Done && !root->page->failed;
+        if (page != url && (!loaded || SiteOf(page) != site))
+            continue;
+        route.mode = CExtLoadRoute::Mode::Tab;
+        route.browser = browser;
+        route.tab = -1;
+        route.referrer = page == url ? std::string() : page;
+        return true;
+    }
+    return false;
 }

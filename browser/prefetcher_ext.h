@@ -33,6 +33,8 @@ class CPrefetcherExt : public CPrefetcher {
     void OnBrowserEvent(const CBrowserEvent& record) override;
     std::unique_ptr<CBaseLoader> CreateLoader() override;
     bool IsBrowserBusy() override;
+    /// A URL of a site that no tab shows (and that no background tab may load) waits.
+    bool CanLoadNow(const CPrefetchUrl& url) override;
 
     platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override;
@@ -41,6 +43,7 @@ class CPrefetcherExt : public CPrefetcher {
     CExtLoadRoute RouteFor(const std::string& url) const;
     /// Whether the extension of a running browser is in touch.
     bool IsBrowserConnected() const { return tracker.IsConnected(); }
+    bool IsBrowserInTouch() const override { return IsBrowserConnected(); }
     CExtTracker& GetTracker() { return tracker; }
     /// Loads finished through each route, and those that failed.
     uint32_t GetExtensionLoads() const { return extensionLoads; }
@@ -50,18 +53,28 @@ class CPrefetcherExt : public CPrefetcher {
 
   private:
     static CExtLoadRoute Route(void* self, const std::string& url);
+    /// The route through a background tab for a URL of an Accelerate Now root's site.
+    bool RouteForAccelerated(const std::string& url, const std::string& site,
+                             CExtLoadRoute& route) const;
+    /// The browser to open a background tab in: that of the user's last page, else any
+    /// that is in touch; -1 when none is.
+    int BrowserForTabs() const;
     const std::string* KeptPage(const std::string& url) const;
 
     CExtTracker tracker;
     /// A tab of one of the browsers.
     using TabKey = std::pair<int, int64_t>;
-    std::map<TabKey, std::string> tabPages; ///< the page each tab last completed
+    struct TabPage {
+        std::string url;
+        std::string site; ///< SiteOf(url), asked for every candidate
+    };
+    std::map<TabKey, TabPage> tabPages; ///< the page each tab last completed
     TabKey lastTab{-1, -1};
     std::deque<CExtPage> keptPages;
     uint32_t extensionLoads = 0;
     bool wasConnected = false; ///< some browser was in touch at the last timer round
 };
 
-/// "scheme://site": the last two labels of the host, or the whole host for an address or a
-/// single label. Empty for text that is not an http or https URL.
+/// "scheme://site": the host's registrable domain by the public suffix list, or the whole
+/// host for an address. Empty for text that is not an http or https URL.
 std::string SiteOf(const std::string& url);

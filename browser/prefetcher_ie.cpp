@@ -96,8 +96,19 @@ LRESULT CPrefetcherIe::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CPrefetcherIe::OnIe3Browser(HWND window, DWORD cookie) {
     ComPtr<IDispatch> browser = ClaimBrowser(window, cookie);
-    if (browser)
-        TrackBrowser(browser.Get());
+    if (!browser)
+        return;
+    const size_t before = automationBrowsers.size();
+    if (!TrackBrowser(browser.Get()) || automationBrowsers.size() == before)
+        return;
+    // The browser announces itself when it shows its first document, after that page's
+    // NavigateComplete, which no sink heard: the page it shows is that navigation, whether
+    // its images are still loading or the next page has begun (the location changes only
+    // when a navigation completes, and the sink reports the next one).
+    CIeBrowser& added = *automationBrowsers.back();
+    std::string shown;
+    if (added.GetLocation(shown) && !shown.empty())
+        added.PostEvent(CBrowserEvent::NavigateComplete, shown);
 }
 
 void CPrefetcherIe::OnIe4Event(HWND window, DWORD sequence) {

@@ -39,6 +39,16 @@ constexpr Verdict kVerdicts[] = {
     {275, 276}, {277, 278}, {279, 280}, {281, 282}, {283, 284}, {285, 286}, {287, 288}, {289, 290},
 };
 
+/// True when the answer in `reply` says the echo went on past the hop (its time to live ran
+/// out there). Any other answer (the host's reply, or a router that refuses the address)
+/// comes from the end of the route: the hops behind it would only repeat it.
+bool IsPassedOn(const std::vector<uint8_t>& reply) {
+    platform::IcmpEchoReply answer{};
+    std::memcpy(static_cast<void*>(&answer), reply.data(), sizeof answer);
+    return answer.status == platform::IP_TTL_EXPIRED_TRANSIT ||
+           answer.status == platform::IP_TTL_EXPIRED_REASSEM;
+}
+
 std::string Trim(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
@@ -232,7 +242,8 @@ int CDiagUrl::Job::TraceRoute(uint32_t address) {
     Track(handle);
     const std::vector<uint8_t> request(kRequestSize, 0);
     int answered = 0;
-    for (int ttl = 1; ttl <= kMaxHops && !cancelled; ++ttl) {
+    bool routeEnds = false;
+    for (int ttl = 1; ttl <= kMaxHops && !cancelled && !routeEnds; ++ttl) {
         platform::IpOptionInformation options;
         options.ttl = static_cast<uint8_t>(ttl);
         bool hopAnswers = false;
@@ -240,6 +251,8 @@ int CDiagUrl::Job::TraceRoute(uint32_t address) {
             std::vector<uint8_t> reply(kReplySize, 0);
             hopAnswers = tracer.SendEcho(handle, address, request.data(), kRequestSize, &options,
                                          reply.data(), kReplySize, timing.traceMs) > 0;
+            if (hopAnswers)
+                routeEnds = !IsPassedOn(reply);
         }
         if (!hopAnswers)
             break;

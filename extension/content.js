@@ -9,10 +9,17 @@
   // request as the page would.
   const pageFetch = (globalThis.content && typeof globalThis.content.fetch === "function")
     ? globalThis.content.fetch.bind(globalThis.content) : globalThis.fetch.bind(globalThis);
+  const loads = new Map(); // load id -> the AbortController that stops its fetch
 
+  // The document's text: the markup of a page, the text itself of a plain-text one (a
+  // robots.txt shown in a background tab).
   function pageText() {
-    const html = document.documentElement ? document.documentElement.outerHTML : "";
-    return html.length > HTML_CAP ? html.slice(0, HTML_CAP) : html;
+    let text = "";
+    if (document.contentType === "text/plain" && document.body)
+      text = document.body.innerText || "";
+    else
+      text = document.documentElement ? document.documentElement.outerHTML : "";
+    return text.length > HTML_CAP ? text.slice(0, HTML_CAP) : text;
   }
 
   function isWebUrl(text) {
@@ -24,25 +31,68 @@
     }
   }
 
-  async function load(url, page) {
+  // Reads the body, keeping it only for a page; stops reading (and the transfer) as soon as
+  // more than `maxBytes` came, when there is a limit.
+  async function readBody(response, keep, maxBytes) {
+    const chunks = [];
+    let bytes = 0;
+    if (!response.body)
+      return { bytes, chunks, tooLarge: false };
+    const reader = response.body.getReader();
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done)
+        return { bytes, chunks, tooLarge: false };
+      bytes += value.byteLength;
+      if (maxBytes > 0 && bytes > maxBytes) {
+        await reader.cancel().catch(() => {});
+        return { bytes, chunks, tooLarge: true };
+      }
+      if (keep && bytes <= HTML_CAP * 4)
+        chunks.push(value);
+    }
+  }
+
+  function decode(chunks) {
+    const decoder = new TextDecoder("utf-8");
+    let html = "";
+    for (const chunk of chunks)
+      html += decoder.decode(chunk, { stream: true });
+    html += decoder.decode();
+    return html.length > HTML_CAP ? html.slice(0, HTML_CAP) : html;
+  }
+
+  function tooLarge(status, bytes) {
+    return { ok: false, status, bytes, tooLarge: true, error: "larger than the size limit" };
+  }
+
+  async function load(id, url, page, maxBytes) {
     if (!isWebUrl(url))
       return { ok: false, status: 0, bytes: 0, error: "not an http or https URL" };
+    const controller = new AbortController();
+    loads.set(id, controller);
     try {
       const response = await pageFetch(url, { method: "GET", credentials: "include",
-                                             redirect: "follow", cache: "default" });
-      let html = "";
-      let bytes = 0;
-      if (page) {
-        html = await response.text();
-        bytes = html.length;
-        if (html.length > HTML_CAP)
-          html = html.slice(0, HTML_CAP);
-      } else {
-        bytes = (await response.arrayBuffer()).byteLength;
+                                             redirect: "follow", cache: "default",
+                                             signal: controller.signal });
+      // A size the server announces is checked before a byte of the body is read.
+      const announced = Number(response.headers.get("content-length") || 0);
+      if (maxBytes > 0 && announced > maxBytes) {
+        controller.abort();
+        return tooLarge(response.status, announced);
       }
-      return { ok: response.ok, status: response.status, bytes, html };
+      const body = await readBody(response, page, maxBytes);
+      if (body.tooLarge) {
+        controller.abort();
+        return tooLarge(response.status, body.bytes);
+      }
+      const html = page ? decode(body.chunks) : "";
+      return { ok: response.ok, status: response.status, bytes: body.bytes, html };
     } catch (e) {
-      return { ok: false, status: 0, bytes: 0, error: String(e).slice(0, 200) };
+      return { ok: false, status: 0, bytes: 0, aborted: controller.signal.aborted,
+               error: String(e).slice(0, 200) };
+    } finally {
+      loads.delete(id);
     }
   }
 
@@ -50,8 +100,15 @@
     if (!message || sender.id !== api.runtime.id)
       return false;
     if (message.type === "fetch") {
-      load(message.url, message.page === true).then(reply);
+      const maxBytes = Number.isInteger(message.maxBytes) ? message.maxBytes : 0;
+      load(message.id, message.url, message.page === true, maxBytes).then(reply);
       return true;
+    }
+    if (message.type === "abort") {
+      const controller = loads.get(message.id);
+      if (controller)
+        controller.abort();
+      return false;
     }
     if (message.type === "html") {
       reply({ url: location.href, html: pageText() });

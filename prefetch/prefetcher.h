@@ -57,6 +57,11 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     /// A new loader of the browser's kind; null when it cannot be made.
     virtual std::unique_ptr<CBaseLoader> CreateLoader() = 0;
     virtual bool IsBrowserBusy() = 0;
+    /// Whether the browser can load the URL now. One it cannot stays NotLoaded (neither
+    /// failed nor loading) and is chosen again at a later pass over the roots.
+    virtual bool CanLoadNow(const CPrefetchUrl&) { return true; }
+    /// Whether the browser this prefetcher serves is there to load for it now.
+    virtual bool IsBrowserInTouch() const { return true; }
     virtual void OnNavigateBegin(const CBrowserEvent& record);
     virtual void OnNavigateComplete(const CBrowserEvent& record);
 
@@ -142,7 +147,7 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     CPrefetchUrl* TakeRobotsUrl();
     CPrefetchUrl* NextAllowedCandidate();
     bool ServiceLoader(CBaseLoader& loader);
-    void OnRobotsLoaded(CBaseLoader& loader);
+    void OnRobotsLoaded(CBaseLoader& loader, CPrefetchUrl& url);
     void OnLoadSucceeded(CBaseLoader& loader, CPrefetchUrl& url);
     int AddLinks(CPrefetchUrl& page, const std::vector<std::string>& texts, bool isPage,
                  std::unordered_set<const CPrefetchUrl*>& known);

@@ -75,7 +75,9 @@ CPrefetchUrl* CPrefetcher::TakeRobotsUrl() {
         return nullptr;
     CPrefetchUrl* url = FindOrAddUrl(robotsUrl, false);
     robotsUrl.clear();
-    return url && url->state != UrlState::Done ? url : nullptr;
+    // One that is loading already is not asked for twice; one the browser cannot load now
+    // is asked for again at the next visit of its server.
+    return url && url->state == UrlState::NotLoaded && CanLoadNow(*url) ? url : nullptr;
 }
 
 CPrefetchUrl* CPrefetcher::NextAllowedCandidate() {
@@ -94,8 +96,9 @@ CPrefetchUrl* CPrefetcher::NextAllowedCandidate() {
         if (!candidate)
             return nullptr;
         // A blocked candidate leaves the batch, stays NotLoaded and is kept out of the next
-        // fills while the block lasts.
-        if (!filter || candidate->PassesFilter(*filter))
+        // fills while the block lasts; one the browser cannot load now leaves it too, and
+        // comes back at the next pass over the roots.
+        if ((!filter || candidate->PassesFilter(*filter)) && CanLoadNow(*candidate))
             return candidate;
     }
 }

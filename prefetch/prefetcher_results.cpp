@@ -117,7 +117,7 @@ void CPrefetcher::OnLoaderFinished(CBaseLoader& loader) {
     if (!url)
         return;
     if (loader.IsRobots()) {
-        OnRobotsLoaded(loader);
+        OnRobotsLoaded(loader, *url);
         return;
     }
     if (loader.IsSuccess()) {
@@ -134,21 +134,28 @@ void CPrefetcher::OnLoaderFinished(CBaseLoader& loader) {
     PostUi(ui_code::UrlFailed, url);
 }
 
-void CPrefetcher::OnRobotsLoaded(CBaseLoader& loader) {
+void CPrefetcher::OnRobotsLoaded(CBaseLoader& loader, CPrefetchUrl& url) {
     CFilter* filter = GetTheFilter();
     std::string server;
-    if (!filter || !GetServerName(loader.GetUrlText(), server))
-        return;
     if (!loader.IsSuccess()) {
         // A server that answered without the file (404 and the like) has no rules, and is
         // not asked again at every navigation. A transfer that failed tells nothing and is
         // tried again; one that broke off leaves part of the file, which must not become
         // the server's rules for the rest of the run.
         const uint32_t status = loader.GetStatusCode();
-        if (status != 0 && (status < 200 || status > 299))
+        const bool answered = status != 0 && (status < 200 || status > 299);
+        if (!answered) {
+            url.CancelLoading();
+            return;
+        }
+        url.MarkFailed();
+        if (filter && GetServerName(loader.GetUrlText(), server))
             filter->AddRobots(server, {});
         return;
     }
+    url.MarkLoaded({}, false, false, loader.GetBytes(), loader.GetElapsedMs());
+    if (!filter || !GetServerName(loader.GetUrlText(), server))
+        return;
     std::string text;
     loader.ReadFile(text); // an empty file: no rules either
     filter->AddRobots(server, text);

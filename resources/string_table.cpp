@@ -151,6 +151,7 @@ constexpr Entry kStrings[] = {
     {381, "Not detected"},
     {382, "Detected"},
     {383, "Some settings will not be optimized because LAN adapter detected on computer."},
+    {384, "Could not add word"},
 };
 
 const Entry* Find(unsigned id) {

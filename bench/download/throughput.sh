@@ -3,7 +3,9 @@
 # file from nginx over HTTP (twdl, curl -o FILE, aria2c -x1) and over FTP from vsftpd (or
 # pyftpdlib when vsftpd will not run) (twdl, curl ftp://). The programs take turns, round
 # after round, so that load from elsewhere hits all alike; each figure is the median of the
-# rounds, in MB/s, with the ratio of twdl to curl.
+# rounds, in MiB/s, with the ratio of twdl to curl. After each run (outside its time) the
+# file is compared byte for byte with the served one: twdl sizes its file before it writes,
+# so a matching size alone would prove nothing.
 #   bench/download/throughput.sh [build-dir]      (default build/release, a Release build)
 # TW_BENCH_ROUNDS (5), TW_BENCH_MB (1024), TW_BENCH_FTP=0 skips FTP.
 set -euo pipefail
@@ -80,6 +82,11 @@ fi
 
 now() { date +%s.%N; }
 
+# Fails the benchmark when a contender's file is not the served one.
+same_file() { # contender
+    cmp -s "$work/www/large.bin" "$work/out/large.bin" || { echo "$1: the downloaded file differs from the served one" >&2; exit 1; }
+}
+
 # Each runner downloads the URL into $work/out and prints the seconds it took.
 run_twdl() {
     local home="$work/home"
@@ -90,7 +97,7 @@ run_twdl() {
     local start; start=$(now)
     TARNWICK_HOME="$home" "$twdl" run > /dev/null
     local end; end=$(now)
-    [ "$(stat -c %s "$work/out/large.bin")" = "$bytes" ] || { echo "twdl: wrong size" >&2; exit 1; }
+    same_file twdl
     echo "$end - $start" | bc -l
 }
 run_curl() {
@@ -98,6 +105,7 @@ run_curl() {
     local start; start=$(now)
     curl -s -o "$work/out/large.bin" "$1"
     local end; end=$(now)
+    same_file curl
     echo "$end - $start" | bc -l
 }
 run_aria2c() {
@@ -105,6 +113,7 @@ run_aria2c() {
     local start; start=$(now)
     aria2c -q -x1 --file-allocation=none --allow-overwrite=true -d "$work/out" -o large.bin "$1"
     local end; end=$(now)
+    same_file aria2c
     echo "$end - $start" | bc -l
 }
 
@@ -130,7 +139,7 @@ report() { # protocol contenders...
     local curl_time; curl_time=$(echo "${times[$protocol-curl]}" | tr ' ' '\n' | grep . | median)
     for who in "$@"; do
         local t; t=$(echo "${times[$protocol-$who]}" | tr ' ' '\n' | grep . | median)
-        printf "%-5s %-7s median %6.3f s  %5s MB/s  %.2fx curl   (runs: %s)\n" "$protocol" "$who" "$t" \
+        printf "%-5s %-7s median %6.3f s  %5s MiB/s  %.2fx curl   (runs: %s)\n" "$protocol" "$who" "$t" \
             "$(rate "$t")" "$(echo "$curl_time / $t" | bc -l)" "${times[$protocol-$who]}"
     done
 }

@@ -1,4 +1,4 @@
-// Link extraction speed (MB/s) on large real-world documentation pages installed from Debian
+// Link extraction speed (MiB/s) on large real-world documentation pages installed from Debian
 // packages, with gumbo extracting the same links from the same pages in the same run, and
 // the time for pages without tags and with dense tags as they grow (to see that it is
 // linear). A page set that is not installed is skipped.
@@ -192,12 +192,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const auto theirs = speeds.find("links/gumbo/" + package);
             if (ours == speeds.end() || theirs == speeds.end() || theirs->second <= 0)
                 continue;
-            std::printf("%s: tarnwick %.1f MB/s, gumbo %.1f MB/s, ratio %.1fx\n", package.c_str(),
-                        ours->second / 1e6, theirs->second / 1e6, ours->second / theirs->second);
+            std::printf("%s: tarnwick %.1f MiB/s, gumbo %.1f MiB/s, ratio %.1fx\n", package.c_str(),
+                        ours->second / kMiB, theirs->second / kMiB, ours->second / theirs->second);
         }
     }
 
   private:
+    // The table prints bytes_per_second in binary units (MiB/s); the ratios use the same.
+    static constexpr double kMiB = 1024.0 * 1024.0;
     std::map<std::string, double> speeds;
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Time per request of the Internet transfer service against the curl command line tool, on
 # files served on 127.0.0.1 by nginx (or by the scripted fixture server when nginx cannot
-# start): a 10 KB page, a 1 MB page and a large file; then the cost of one cache store at
+# start): a 10 KB, a 100 KB and a 1 MB page and a large file; then the cost of one cache store at
 # 100, 10 000 and 50 000 entries.
 #
 # Like with like: HTTP/1.1 and keep-alive on both sides (curl fetches every sample of a
@@ -13,7 +13,8 @@
 # round medians.
 #   bench/inet/throughput.sh [build-dir]      (default build/release, a Release build)
 # TW_BENCH_ROUNDS (5), TW_BENCH_SAMPLES (200 per round for the pages), TW_BENCH_LARGE_MB
-# (100), TW_BENCH_LARGE_SAMPLES (3 per round), TW_BENCH_STORE=0 skips the cache stores.
+# (100), TW_BENCH_LARGE_SAMPLES (11 per round: with a few samples the large file's ratio
+# wandered between rounds by half), TW_BENCH_STORE=0 skips the cache stores.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -23,7 +24,7 @@ store_bench="$build/bench/inet/tw_bench_inet_cache_store"
 rounds="${TW_BENCH_ROUNDS:-5}"
 samples="${TW_BENCH_SAMPLES:-200}"
 large_mb="${TW_BENCH_LARGE_MB:-100}"
-large_samples="${TW_BENCH_LARGE_SAMPLES:-3}"
+large_samples="${TW_BENCH_LARGE_SAMPLES:-11}"
 # The cache's largest entry with the default limit (50 MB / 4).
 largest_entry=$((50 * 1024 * 1024 / 4))
 for program in "$bench" "$store_bench"; do
@@ -40,6 +41,7 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$work/www" "$work/home" "$work/out" "$work/samples"
 head -c $((10 * 1024)) /dev/urandom > "$work/www/10k.bin"
+head -c $((100 * 1024)) /dev/urandom > "$work/www/100k.bin"
 head -c $((1024 * 1024)) /dev/urandom > "$work/www/1m.bin"
 head -c $((large_mb * 1024 * 1024)) /dev/urandom > "$work/www/large.bin"
 # nginx workers run as an unprivileged user when started by root: they must read the files.
@@ -120,6 +122,8 @@ PY
 for round in $(seq "$rounds"); do
     curl_round 10k 10k.bin "$samples" "$round"
     service_round 10k 10k.bin "$samples" "$round" 4096
+    curl_round 100k 100k.bin "$samples" "$round"
+    service_round 100k 100k.bin "$samples" "$round" 4096
     curl_round 1m 1m.bin "$samples" "$round"
     service_round 1m 1m.bin "$samples" "$round" 4096
     curl_round large large.bin "$large_samples" "$round"
@@ -150,7 +154,8 @@ def rounds(label, speed=False):
     return "  rounds: " + " ".join("%.2f" % r for r in ratios)
 
 print("%-26s %12s %12s %8s" % ("transfer", "curl us", "service us", "ratio"))
-for label, text in (("10k", "10 KB page (-o FILE)"), ("1m", "1 MB page (-o FILE)")):
+for label, text in (("10k", "10 KB page (-o FILE)"), ("100k", "100 KB page (-o FILE)"),
+                    ("1m", "1 MB page (-o FILE)")):
     c, s = figure(label, "curl"), figure(label, "service")
     print("%-26s %12.1f %12.1f %7.2fx%s" % (text, c, s, s / c, rounds(label)))
 for label, text in (("large", "%d MB, 4 KB reads" % large_mb), ("large64", "%d MB, 64 KB reads" % large_mb)):

@@ -1,12 +1,17 @@
 // Size of the registry's write-ahead log under concurrent writers. Each run starts in a
 // fresh home; every thread writes values of its own the way independent callers do (open,
 // set, read back, close), and the largest size the WAL file reaches is reported.
+// With several threads the library's own time column is the run's wall time divided by the
+// iterations of all threads together, which is a throughput, not what one operation takes:
+// op_us is each thread's own time per operation (averaged over the threads) and ops_per_s
+// counts the operations of all threads per second of the run.
 #include "platform/registry/registry.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -44,6 +49,7 @@ void SampleWal() {
 void ConcurrentWriters(benchmark::State& state) {
     std::string prefix = "t" + std::to_string(state.thread_index()) + "-";
     int64_t i = 0;
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         HKEY key = 0;
         RegCreateKey(HKEY_CURRENT_USER, "Software\\WalBench", &key);
@@ -56,7 +62,12 @@ void ConcurrentWriters(benchmark::State& state) {
         if (++i % 50 == 0)
             SampleWal();
     }
+    const std::chrono::duration<double, std::micro> spent =
+        std::chrono::steady_clock::now() - started;
     SampleWal();
+    const double ops = static_cast<double>(state.iterations());
+    state.counters["op_us"] = benchmark::Counter(spent.count() / ops, benchmark::Counter::kAvgThreads);
+    state.counters["ops_per_s"] = benchmark::Counter(ops, benchmark::Counter::kIsRate);
     if (state.thread_index() == 0)
         state.counters["wal_max_MB"] = static_cast<double>(walMax.load()) / 1e6;
 }

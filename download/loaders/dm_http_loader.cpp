@@ -170,9 +170,11 @@ bool CDmHttpLoader::OpenConnection(const std::string& server, uint16_t port,
 bool CDmHttpLoader::SendRequest(const std::string& path, int64_t offset, const char* verb) {
     CloseRequest();
     atEnd = false;
-    // Downloads skip the browser's cache: a large file would only push pages out of it.
+    // Downloads skip the browser's cache: a large file would only push pages out of it, and
+    // what is downloaded (and measured) is the server's copy.
     platform::DWORD flags = platform::INTERNET_FLAG_KEEP_CONNECTION |
-                            platform::INTERNET_FLAG_NO_UI | platform::INTERNET_FLAG_NO_CACHE_WRITE;
+                            platform::INTERNET_FLAG_NO_UI | platform::INTERNET_FLAG_NO_CACHE_WRITE |
+                            platform::INTERNET_FLAG_RELOAD;
     if (secure)
         flags |= platform::INTERNET_FLAG_SECURE;
     const bool bounded = rangeEnd > offset;

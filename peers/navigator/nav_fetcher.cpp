@@ -44,7 +44,9 @@ CNavFetcher::~CNavFetcher() {
 
 bool CNavFetcher::FromNetwork(const std::string& url, CNavResponse& response,
                               std::string& headers) {
-    HINTERNET request = session ? InternetOpenUrl(Session(session), url) : nullptr;
+    // Navigator keeps a cache of its own (above): the shared one is not read.
+    HINTERNET request =
+        session ? InternetOpenUrl(Session(session), url, {}, INTERNET_FLAG_RELOAD) : nullptr;
     if (!request) {
         DWORD error = GetLastError();
         response.status =

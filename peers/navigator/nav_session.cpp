@@ -93,7 +93,11 @@ HDDEDATA CNavSession::OnDde(UINT type, UINT format, HSZ topic, HSZ item, HDDEDAT
         return DdeCmpStringHandles(item, service) == 0 && KnownTopic(topicName) ? 1 : 0;
     if (type != XTYP_POKE && type != XTYP_REQUEST)
         return 0;
-    while (stall) // a browser that hangs in the middle of a conversation
+    if (stall) { // a browser that hangs in the middle of a conversation
+        std::fprintf(report, "stalled\n");
+        std::fflush(report);
+    }
+    while (stall)
         Sleep(50);
     // Arguments travel in the item; data, when sent, must be text.
     if (data && format != CF_TEXT)

@@ -32,8 +32,18 @@ constexpr int INTERNET_DEFAULT_HTTP_PORT = 80;
 constexpr int INTERNET_DEFAULT_HTTPS_PORT = 443;
 
 // Request flags. Flags without an effect here are accepted and ignored.
-constexpr DWORD INTERNET_FLAG_RELOAD = 0x80000000;
+//
+// A GET is answered from the Internet cache while the stored response is fresh (its
+// Cache-Control, Expires or Last-Modified say how long); a stale one is revalidated with the
+// server (If-None-Match, If-Modified-Since), and a 304 answer is served from the cache. A
+// body that broke off is kept in the cache as a partial entry when the server offers byte
+// ranges, and the next GET of the URL asks only for the rest (Range with If-Range); the
+// caller reads the whole response as one 200. Requests with a login, or with a Range,
+// conditional or Authorization header of the caller's own, neither read the cache nor resume.
+constexpr DWORD INTERNET_FLAG_RELOAD = 0x80000000;         ///< from the server, never the cache
 constexpr DWORD INTERNET_FLAG_NO_CACHE_WRITE = 0x04000000; ///< do not store the response
+constexpr DWORD INTERNET_FLAG_RESYNCHRONIZE = 0x00000800;  ///< revalidate even when fresh
+constexpr DWORD INTERNET_FLAG_PRAGMA_NOCACHE = 0x00000100; ///< from the server, as RELOAD
 constexpr DWORD INTERNET_FLAG_SECURE = 0x00800000;         ///< TLS (also implied by port 443)
 constexpr DWORD INTERNET_FLAG_KEEP_CONNECTION = 0x00400000;
 constexpr DWORD INTERNET_FLAG_NO_AUTO_REDIRECT = 0x00200000;

@@ -20,6 +20,8 @@ class InternetConnection : public InternetObject {
     DWORD Service() const { return service_; }
     const std::string& Host() const { return host_; }
     int Port() const { return port_; }
+    /// Requests of this connection carry a login of their own.
+    bool HasLogin() const { return !user_.empty(); }
 
     /// "scheme://host[:port]" for URLs of this connection: the host in lower case (IPv6 in
     /// brackets), the port only when it is not the scheme's default.

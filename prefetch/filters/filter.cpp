@@ -34,6 +34,9 @@ bool CFilter::IsBlockedByRules(const std::string& url, bool isPage) const {
     const COptions& options = TheOptions();
     if (!options.extensions.Contains(parts.extension))
         return true;
+    // A link that logs out, deletes or unsubscribes would do so when loaded.
+    if (options.actionWords.NamedIn(parts.path))
+        return true;
     if (parts.host.empty() || options.dontPrefetch.Contains(parts.host))
         return true;
     if (!isPage || !options.useRobotsTxt)

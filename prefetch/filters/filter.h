@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
-/// Decides whether a URL may be prefetched at all: no query, an allowed extension, no
-/// server that recently refused connections, none the user excluded, and for pages the
-/// server's robots.txt. One filter serves the whole program.
+/// Decides whether a URL may be prefetched at all: no query, an allowed extension, no path
+/// that names an action with a side effect (log out, delete), no server that recently
+/// refused connections, none the user excluded, and for pages the server's robots.txt. One
+/// filter serves every prefetcher of the program.
 class CFilter : public CErrorHandler {
   public:
     bool IsBlocked(const std::string& url, bool isPage);

@@ -101,6 +101,11 @@ void CHttpLoader::Cancel() {
     CloseAll();
 }
 
+void CHttpLoader::Stop() {
+    cancelled = true;
+    Close();
+}
+
 bool CHttpLoader::FailedToConnect() const {
     return errorNumber == platform::ERROR_INTERNET_CANNOT_CONNECT ||
            errorNumber == platform::ERROR_INTERNET_NAME_NOT_RESOLVED;

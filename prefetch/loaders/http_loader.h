@@ -43,6 +43,9 @@ class CHttpLoader {
     void CloseAll();
     /// From any thread: marks the transfer cancelled and closes its handles.
     void Cancel();
+    /// From any thread: marks the transfer cancelled and closes its request and connection;
+    /// the session, with the connections it keeps, stays for the next load.
+    void Stop();
 
     bool WasCancelled() const { return cancelled; }
     /// The failure was reaching the server at all (refused, unreachable, unknown name).

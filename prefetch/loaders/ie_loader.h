@@ -24,6 +24,7 @@ class CIeLoader : public CThreadLoader {
   protected:
     void LoadStep() override;
     void CancelTransfer() override { http.Cancel(); }
+    void StopTransfer() override { http.Stop(); }
 
   private:
     /// Steps up to the end of the body; false when the job failed or was stopped.

@@ -47,10 +47,19 @@ void CThreadLoader::WakeWorker() {
 }
 
 void CThreadLoader::Abort(bool timeoutMark) {
-    // Under the lock FinishJob takes: the job is either still running (the loader becomes
-    // Stopping, and Finished when the worker ends it) or already Finished, and left so.
-    std::lock_guard<std::mutex> lock(sync->mutex);
-    CBaseLoader::Abort(timeoutMark);
+    {
+        // Under the lock FinishJob takes: the job is either still running (the loader
+        // becomes Stopping, and Finished when the worker ends it) or already Finished, and
+        // left so.
+        std::lock_guard<std::mutex> lock(sync->mutex);
+        CBaseLoader::Abort(timeoutMark);
+        if (state != LoaderState::Stopping)
+            return;
+    }
+    // A worker blocked in a read would only see the abort once its chunk came in: on a slow
+    // line that chunk shares the line with the user's own page. Closing the transfer ends
+    // the job at once. Outside the lock: closing may wait for the worker's transfer call.
+    StopTransfer();
 }
 
 void CThreadLoader::Kill() {

@@ -40,6 +40,9 @@ class CThreadLoader : public CBaseLoader {
 
     /// Unblocks a download in progress (runs on the thread that kills the loader).
     virtual void CancelTransfer() {}
+    /// Ends the download of an aborted job at once (runs on the main thread); what the
+    /// worker holds for later jobs may stay open.
+    virtual void StopTransfer() { CancelTransfer(); }
     /// Ends the worker and waits until it has returned. Idempotent.
     void StopWorker();
 

@@ -173,6 +173,10 @@ void CPagePrefetch::AccelerateDropped(const std::string& url) {
     CPrefetcher* prefetcher = options.defaultBrowserIe ? prefetchers[0] : prefetchers[1];
     if (prefetcher == nullptr) // the default browser has no prefetcher: the other one
         prefetcher = options.defaultBrowserIe ? prefetchers[1] : prefetchers[0];
+    // Neither: Chromium or Firefox, when one is in touch.
+    if (prefetcher == nullptr && prefetchers[2] != nullptr && prefetchers[2]->IsBrowserInTouch() &&
+        !options.disableWebPrefetching)
+        prefetcher = prefetchers[2];
     if (prefetcher == nullptr) {
         ShowMessageId(kNoBrowsers, platform::MB_OK, platform::MB_ICONERROR);
         return;

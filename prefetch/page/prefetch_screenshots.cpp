@@ -1,5 +1,6 @@
 // The Prefetch tab and its dialogs for `./run screenshots`.
 #include "prefetch/page/dialogs/accelerate_now_dlg.h"
+#include "prefetch/page/dialogs/action_word_dlg.h"
 #include "prefetch/page/dialogs/dont_prefetch_dlg.h"
 #include "prefetch/page/dialogs/extension_dlg.h"
 #include "prefetch/page/page_prefetch.h"
@@ -29,4 +30,5 @@ void AddPrefetchScreenshots(CScreenshotList& list) {
     });
     list.Add("add-extension", [] { return std::unique_ptr<QWidget>(new CExtensionDlg); });
     list.Add("add-server", [] { return std::unique_ptr<QWidget>(new CDontPrefetchDlg); });
+    list.Add("add-action-word", [] { return std::unique_ptr<QWidget>(new CActionWordDlg); });
 }

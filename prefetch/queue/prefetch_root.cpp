@@ -27,7 +27,10 @@ bool CPrefetchRoot::Expand(CPrefetchUrlCache& batch) {
     }
     if (!imagesSeen) {
         imagesSeen = 1;
-        page->MarkImagesSeen();
+        // The browser has shown the images of a page the user opened. Those of a page named
+        // for Accelerate Now were never fetched: they stay candidates like any other link.
+        if (!accelerateNow)
+            page->MarkImagesSeen();
     }
     complete = 1;
     if (!page->Collect(*this, batch, depth))

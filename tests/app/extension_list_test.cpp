@@ -1,5 +1,6 @@
 #include "app/extension_list.h"
 
+#include "app/action_word_list.h"
 #include "app/lib_registry.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@ std::vector<std::string> Entries(const CExtensionList& list) {
     return entries;
 }
 
-const std::vector<std::string> kDefaults = {"htm", "html", "shtml", "phtml", "gif", "jpg", "jpeg"};
+const std::vector<std::string> kDefaults = {"htm", "html", "shtml", "phtml", "gif",
+                                            "jpg", "jpeg", "png",   "webp",  "svg"};
 
 struct AddCase {
     const char* text;
@@ -28,8 +30,8 @@ TEST(ExtensionListTest, AddNormalizesAndRefusesDuplicatesIgnoringCase) {
     CExtensionList list;
     list.ResetToDefault();
     const AddCase cases[] = {
-        {".HTM", 2, "jpeg"}, {"HTML", 2, "jpeg"}, {".", 1, "jpeg"},       {"", 1, "jpeg"},
-        {".png", 0, "png"},  {"P.N.G", 2, "png"}, {"tar.gz", 0, "targz"},
+        {".HTM", 2, "svg"}, {"HTML", 2, "svg"},  {".", 1, "svg"},        {"", 1, "svg"},
+        {".bmp", 0, "bmp"}, {"B.M.P", 2, "bmp"}, {"tar.gz", 0, "targz"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(list.Add(c.text), c.result) << c.text;
@@ -55,22 +57,39 @@ TEST(ExtensionListTest, DontPrefetchListKeepsHostNamesOfHttpUrlsOnly) {
     }
 }
 
+TEST(ExtensionListTest, ActionWordsAreSingleLowerCaseWords) {
+    CActionWordList list;
+    list.ResetToDefault();
+    EXPECT_EQ(Entries(list),
+              (std::vector<std::string>{"logout", "log-out", "logoff", "signout", "sign-out",
+                                        "delete", "remove", "unsubscribe"}));
+    const AddCase cases[] = {
+        {" Checkout ", 0, "checkout"}, {"LOGOUT", 2, "checkout"}, {"log out", 1, "checkout"},
+        {"a/b", 1, "checkout"},        {"", 1, "checkout"},       {"opt_out", 0, "opt_out"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(list.Add(c.text), c.result) << c.text;
+        EXPECT_EQ(list.Get(list.Count() - 1), c.stored) << c.text;
+    }
+}
+
 TEST(ExtensionListTest, ContainsRemoveGetAndEquals) {
     CExtensionList list;
     list.ResetToDefault();
     EXPECT_TRUE(list.Contains(""));
     EXPECT_TRUE(list.Contains("JPG"));
-    EXPECT_FALSE(list.Contains("png"));
+    EXPECT_TRUE(list.Contains("PNG"));
+    EXPECT_FALSE(list.Contains("bmp"));
     EXPECT_EQ(list.Get(-1), "");
-    EXPECT_EQ(list.Get(7), "");
+    EXPECT_EQ(list.Get(10), "");
     EXPECT_TRUE(list.Remove("GIF"));
     EXPECT_FALSE(list.Remove("gif"));
 
     CExtensionList other;
     other.AssignFrom(list);
     EXPECT_TRUE(other.Equals(list));
-    other.Remove("jpeg");
-    other.Add("JPEG");
+    other.Remove("svg");
+    other.Add("SVG");
     EXPECT_TRUE(other.Equals(list)); // same entries at the same places, case ignored
     other.Remove("htm");
     other.Add("htm");

@@ -303,16 +303,17 @@ TEST_F(OptionsTest, StoredPasswordThatCannotBeOpenedIsKeptUntilANewOneIsSet) {
 }
 
 TEST_F(OptionsTest, DeletedExtensionsKeyBringsBackTheDefaultsAndWritesThem) {
-    options.extensions.Add("png");
+    options.extensions.Add("bmp");
     ASSERT_TRUE(options.Save());
     ASSERT_TRUE(Main().DeleteKeyTree(platform::HKEY_CURRENT_USER, kMain + "\\Extensions"));
     options.extensions.Add("exe");
     ASSERT_TRUE(options.Load());
-    EXPECT_EQ(options.extensions.Count(), 7);
-    EXPECT_FALSE(options.extensions.Contains("png"));
+    EXPECT_EQ(options.extensions.Count(), 10);
+    EXPECT_FALSE(options.extensions.Contains("bmp"));
+    EXPECT_TRUE(options.extensions.Contains("webp"));
     std::vector<std::string> stored;
     ASSERT_TRUE(Main().ReadList("Extensions", stored));
-    EXPECT_EQ(stored.size(), 7u);
+    EXPECT_EQ(stored.size(), 10u);
 }
 
 TEST_F(OptionsTest, ChangeCounterFollowsOnlyTheFilterSettings) {
@@ -324,7 +325,8 @@ TEST_F(OptionsTest, ChangeCounterFollowsOnlyTheFilterSettings) {
         {"nothing", [](COptions&) {}, 0},
         {"max level", [](COptions& o) { o.maxLevelDeep = 5; }, 0},
         {"robots", [](COptions& o) { o.useRobotsTxt = !o.useRobotsTxt; }, 1},
-        {"extension", [](COptions& o) { o.extensions.Add("png"); }, 1},
+        {"extension", [](COptions& o) { o.extensions.Add("bmp"); }, 1},
+        {"action word", [](COptions& o) { o.actionWords.Remove("delete"); }, 1},
         {"server", [](COptions& o) { o.dontPrefetch.Add("example.com"); }, 1},
         {"all three",
          [](COptions& o) {

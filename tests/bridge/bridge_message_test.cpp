@@ -60,6 +60,22 @@ TEST(BridgeMessage, ForwardsOnlyTheKnownMembers) {
     EXPECT_EQ(again.phase, CBridgeMessage::Phase::Committed);
 }
 
+// The bridge passes on how a load ended: the program frees a loader only on "aborted".
+TEST(BridgeMessage, AResultKeepsWhyItEnded) {
+    CBridgeMessage message;
+    ASSERT_TRUE(message.Parse(
+        R"({"type":"result","id":3,"ok":false,"aborted":true,"tooLarge":true,"noTab":true})"));
+    CBridgeMessage again;
+    ASSERT_TRUE(again.Parse(message.Serialize())) << again.GetError();
+    EXPECT_TRUE(again.aborted);
+    EXPECT_TRUE(again.tooLarge);
+    EXPECT_TRUE(again.noTab);
+    ASSERT_TRUE(again.Parse(R"({"type":"result","id":3,"ok":true})"));
+    EXPECT_FALSE(again.aborted);
+    EXPECT_FALSE(again.tooLarge);
+    EXPECT_FALSE(again.noTab);
+}
+
 TEST(BridgeMessage, CutsOverlongPageTextAtACharacter) {
     std::string html(bridge_limits::kMaxHtml - 1, 'a');
     html += "\xc3\xa9\xc3\xa9"; // two-byte characters across the cap

@@ -4,8 +4,11 @@
 // browser is missing or cannot start.
 #include "app/options.h"
 #include "browser/prefetcher_ext.h"
+#include "platform/base/clock.h"
 #include "platform/window/window.h"
 #include "prefetch/filters/filter.h"
+#include "prefetch/loaders/base_loader.h"
+#include "prefetch/queue/prefetch_root.h"
 #include "prefetch/queue/prefetch_url.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
@@ -16,7 +19,6 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -44,6 +46,24 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
                  "<script>addEventListener('load', () => document.body.insertAdjacentHTML("
                  "'beforeend', '<a href=s.html>s</a>'))</script>");
         Page(scripts, "s.html", "<title>S</title>made by a script");
+        Page(scripts, "d.html", "<title>D</title>another page of the first site");
+        Page(scripts, "slowlink.html", "<a id=slow href=slow.html>slow</a>");
+        Page(scripts, "slowelsewhere.html", "<a href=\"" + other + "/slow.html\">slow</a>");
+        Page(scripts, "sizes.html", "<a href=big.html>big</a> <a href=nolength.html>nolength</a>");
+        // Bodies that take many seconds to come, so that a stop shows in the server's log.
+        Script(scripts, "slow.html", "TRICKLE 1024 100\nBODY_SIZE 90000\n",
+               kCacheable); // under the size limit
+        Script(scripts, "big.html", "TRICKLE 4096 50\nBODY_SIZE 200000\n", kCacheable);
+        Script(scripts, "nolength.html", "TRICKLE 4096 50\nBODY_SIZE 200000\nNO_LENGTH\n",
+               kCacheable);
+        // The user's next page arrives late, and the log tells when it was sent.
+        Script(scripts, "next.html", "DELAY 2500\nLOG_SENT\n",
+               std::string(kCacheable) + "<title>Next</title>");
+        Page(scripts, "actions.html",
+             "<title>Actions</title><a href=account/logout>log out</a> <a "
+             "href=items/delete.html>delete</a> <a href=b.html>b</a>");
+        Page(scripts, "account/logout", "<title>Bye</title>logged out");
+        Page(scripts, "items/delete.html", "<title>Gone</title>deleted");
         Page(scripts, "b.html", "<title>B</title>page b");
         Page(scripts, "c.html", "<title>C</title>page c");
         ASSERT_TRUE(tw::test::FixtureServer::WriteScript(
@@ -52,8 +72,13 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
     }
 
     static void Page(const std::string& dir, const std::string& name, const std::string& body) {
-        ASSERT_TRUE(tw::test::FixtureServer::WriteScript(
-            dir, name, std::string("REPLY\n") + kCacheable + body));
+        Script(dir, name, "", kCacheable + body);
+    }
+
+    static void Script(const std::string& dir, const std::string& name,
+                       const std::string& directives, const std::string& reply) {
+        ASSERT_TRUE(
+            tw::test::FixtureServer::WriteScript(dir, name, directives + "REPLY\n" + reply));
     }
 
     /// Starts the browser with the extension; the reason when the browser cannot run here.
@@ -68,20 +93,20 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
         return {};
     }
 
-    /// Pumps the prefetcher's messages and timer rounds until the condition holds.
+    /// Pumps the prefetcher's messages and timer rounds until the condition holds; the limit
+    /// only ends a test that would otherwise hang. Time is the platform's clock.
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        auto nextRound = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() < deadline) {
-            platform::PumpMessages();
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() >= nextRound) {
+        const uint32_t start = platform::TickCount();
+        uint32_t lastRound = start - 300;
+        while (platform::TickCount() - start < static_cast<uint32_t>(limit.count())) {
+            if (platform::TickCount() - lastRound >= 300) {
+                lastRound = platform::TickCount();
                 prefetcher.OnTick();
                 prefetcher.OnSecondTick();
-                nextRound += 300ms;
             }
-            std::this_thread::sleep_for(10ms);
+            // Waits on the message queue, not blindly: a browser's answer wakes it.
+            if (platform::PumpUntil(done, 10))
+                return true;
         }
         return done();
     }
@@ -112,6 +137,53 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
         for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
             ++count;
         return count;
+    }
+
+    /// Where a line starts in the server's log; npos when it is not there.
+    size_t LogAt(const std::string& line) const { return server.RequestLog().find(line); }
+
+    bool IsLoading(const std::string& url) const {
+        const CPrefetchUrl* found = Url(url);
+        return found && found->state == UrlState::Loading;
+    }
+
+    bool Failed(const std::string& url) const {
+        const CPrefetchUrl* found = Url(url);
+        return found && found->state == UrlState::Done && found->failed;
+    }
+
+    /// The prefetcher has nothing it could start: every root expanded, the batch empty and
+    /// no loader busy.
+    bool Settled() const {
+        for (const auto& root : prefetcher.GetRoots()) {
+            if (!root->visited)
+                return false;
+        }
+        const CBaseLoaderArray& loaders = prefetcher.GetLoaders();
+        for (int i = 0; i < loaders.GetSize(); ++i) {
+            if (loaders[i]->GetState() != LoaderState::Idle)
+                return false;
+        }
+        return prefetcher.GetBatch().IsEmpty();
+    }
+
+    /// Opens `page`, whose link leads to the slow page `slow`, waits until the prefetch of
+    /// it runs, and opens the late page: the prefetch must have stopped in the browser before
+    /// the user's page was even sent.
+    void NavigationStopsTheLoadOf(const std::string& page, const std::string& slow) {
+        std::string error;
+        ASSERT_TRUE(browser->OpenTab(false, error)) << error;
+        ASSERT_TRUE(Open(page));
+        ASSERT_TRUE(RunUntil([&] { return IsLoading(slow) && Requests("/slow.html") == 1; }, 20s))
+            << Describe();
+        ASSERT_TRUE(Open(server.BaseUrl() + "/next.html"));
+        ASSERT_TRUE(RunUntil([&] { return LogAt("CLOSED /slow.html") != std::string::npos; }, 10s))
+            << "the prefetch was never stopped\n"
+            << Describe();
+        EXPECT_LT(LogAt("CLOSED /slow.html"), LogAt("SENT /next.html"))
+            << "the prefetch went on while the user's page loaded\n"
+            << Describe();
+        EXPECT_FALSE(Failed(slow)) << Describe();
     }
 
     const CPrefetchUrl* Url(const std::string& url) const {
@@ -198,6 +270,121 @@ TEST_P(ExtEndToEndTest, APrivateWindowProducesNoEvent) {
     EXPECT_EQ(prefetcher.GetPagesLoadedByUser(), 0u);
     EXPECT_EQ(prefetcher.GetRoots().GetCount(), 0u);
     EXPECT_TRUE(prefetcher.IsBrowserConnected());
+}
+
+TEST_P(ExtEndToEndTest, TheUsersNavigationStopsAPrefetchRunningInItsTab) {
+    if (std::string reason = StartBrowser(); !reason.empty())
+        GTEST_SKIP() << GetParam() << " cannot run here: " << reason;
+    NavigationStopsTheLoadOf(server.BaseUrl() + "/slowlink.html", server.BaseUrl() + "/slow.html");
+}
+
+TEST_P(ExtEndToEndTest, TheUsersNavigationStopsAPrefetchInABackgroundTab) {
+    TheOptions().prefetchInBackgroundTabs = 1;
+    TheOptions().sameServerOnly = 0;
+    if (std::string reason = StartBrowser(); !reason.empty())
+        GTEST_SKIP() << GetParam() << " cannot run here: " << reason;
+    NavigationStopsTheLoadOf(server.BaseUrl() + "/slowelsewhere.html", other + "/slow.html");
+}
+
+// A body over "Max file size to prefetch" is refused by its announced length before it is
+// read, and one of unknown length is cut off once the limit is passed.
+TEST_P(ExtEndToEndTest, TheSizeLimitStopsTheTransfer) {
+    TheOptions().maxFileSizeKb = 20;
+    if (std::string reason = StartBrowser(); !reason.empty())
+        GTEST_SKIP() << GetParam() << " cannot run here: " << reason;
+    std::string error;
+    ASSERT_TRUE(browser->OpenTab(false, error)) << error;
+    ASSERT_TRUE(Open(server.BaseUrl() + "/sizes.html"));
+    const std::string big = server.BaseUrl() + "/big.html";
+    const std::string unknown = server.BaseUrl() + "/nolength.html";
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return Failed(big) && Failed(unknown) &&
+                   LogAt("CLOSED /big.html") != std::string::npos &&
+                   LogAt("CLOSED /nolength.html") != std::string::npos;
+        },
+        20s))
+        << Describe();
+    // Refused on its head: the transfer stopped long before its end.
+    const std::string log = server.RequestLog();
+    const size_t at = log.find("CLOSED /big.html ") + std::string("CLOSED /big.html ").size();
+    EXPECT_LT(std::stoul(log.substr(at)), 100000u) << log;
+}
+
+// Links of a page whose site no tab shows any more wait, not fail, and are loaded once a tab
+// of the site is back. The tab leaves for another site, or for a page that is not reported
+// at all (the program learns of it only from the extension's answer).
+TEST_P(ExtEndToEndTest, LinksOfASiteTheUserLeftWaitForItsReturn) {
+    if (std::string reason = StartBrowser(); !reason.empty())
+        GTEST_SKIP() << GetParam() << " cannot run here: " << reason;
+    std::string error;
+    ASSERT_TRUE(browser->OpenTab(false, error)) << error;
+    const std::string b = server.BaseUrl() + "/b.html";
+    for (const std::string& away : {other + "/d.html", std::string("about:blank")}) {
+        SCOPED_TRACE(away);
+        prefetcher.Pause();
+        ASSERT_TRUE(Open(server.BaseUrl() + "/a.html"));
+        // The page's text is in: its links are found as soon as loads may start.
+        ASSERT_TRUE(
+            RunUntil([&] { return prefetcher.RouteFor(server.BaseUrl() + "/a.html").page; }, 10s));
+        browser->Navigate(away);
+        ASSERT_TRUE(RunUntil([&] { return browser->Evaluate("location.href") == away; }, 10s));
+        ASSERT_TRUE(RunUntil([&] { return !prefetcher.IsBrowserBusy(); }, 10s));
+        prefetcher.Resume();
+        ASSERT_TRUE(RunUntil([&] { return Failed(b) || Loaded(b) || Settled(); }, 10s))
+            << Describe();
+        EXPECT_FALSE(Failed(b)) << Describe();
+        EXPECT_FALSE(Loaded(b)) << Describe();
+        EXPECT_EQ(Requests("/b.html"), 0u);
+        prefetcher.ClearQueue();
+    }
+
+    ASSERT_TRUE(Open(server.BaseUrl() + "/d.html"));
+    ASSERT_TRUE(Open(server.BaseUrl() + "/a.html"));
+    ASSERT_TRUE(RunUntil([&] { return Loaded(b); }, 20s)) << Describe();
+    ASSERT_TRUE(Click("b", b));
+    EXPECT_EQ(Requests("/b.html"), 1u) << server.RequestLog();
+}
+
+// Accelerate Now on a page of a site no tab shows: the page and its links are loaded through
+// background tabs, and the user's later visit and click need no request.
+TEST_P(ExtEndToEndTest, AccelerateNowLoadsAPageAndItsLinksForALaterVisit) {
+    if (std::string reason = StartBrowser(); !reason.empty())
+        GTEST_SKIP() << GetParam() << " cannot run here: " << reason;
+    std::string error;
+    ASSERT_TRUE(browser->OpenTab(false, error)) << error;
+    const std::string a = server.BaseUrl() + "/a.html";
+    const std::string b = server.BaseUrl() + "/b.html";
+    ASSERT_TRUE(prefetcher.AccelerateNow(a, 1, true)) << prefetcher.GetError();
+    ASSERT_TRUE(RunUntil([&] { return Loaded(a) && Loaded(b); }, 30s)) << Describe();
+    ASSERT_EQ(Requests("/a.html"), 1u) << server.RequestLog();
+    ASSERT_EQ(Requests("/b.html"), 1u) << server.RequestLog();
+
+    ASSERT_TRUE(Open(a));
+    ASSERT_TRUE(Click("b", b));
+    EXPECT_EQ(Requests("/a.html"), 1u) << server.RequestLog();
+    EXPECT_EQ(Requests("/b.html"), 1u) << server.RequestLog();
+}
+
+// The loads carry the user's cookies: a link that logs out or deletes is never requested,
+// while the page's other links are.
+TEST_P(ExtEndToEndTest, ALinkThatNamesAnActionIsNeverRequested) {
+    CFilter filter;
+    SetTheFilter(&filter);
+    struct Unset {
+        ~Unset() { SetTheFilter(nullptr); }
+    } unset;
+    if (std::string reason = StartBrowser(); !reason.empty())
+        GTEST_SKIP() << GetParam() << " cannot run here: " << reason;
+    std::string error;
+    ASSERT_TRUE(browser->OpenTab(false, error)) << error;
+    ASSERT_TRUE(Open(server.BaseUrl() + "/actions.html"));
+    ASSERT_TRUE(RunUntil([&] { return Loaded(server.BaseUrl() + "/b.html"); }, 20s)) << Describe();
+    // Time for a further load to go out, were one started.
+    RunUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(Requests("/account/logout"), 0u) << server.RequestLog();
+    EXPECT_EQ(Requests("/items/delete.html"), 0u) << server.RequestLog();
+    EXPECT_EQ(Requests("/b.html"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, ExtEndToEndTest, ::testing::Values("chromium", "firefox"),

@@ -50,6 +50,22 @@ class IeEndToEndTest : public ::testing::Test {
         return tw::test::PrefetchUntilLoaded(tracker, *clock, server.BaseUrl(), paths);
     }
 
+    /// Requests for `path` that would bring its whole body: no condition, no range.
+    size_t UnconditionalGets(const std::string& path) const {
+        const std::string log = server.RequestLog();
+        size_t count = 0;
+        for (size_t at = 0; at < log.size();) {
+            size_t end = log.find("\r\n\r\n", at);
+            const std::string head = log.substr(at, end == std::string::npos ? end : end - at);
+            at = end == std::string::npos ? log.size() : end + 4;
+            if (head.rfind("GET " + path + " ", 0) == 0 &&
+                head.find("If-Modified-Since:") == std::string::npos &&
+                head.find("Range:") == std::string::npos)
+                ++count;
+        }
+        return count;
+    }
+
     bool WaitForEvents(DWORD code, uint32_t count) {
         return PumpUntil([&] { return tracker.TakenEventCount(code) >= count; }, 20000);
     }
@@ -85,6 +101,9 @@ TEST_F(IeEndToEndTest, TheNextClickComesFromTheCacheThePrefetcherFilled) {
     EXPECT_TRUE(left.empty());
 
     ASSERT_TRUE(PrefetchUntilLoaded({"/a.html", "/b.html"})) << server.RequestLog();
+    // The page the user has just loaded is read from the cache for its links: asked about
+    // at most (it states no freshness), never sent again.
+    EXPECT_EQ(UnconditionalGets("/index.html"), 1u) << server.RequestLog();
     ASSERT_TRUE(browser.Send("click 1"));
     ASSERT_TRUE(browser.WaitForLine("page ", report));
     EXPECT_EQ(report.rfind("page " + Url("/a.html") + " cache ", 0), 0u) << report;
@@ -152,11 +171,14 @@ TEST_F(IeEndToEndTest, AnInternetExplorer3BrowserIsFollowedThroughTheRunningObje
     // it, revoked its registration and connected its sink.
     ASSERT_TRUE(PumpUntil([&] { return tracker.AutomationBrowserCount() == 1; }, 20000));
     EXPECT_FALSE(tracker.IsBrowserBusy());
+    // Its NavigateComplete came before the sink: the page shown is the first root.
+    ASSERT_TRUE(PumpUntil([&] { return tracker.GetPagesLoadedByUser() == 1; }, 20000));
+    EXPECT_NE(tracker.GetRoots().FindRoot(Url("/index.html")), nullptr);
 
     // The next page announces the same browser again: it stays one browser.
     ASSERT_TRUE(browser.Send("navigate " + Url("/b.html")));
     ASSERT_TRUE(browser.WaitForLine("page ", report));
-    ASSERT_TRUE(PumpUntil([&] { return tracker.GetPagesLoadedByUser() == 1; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return tracker.GetPagesLoadedByUser() == 2; }, 20000));
     EXPECT_NE(tracker.GetUrlMap().Lookup(Url("/b.html")), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return RunningObjects() == 0; }, 20000));
     EXPECT_EQ(tracker.AutomationBrowserCount(), 1u);

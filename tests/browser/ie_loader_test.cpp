@@ -173,6 +173,55 @@ TEST_F(IeLoaderTest, AnAbortInTheMiddleOfALargeTransferTakesEffectWithinAChunk) 
     EXPECT_TRUE(loader->IsSuccess());
 }
 
+// The stop of a navigation must free the line at once: a worker waiting in a read for the
+// rest of a body is not left to wait for it.
+TEST_F(IeLoaderTest, AnAbortClosesATransferBlockedOnASilentServer) {
+    job = std::make_unique<CPrefetchUrl>(nullptr, Url("/lying_length_stall"), false);
+    ASSERT_TRUE(loader->Start(job.get(), false, false, 0));
+    ASSERT_TRUE(WaitFor([&] { return SizeOf(loader->GetTempPath()) > 0; }));
+    // Past the pause after the first chunk, the worker waits in the read the server holds.
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(loader->GetState(), LoaderState::Loading);
+    loader->Abort(false);
+    ASSERT_TRUE(WaitFor([&] { return loader->GetState() == LoaderState::Finished; }, 5s));
+    EXPECT_FALSE(loader->IsSuccess());
+    EXPECT_EQ(job->state, UrlState::NotLoaded);
+
+    // The session stays: the next job works at once.
+    loader->SetIdle();
+    ASSERT_TRUE(Load(Url("/page.html")));
+    EXPECT_TRUE(loader->IsSuccess());
+}
+
+// A job stopped by a navigation leaves what came of the page in the cache: the next job on
+// the page asks only for the rest, and gets the whole page.
+TEST_F(IeLoaderTest, AJobStoppedHalfWayIsResumedByTheNextOne) {
+    const std::string site = tw::test::MakeTempDir("site");
+    std::string page(1000000, 'p');
+    for (size_t i = 0; i < page.size(); i += 101)
+        page[i] = static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(platform::WriteWholeFile(site + "/long.html", page));
+    tw::test::FixtureServer files;
+    ASSERT_TRUE(files.StartHttp(tw::test::MakeTempDir("none"), site));
+    job = std::make_unique<CPrefetchUrl>(nullptr, files.BaseUrl() + "/long.html", false);
+    ASSERT_TRUE(loader->Start(job.get(), false, false, 0));
+    ASSERT_TRUE(
+        WaitFor([&] { return SizeOf(loader->GetTempPath()) >= 3 * CThreadLoader::kChunkSize; }));
+    loader->Abort(false);
+    ASSERT_TRUE(WaitFor([&] { return loader->GetState() == LoaderState::Finished; }, 5s));
+    loader->SetIdle();
+
+    ASSERT_TRUE(Load(files.BaseUrl() + "/long.html", false, 0));
+    ASSERT_TRUE(loader->IsSuccess()) << loader->GetErrorKind();
+    std::string body;
+    ASSERT_TRUE(loader->ReadFile(body));
+    EXPECT_EQ(body, page);
+    const std::string log = files.RequestLog();
+    const size_t range = log.find("Range: bytes=");
+    ASSERT_NE(range, std::string::npos) << log;
+    EXPECT_GE(std::stoul(log.substr(range + 13)), 3 * CThreadLoader::kChunkSize) << log;
+}
+
 TEST_F(IeLoaderTest, AServerThatRefusesTheConnectionIsNoConnection) {
     // A port that was free a moment ago and has nobody listening.
     int fd = socket(AF_INET, SOCK_STREAM, 0);

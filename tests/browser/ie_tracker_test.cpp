@@ -197,10 +197,18 @@ TEST_F(IeTrackerTest, AnInternetExplorer3BrowserIsClaimedOnceAndFollowedThroughI
     ComPtr<CIeBrowserObject> browser(new CIeBrowserObject);
     ASSERT_TRUE(browser->Open());
     IDispatch* automation = static_cast<IDispatch*>(browser.Get());
+    // The announcement comes with the first document, after its NavigateComplete (its
+    // images may still be loading): the page shown is the window's first navigation, and
+    // becomes a root.
+    browser->SetLocation("http://site.test/first.html");
+    browser->SetBusy(true);
     ASSERT_EQ(AnnounceBrowser(automation, browser->Frame()), S_OK);
     PumpMessages();
+    browser->SetBusy(false);
     EXPECT_EQ(tracker.AutomationBrowserCount(), 1u);
     EXPECT_EQ(browser->SinkCount(), 1u);
+    ASSERT_EQ(tracker.GetRoots().GetCount(), 1u);
+    EXPECT_EQ(tracker.GetPagesLoadedByUser(), 1u);
 
     // The claim revoked the registration, so the next page of the window announces it again;
     // the tracker knows the object and only revokes.
@@ -223,8 +231,9 @@ TEST_F(IeTrackerTest, AnInternetExplorer3BrowserIsClaimedOnceAndFollowedThroughI
     ASSERT_TRUE(browser->FireBeforeNavigate("http://site.test/ie3.html", true));
     browser->FireNavigateComplete("http://site.test/ie3.html", true);
     PumpMessages();
-    EXPECT_EQ(tracker.GetRoots().GetCount(), 1u);
-    EXPECT_EQ(tracker.GetPagesLoadedByUser(), 1u);
+    // The second announcement of the known window added nothing; the sink brought this one.
+    EXPECT_EQ(tracker.GetRoots().GetCount(), 2u);
+    EXPECT_EQ(tracker.GetPagesLoadedByUser(), 2u);
     browser->Close();
 }
 

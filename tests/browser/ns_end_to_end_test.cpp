@@ -173,9 +173,12 @@ TEST_F(NsEndToEndTest, NavigatorKilledInTheMiddleOfAConversationEndsItWithItsTim
     ASSERT_TRUE(browser.Send("stall"));
     std::string line;
     ASSERT_TRUE(browser.WaitForLine("stalling", line));
+    // Killed only once the call is there and held, so the call meets a peer that dies under
+    // it, not one that is already gone.
     pid_t pid = browser.Pid();
-    std::thread killer([pid] {
-        std::this_thread::sleep_for(300ms);
+    std::thread killer([this, pid] {
+        std::string held;
+        browser.WaitForLine("stalled", held, 120000);
         kill(pid, SIGKILL);
     });
     CDDEObject& server = const_cast<CDDEObject&>(*prefetcher->Tracker().Server());

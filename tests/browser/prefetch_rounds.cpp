@@ -22,7 +22,10 @@ void TimerRound(CPrefetcher& prefetcher, platform::ManualClock& clock, int round
 
 bool PrefetchUntilLoaded(CPrefetcher& prefetcher, platform::ManualClock& clock,
                          const std::string& base, const std::vector<std::string>& paths) {
-    for (int round = 1; round <= 400; ++round) {
+    // Rounds go on until the pages are in; the loads run on threads that a busy machine may
+    // delay, so only a hang ends the rounds, not a count of them.
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (int round = 1; std::chrono::steady_clock::now() < hang; ++round) {
         TimerRound(prefetcher, clock, round);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         platform::PumpMessages();

@@ -177,6 +177,33 @@ TEST_F(PrefetcherExtTest, RoutesBySiteAndTheBackgroundTabOption) {
     }
 }
 
+// A page the user names is opened in a background tab as if typed, then its links by
+// navigations from it; links of other sites, and before the page is in, wait.
+TEST_F(PrefetcherExtTest, AccelerateNowLoadsThroughBackgroundTabsOfTheNamedPage) {
+    const std::string named = "http://named.example.com/p.html";
+    EXPECT_FALSE(prefetcher.CanLoadNow(CPrefetchUrl(nullptr, named, true)))
+        << "no browser in touch";
+    Frame(R"({"type":"hello","ext":"x"})");
+    ASSERT_TRUE(prefetcher.AccelerateNow(named, 1, false)) << prefetcher.GetError();
+    EXPECT_EQ(prefetcher.RouteFor("http://named.example.com/q.html").mode,
+              CExtLoadRoute::Mode::Refuse);
+    Rounds(3);
+    ASSERT_EQ(LoadedUrls(), std::vector<std::string>{named});
+    auto routeOf = [](const CJsonValue& command) {
+        std::string mode, referrer;
+        command.GetString("mode", mode);
+        command.GetString("referrer", referrer);
+        return mode + " " + referrer;
+    };
+    EXPECT_EQ(routeOf(commands[0]), "tab ");
+
+    Answer(commands[0], "<a href=q.html>q</a><a href=http://other.example.org/>o</a>");
+    Rounds(12);
+    ASSERT_EQ(LoadedUrls(), (std::vector<std::string>{named, "http://named.example.com/q.html"}));
+    EXPECT_EQ(routeOf(commands[1]), "tab " + named);
+    EXPECT_EQ(StateOf("http://other.example.org"), UrlState::NotLoaded);
+}
+
 TEST_F(PrefetcherExtTest, AGoneBrowserFailsItsLoadsAndIsNotBusy) {
     UserOpens(1, kSite + "/a.html", "<a href=b.html>b</a>");
     Frame(R"({"type":"busy","busy":true})");
@@ -206,6 +233,93 @@ TEST_F(PrefetcherExtTest, ANewNavigationDropsTheAnswerOfAStoppedLoad) {
     Rounds(2);
     EXPECT_EQ(StateOf(kSite + "/b.html"), UrlState::NotLoaded);
     EXPECT_EQ(prefetcher.GetUrlMap().Lookup(kSite + "/d.html"), nullptr);
+}
+
+std::vector<std::string> TypesOf(const std::vector<CJsonValue>& commands) {
+    std::vector<std::string> types;
+    for (const CJsonValue& command : commands) {
+        std::string type;
+        command.GetString("type", type);
+        types.push_back(type);
+    }
+    return types;
+}
+
+// A navigation stops the load in the browser, and the loader is not free before the
+// extension has reported that the load ended there.
+TEST_F(PrefetcherExtTest, AStoppedLoadKeepsItsLoaderUntilTheBrowserReportsItsEnd) {
+    TheOptions().maxConcurrentThreads = 1;
+    UserOpens(1, kSite + "/a.html", "<a href=b.html>b</a><a href=c.html>c</a>");
+    Rounds(4);
+    ASSERT_EQ(LoadedUrls(), std::vector<std::string>{kSite + "/b.html"});
+    int64_t id = 0;
+    ASSERT_TRUE(commands[0].GetInteger("id", id));
+    int64_t limit = 0;
+    EXPECT_TRUE(commands[0].GetInteger("maxBytes", limit));
+    EXPECT_EQ(limit, TheOptions().maxFileSizeKb * 1024);
+
+    UserOpens(1, kSite + "/a.html", "");
+    Rounds(12);
+    ASSERT_EQ(TypesOf(commands), (std::vector<std::string>{"load", "cancel"}));
+    int64_t cancelled = 0;
+    EXPECT_TRUE(commands[1].GetInteger("id", cancelled));
+    EXPECT_EQ(cancelled, id);
+    EXPECT_EQ(StateOf(kSite + "/b.html"), UrlState::NotLoaded);
+
+    Frame(R"({"type":"result","id":)" + std::to_string(id) +
+          R"(,"ok":false,"aborted":true,"status":0,"bytes":0})");
+    Rounds(4);
+    ASSERT_EQ(TypesOf(commands), (std::vector<std::string>{"load", "cancel", "load"}));
+    EXPECT_FALSE(prefetcher.GetUrlMap().Lookup(kSite + "/b.html")->failed);
+}
+
+// A load the browser has not been sent yet is simply taken back; one the browser stopped by
+// itself goes back to the queue instead of failing.
+TEST_F(PrefetcherExtTest, UnsentLoadsAreTakenBackAndBrowserStopsAreNoFailure) {
+    TheOptions().maxConcurrentThreads = 1;
+    UserOpens(1, kSite + "/a.html", "<a href=b.html>b</a>");
+    for (int i = 0; i < 3; ++i) { // the page from its text, then the load of b is queued
+        clock->Advance(300);
+        prefetcher.OnTick();
+    }
+    ASSERT_EQ(StateOf(kSite + "/b.html"), UrlState::Loading);
+    prefetcher.Pause();
+    Frame(R"({"type":"poll"})");
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(StateOf(kSite + "/b.html"), UrlState::NotLoaded);
+
+    prefetcher.Resume();
+    Rounds(4);
+    ASSERT_EQ(LoadedUrls(), std::vector<std::string>{kSite + "/b.html"});
+    int64_t id = 0;
+    ASSERT_TRUE(commands[0].GetInteger("id", id));
+    Frame(R"({"type":"result","id":)" + std::to_string(id) +
+          R"(,"ok":false,"aborted":true,"status":0,"bytes":0})");
+    Rounds(1);
+    EXPECT_FALSE(prefetcher.GetUrlMap().Lookup(kSite + "/b.html")->failed);
+    Rounds(4);
+    EXPECT_EQ(LoadedUrls().size(), 2u) << "loaded again";
+}
+
+// The extension finds no tab of the site the program thought open (the tab went to a page
+// it does not report, or was closed): the URL waits for the site, it does not fail.
+TEST_F(PrefetcherExtTest, ALoadWithoutATabOfItsSiteWaitsForOne) {
+    UserOpens(1, kSite + "/a.html", "<a href=b.html>b</a>");
+    Rounds(4);
+    ASSERT_EQ(LoadedUrls(), std::vector<std::string>{kSite + "/b.html"});
+    int64_t id = 0;
+    ASSERT_TRUE(commands[0].GetInteger("id", id));
+    Frame(R"({"type":"result","id":)" + std::to_string(id) +
+          R"(,"ok":false,"noTab":true,"status":0,"bytes":0})");
+    Rounds(12);
+    EXPECT_EQ(LoadedUrls().size(), 1u) << "no tab to load from: nothing is asked for";
+    EXPECT_EQ(StateOf(kSite + "/b.html"), UrlState::NotLoaded);
+    EXPECT_FALSE(prefetcher.GetUrlMap().Lookup(kSite + "/b.html")->failed);
+
+    UserOpens(2, kSite + "/c.html", "");
+    Rounds(4);
+    ASSERT_EQ(LoadedUrls().size(), 2u);
+    EXPECT_EQ(LoadedUrls()[1], kSite + "/b.html");
 }
 
 // Both browsers at once: each one's tabs are its own, and each bridge gets only the loads

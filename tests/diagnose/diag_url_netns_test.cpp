@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "diagnose/diag_url.h"
+#include "platform/base/clock.h"
 #include "platform/net/name_resolver.h"
 #include "platform/net/net_error.h"
 #include "platform/net/socket.h"
@@ -13,9 +14,11 @@
 
 #include <arpa/inet.h>
 #include <atomic>
-#include <chrono>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <poll.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -37,14 +40,15 @@ class TableResolver : public platform::INameResolver {
     int queries = 0;
 };
 
-/// client -- r1 -- r2 -- h -- g. r1 knows no way to 10.201.6.0/24 and swallows
-/// 10.201.8.0/24; r2 swallows 10.201.5.0/24; h listens on ports 80 and 8080 and routes
-/// 10.201.4.0/24 on to g, which swallows it; g itself (10.201.9.2) answers echo requests
-/// late, as a host behind a slow line.
+/// client -- r1 -- r2 -- h -- g. r1 refuses 10.201.6.0/24 (network unreachable) and
+/// swallows 10.201.8.0/24; r2 refuses 10.201.7.0/24 (host unreachable) and swallows
+/// 10.201.5.0/24; h listens on ports 80 and 8080 and routes 10.201.4.0/24 on to g, which
+/// swallows it; g itself (10.201.9.2) answers echo requests late, as a host behind a slow
+/// line.
 ///
-/// A route that refuses (unreachable, prohibit) is not among the cases: the kernel limits
-/// the errors of such routes to a few a second whatever the namespace's ICMP settings, so
-/// the hop count behind it would depend on timing.
+/// The refusals come from responders on the routers rather than from unreachable routes:
+/// the kernel allows a route's errors only a few a second to each sender, whatever the
+/// namespace's ICMP settings, so what such a route answers would depend on timing.
 class DiagnoseLab : public testing::Test {
   protected:
     void SetUp() override {
@@ -66,17 +70,25 @@ class DiagnoseLab : public testing::Test {
                           {"ftp.example.test", "10.201.3.2"},
                           {"www.example.test", "10.201.3.2"}};
         platform::SetNameResolver(&resolver);
+        Respond("r1", "10.201.6", Refusal(0)); // network unreachable
+        Respond("r2", "10.201.7", Refusal(1)); // host unreachable
     }
     void TearDown() override {
         answering = false;
-        if (slowHost.joinable())
-            slowHost.join();
+        for (std::thread& responder : responders)
+            responder.join();
         platform::SetNameResolver(nullptr);
         for (platform::SOCKET s : listeners)
             platform::SocketClose(s);
     }
 
     bool Build() {
+        // Without IPv6 the kernel sends nothing of its own on a new link (no router
+        // solicitation, address check or listener report at some random moment), so every
+        // packet counted on c0 is one the diagnosis sent.
+        if (access("/proc/sys/net/ipv6", F_OK) == 0)
+            lab.Here("sysctl -qw net.ipv6.conf.all.disable_ipv6=1 "
+                     "net.ipv6.conf.default.disable_ipv6=1");
         lab.Link("", "c0", "r1", "r1a");
         lab.Link("r1", "r1b", "r2", "r2a");
         lab.Link("r2", "r2b", "h", "h0");
@@ -87,17 +99,21 @@ class DiagnoseLab : public testing::Test {
             lab.Exec(role, "sysctl -qw net.ipv4.ip_forward=1");
             lab.Exec(role, "sysctl -qw net.ipv4.icmp_ratelimit=0");
         }
+        // The responders answer the echoes to the refused networks, not the kernel.
+        for (const char* role : {"r1", "r2", "g"})
+            lab.Exec(role, "sysctl -qw net.ipv4.icmp_echo_ignore_all=1");
         lab.Exec("r1", "ip addr add 10.201.1.2/24 dev r1a");
         lab.Exec("r1", "ip addr add 10.201.2.1/24 dev r1b");
         for (const char* net : {"10.201.3.0/24", "10.201.4.0/24", "10.201.5.0/24", "10.201.7.0/24"})
             lab.Exec("r1", std::string("ip route add ") + net + " via 10.201.2.2");
         lab.Exec("r1", "ip route add blackhole 10.201.8.0/24");
+        lab.Exec("r1", "ip route add local 10.201.6.0/24 dev lo");
         lab.Exec("r2", "ip addr add 10.201.2.2/24 dev r2a");
         lab.Exec("r2", "ip addr add 10.201.3.1/24 dev r2b");
         lab.Exec("r2", "ip route add default via 10.201.2.1");
         lab.Exec("r2", "ip route add 10.201.4.0/24 via 10.201.3.2");
         lab.Exec("r2", "ip route add blackhole 10.201.5.0/24");
-        lab.Exec("r2", "ip route add unreachable 10.201.7.0/24");
+        lab.Exec("r2", "ip route add local 10.201.7.0/24 dev lo");
         lab.Exec("h", "ip addr add 10.201.3.2/24 dev h0");
         lab.Exec("h", "ip route add default via 10.201.3.1");
         lab.Exec("h", "ip addr add 10.201.9.1/24 dev h1");
@@ -105,19 +121,35 @@ class DiagnoseLab : public testing::Test {
         lab.Exec("g", "ip addr add 10.201.9.2/24 dev g0");
         lab.Exec("g", "ip route add blackhole 10.201.4.0/24");
         lab.Exec("g", "ip route add default via 10.201.9.1");
-        lab.Exec("g", "sysctl -qw net.ipv4.icmp_echo_ignore_all=1");
         lab.Exec("r1", "ip route add 10.201.9.0/24 via 10.201.2.2");
         lab.Exec("r2", "ip route add 10.201.9.0/24 via 10.201.3.2");
         return lab.Ok();
     }
 
-    /// g answers each echo request after `delayMs` (the kernel there answers none).
-    void AnswerLate(int delayMs) {
+    /// Makes the ICMP answer to `request` (its IP header first); empty: no answer.
+    using Answer = std::function<std::vector<uint8_t>(const std::vector<uint8_t>& request)>;
+
+    /// A destination unreachable message with `code`, quoting the request's IP header and
+    /// the first eight bytes behind it, as a router sends it.
+    static Answer Refusal(uint8_t code) {
+        return [code](const std::vector<uint8_t>& request) {
+            const size_t header = (request[0] & 0x0F) * 4u;
+            std::vector<uint8_t> message = {3, code, 0, 0, 0, 0, 0, 0};
+            message.insert(message.end(), request.begin(), request.begin() + header + 8);
+            return message;
+        };
+    }
+
+    /// Answers, from inside `role`, each echo request to an address that starts with
+    /// `net` (dotted, e.g. "10.201.7") with what `answer` makes of it.
+    void Respond(const char* role, const std::string& net, Answer answer) {
         int fd = -1;
         ASSERT_TRUE(netlab::InNamespace(
-            lab.Handle("g"), [&] { fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP); }));
+            lab.Handle(role), [&] { fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP); }));
         ASSERT_GE(fd, 0);
-        slowHost = std::thread([this, fd, delayMs] {
+        uint32_t prefix = 0;
+        inet_pton(AF_INET, (net + ".0").c_str(), &prefix);
+        responders.emplace_back([this, fd, prefix, answer] {
             std::vector<uint8_t> packet(65536);
             while (answering) {
                 pollfd wait{fd, POLLIN, 0};
@@ -128,11 +160,16 @@ class DiagnoseLab : public testing::Test {
                 const ssize_t got = recvfrom(fd, packet.data(), packet.size(), 0,
                                              reinterpret_cast<sockaddr*>(&from), &length);
                 const size_t header = got > 0 ? (packet[0] & 0x0F) * 4u : 0;
-                if (got < static_cast<ssize_t>(header + 8) || packet[header] != 8)
+                uint32_t to = 0;
+                if (got >= 20)
+                    std::memcpy(&to, &packet[16], sizeof to);
+                if (got < static_cast<ssize_t>(header + 8) || packet[header] != 8 ||
+                    (to & htonl(0xFFFFFF00)) != prefix)
                     continue;
-                std::vector<uint8_t> reply(packet.begin() + header, packet.begin() + got);
-                reply[0] = 0;
-                reply[2] = reply[3] = 0;
+                std::vector<uint8_t> reply =
+                    answer(std::vector<uint8_t>(packet.begin(), packet.begin() + got));
+                if (reply.size() < 4)
+                    continue;
                 uint32_t sum = 0;
                 for (size_t i = 0; i + 1 < reply.size(); i += 2)
                     sum += static_cast<uint32_t>(reply[i] << 8 | reply[i + 1]);
@@ -142,7 +179,6 @@ class DiagnoseLab : public testing::Test {
                     sum = (sum & 0xFFFF) + (sum >> 16);
                 reply[2] = static_cast<uint8_t>(~sum >> 8);
                 reply[3] = static_cast<uint8_t>(~sum);
-                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs)); // the slow line
                 sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
                        sizeof from);
             }
@@ -150,12 +186,12 @@ class DiagnoseLab : public testing::Test {
         });
     }
 
-    int Diagnose(const std::string& url, CDiagUrl& diag, platform::DWORD slowMs = 2000,
-                 platform::DWORD traceMs = 300) {
+    /// Short time-outs, so that the silent cases end soon; an answer is seldom late.
+    int Diagnose(const std::string& url, CDiagUrl& diag, platform::DWORD echoStepMs = 300) {
         CDiagUrl::Timing timing;
-        timing.echoStepMs = 300;
-        timing.traceMs = traceMs;
-        timing.slowMs = slowMs;
+        timing.echoStepMs = echoStepMs;
+        timing.traceMs = 300;
+        timing.slowMs = 2000;
         diag.SetTiming(timing);
         return diag.RunHere(url);
     }
@@ -164,7 +200,7 @@ class DiagnoseLab : public testing::Test {
     TableResolver resolver;
     std::vector<platform::SOCKET> listeners;
     std::atomic<bool> answering{true};
-    std::thread slowHost;
+    std::vector<std::thread> responders;
 };
 
 } // namespace
@@ -192,20 +228,29 @@ TEST_F(DiagnoseLab, Every_verdict_these_namespaces_can_produce) {
         EXPECT_EQ(diag.GetHops(), c.hops) << c.url;
         EXPECT_EQ(diag.GetPort(), c.port) << c.url;
     }
-    // r2 refuses 10.201.7.0/24 (host unreachable). The kernel allows such errors a burst
-    // of five, then one a second: the three echoes and the second hop use them up, and the
-    // third hop's echoes (100 ms each) end before the next is due. So r1 and r2 answer:
-    // two hops, the provider's side.
+    // r2 refuses 10.201.7.0/24: the route ends at the second hop, on the provider's side,
+    // however many hops behind it would repeat the refusal.
     CDiagUrl refused;
-    EXPECT_EQ(Diagnose("http://10.201.7.9/", refused, 2000, 100), CDiagUrl::kProviderDown);
+    EXPECT_EQ(Diagnose("http://10.201.7.9/", refused), CDiagUrl::kProviderDown);
     EXPECT_EQ(refused.GetHops(), 2);
 
-    // Times here are a tenth of the program's: an answer after 250 ms against a limit of
-    // 200 ms stands for one after 2.5 s against 2 s.
-    AnswerLate(250);
-    CDiagUrl slow;
-    EXPECT_EQ(Diagnose("http://10.201.9.2/", slow, 200), CDiagUrl::kTooSlow);
-    EXPECT_EQ(slow.GetHops(), -1); // answered: no tracing, and no port check either
+    // g answers its echoes 2.5 s late on a clock the test moves: too slow against 2 s, and
+    // answered, so no tracing and no port check either. The echo waits the program's 10 s,
+    // so the moved clock does not end it.
+    {
+        platform::ScopedManualClock clock;
+        Respond("g", "10.201.9", [&clock](const std::vector<uint8_t>& request) {
+            const size_t header = (request[0] & 0x0F) * 4u;
+            std::vector<uint8_t> reply(request.begin() + header, request.end());
+            reply[0] = 0; // echo reply
+            reply[2] = reply[3] = 0;
+            clock->Advance(2500);
+            return reply;
+        });
+        CDiagUrl slow;
+        EXPECT_EQ(Diagnose("http://10.201.9.2/", slow, 10000), CDiagUrl::kTooSlow);
+        EXPECT_EQ(slow.GetHops(), -1);
+    }
 
     resolver.queries = 0;
     CDiagUrl numeric;

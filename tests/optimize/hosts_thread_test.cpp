@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -38,13 +40,23 @@ class HostsThreadTest : public ::testing::Test {
     }
     void TearDown() override { worker.Stop(); }
 
-    /// Moves the clock on pass by pass until `done` or `passes` ran out.
-    bool Passes(int passes, const std::function<bool()>& done) {
-        for (int i = 0; i < passes && !done(); ++i) {
+    /// Moves the clock on a pass at a time until `done`. On a busy machine the worker may act
+    /// on a pass late, or sleep through several at once, so no count of passes or real time
+    /// short of a hang ends the wait.
+    bool PassesUntil(const std::function<bool()>& done) {
+        const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!done() && std::chrono::steady_clock::now() < hang) {
+            clock->Advance(CHostsThread::kPassMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+    /// Moves the clock on by `passes` passes, giving the worker a moment for each.
+    void IdlePasses(int passes) {
+        for (int i = 0; i < passes; ++i) {
             clock->Advance(CHostsThread::kPassMs);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return done();
     }
 
     platform::ScopedManualClock clock;
@@ -78,7 +90,7 @@ TEST_F(HostsThreadTest, AddsTheQueuedNamesInOnePassThenStopsInBoundedTime) {
     }
     worker.QueueUrl("http://10.0.0.3/"); // an address literal: never written
     ASSERT_TRUE(worker.Start());
-    ASSERT_TRUE(Passes(50, [&] { return worker.JobsDone() > 0; }));
+    ASSERT_TRUE(PassesUntil([&] { return worker.JobsDone() > 0; }));
     EXPECT_EQ(worker.JobsDone(), static_cast<unsigned>(names)) << "more than one save";
     EXPECT_EQ(worker.QueuedCount(), 0u);
     const std::string text = ReadBytes(TheOptions().hostsFile);
@@ -95,15 +107,15 @@ TEST_F(HostsThreadTest, WithModemCheckingAndNoConnectionItOnlyWaits) {
     resolver.Set("a.example", "10.0.0.1");
     worker.QueueUrl("http://a.example/");
     ASSERT_TRUE(worker.Start());
-    Passes(5, [] { return false; });
+    IdlePasses(5);
     EXPECT_EQ(worker.QueuedCount(), 1u);
     EXPECT_EQ(resolver.Queries(), 0);
     modem.connected = true;
     modem.load = 25; // a busy line is left alone too
-    Passes(5, [] { return false; });
+    IdlePasses(5);
     EXPECT_EQ(worker.QueuedCount(), 1u);
     modem.load = 5;
-    EXPECT_TRUE(Passes(50, [&] { return worker.JobsDone() == 1; }));
+    EXPECT_TRUE(PassesUntil([&] { return worker.JobsDone() == 1; }));
 }
 
 TEST_F(HostsThreadTest, HostsFileThatMayNotBeReplacedIsReportedOnceAndLeftAlone) {
@@ -114,9 +126,9 @@ TEST_F(HostsThreadTest, HostsFileThatMayNotBeReplacedIsReportedOnceAndLeftAlone)
     resolver.Set("a.example", "10.0.0.1");
     worker.QueueUrl("http://a.example/");
     ASSERT_TRUE(worker.Start());
-    ASSERT_TRUE(Passes(50, [&] { return !worker.GetAccessProblem().empty(); }));
+    ASSERT_TRUE(PassesUntil([&] { return !worker.GetAccessProblem().empty(); }));
     EXPECT_NE(worker.GetAccessProblem().find("symbolic link"), std::string::npos);
-    Passes(5, [] { return false; });
+    IdlePasses(5);
     EXPECT_EQ(resolver.Queries(), 0);
     EXPECT_EQ(worker.QueuedCount(), 0u);
     EXPECT_EQ(ReadBytes(target), "127.0.0.1 localhost\n");

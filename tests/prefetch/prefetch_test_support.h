@@ -126,6 +126,7 @@ class CTestPrefetcher : public CPrefetcher {
         return std::make_unique<CScriptedLoader>(web);
     }
     bool IsBrowserBusy() override { return busy; }
+    bool IsBrowserInTouch() const override { return inTouch; }
 
     /// Lets every hanging or aborted download end.
     void ReleaseLoaders() {
@@ -147,6 +148,7 @@ class CTestPrefetcher : public CPrefetcher {
     }
 
     bool busy = false;
+    bool inTouch = true;
 
   private:
     ScriptedWeb& web;

@@ -86,6 +86,20 @@ TEST_F(PrefetcherIeLoaderTest, ServerWithoutRobotsTxtIsAskedOnce) {
     EXPECT_EQ(Count("GET /robots.txt "), 1u) << server.RequestLog();
     EXPECT_TRUE(filter.HasRobots("127.0.0.1"));
     EXPECT_EQ(prefetcher.GetUrlMap().Lookup(server.BaseUrl() + "/index.html")->title, "Home");
+    // Settled, not Loading for good: the answer came.
+    EXPECT_EQ(prefetcher.GetUrlMap().Lookup(server.BaseUrl() + "/robots.txt")->state,
+              UrlState::Done);
+}
+
+TEST_F(PrefetcherIeLoaderTest, ARobotsTxtThatCameIsDoneAndItsRulesHold) {
+    ASSERT_TRUE(platform::WriteWholeFile(site + "/robots.txt", "User-agent: *\nDisallow: /x\n"));
+    ASSERT_TRUE(server.StartHttp(scripts, site));
+    Visit();
+    const CPrefetchUrl* robots = prefetcher.GetUrlMap().Lookup(server.BaseUrl() + "/robots.txt");
+    ASSERT_NE(robots, nullptr);
+    EXPECT_EQ(robots->state, UrlState::Done);
+    EXPECT_FALSE(robots->failed);
+    EXPECT_TRUE(filter.IsBlocked(server.BaseUrl() + "/x/y.html", true));
 }
 
 TEST_F(PrefetcherIeLoaderTest, RobotsTxtWhoseAnswerNeverCameIsAskedAgain) {
@@ -93,6 +107,8 @@ TEST_F(PrefetcherIeLoaderTest, RobotsTxtWhoseAnswerNeverCameIsAskedAgain) {
     ASSERT_TRUE(server.StartHttp(scripts, site));
     Visit();
     EXPECT_EQ(Count("GET /robots.txt "), 1u) << server.RequestLog();
+    EXPECT_EQ(prefetcher.GetUrlMap().Lookup(server.BaseUrl() + "/robots.txt")->state,
+              UrlState::NotLoaded);
     // The second visit asks again. Its request may go out twice: one sent on a kept
     // connection that dies unanswered is sent once more on a new connection.
     Visit();

@@ -7,6 +7,7 @@
 #include "platform/base/error.h"
 #include "platform/registry/registry.h"
 #include "prefetch/browser_event.h"
+#include "prefetch/filters/filter.h"
 #include "resources/string_table.h"
 #include "tests/prefetch/prefetch_test_support.h"
 
@@ -205,14 +206,29 @@ TEST_F(PrefetcherTest, Urls_that_fail_the_http_test_never_enter_the_queue) {
     EXPECT_NE(prefetcher.Url("http://www.example.com/x.html"), nullptr);
 }
 
-TEST_F(PrefetcherTest, Depth_zero_root_loads_only_its_page) {
+// Nobody showed the page named for Accelerate Now: its images are fetched with it, its links
+// are not (depth 0).
+TEST_F(PrefetcherTest, Depth_zero_accelerate_now_root_loads_its_page_and_its_images) {
     Page("http://s").links = {"http://s/a.html"};
     Page("http://s").images = {"http://s/i.gif"};
     ASSERT_TRUE(prefetcher.AccelerateNow("http://s", 0, true));
-    Tick(5);
-    EXPECT_THAT(web.requests, ElementsAre("http://s"));
-    EXPECT_EQ(StateOf("http://s/i.gif"), UrlState::Done); // shown by the browser
+    Tick(8);
+    EXPECT_THAT(web.requests, ElementsAre("http://s", "http://s/i.gif"));
+    EXPECT_EQ(StateOf("http://s/i.gif"), UrlState::Done);
+    EXPECT_EQ(StateOf("http://s/a.html"), UrlState::NotLoaded);
     EXPECT_TRUE(prefetcher.IsIdle());
+}
+
+// With the browser's cookies, loading such a link would log the user out or delete things.
+TEST_F(PrefetcherTest, Links_that_name_an_action_are_never_requested) {
+    Page("http://s").links = {"http://s/logout", "http://s/items/delete.html", "http://s/a.html"};
+    CFilter filter;
+    SetTheFilter(&filter);
+    ASSERT_TRUE(prefetcher.AccelerateNow("http://s", 1, true));
+    Tick(10);
+    SetTheFilter(nullptr);
+    EXPECT_THAT(web.requests, ElementsAre("http://s", "http://s/a.html"));
+    EXPECT_EQ(StateOf("http://s/logout"), UrlState::NotLoaded);
 }
 
 TEST_F(PrefetcherTest, Scripted_site_loads_level_by_level_from_a_posted_navigation) {

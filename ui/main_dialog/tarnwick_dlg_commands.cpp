@@ -208,7 +208,9 @@ void CTarnwickDlg::OnAccelerateNow() {
     const COptions& options = TheOptions();
     const bool ieUsable = prefetcherIe_ && !options.disableIePrefetching;
     const bool nsUsable = prefetcherNs_ && !options.disableNsPrefetching;
-    if (!ieUsable && !nsUsable) {
+    const bool webUsable =
+        prefetcherWeb_ && prefetcherWeb_->IsBrowserInTouch() && !options.disableWebPrefetching;
+    if (!ieUsable && !nsUsable && !webUsable) {
         ShowMessageId(352, platform::MB_OK, platform::MB_ICONWARNING);
         return;
     }
@@ -216,9 +218,13 @@ void CTarnwickDlg::OnAccelerateNow() {
     CAccelerateNowDlg dialog(this);
     if (RunModal(dialog) != QDialog::Accepted)
         return;
-    CPrefetcher* prefetcher = dialog.UseIe() ? prefetcherIe_.get() : prefetcherNs_.get();
+    CPrefetcher* prefetcher = dialog.UseWeb()  ? prefetcherWeb_.get()
+                              : dialog.UseIe() ? prefetcherIe_.get()
+                                               : prefetcherNs_.get();
     if (prefetcher == nullptr)
-        prefetcher = ieUsable ? prefetcherIe_.get() : prefetcherNs_.get();
+        prefetcher = ieUsable   ? prefetcherIe_.get()
+                     : nsUsable ? prefetcherNs_.get()
+                                : prefetcherWeb_.get();
     if (!prefetcher->AccelerateNow(dialog.Url(), dialog.Depth(), dialog.SameServerOnly()))
         ShowMessage(Joined(220, prefetcher->GetError()), platform::MB_ICONERROR);
 #endif

@@ -2,6 +2,7 @@
 
 #include "app/errors/error_reporting.h"
 #include "app/options.h"
+#include "prefetch/page/dialogs/action_word_dlg.h"
 #include "prefetch/page/dialogs/dont_prefetch_dlg.h"
 #include "prefetch/page/dialogs/extension_dlg.h"
 #include "prefetch/page/run_modal.h"
@@ -27,6 +28,7 @@ constexpr unsigned kInvalidValue = 223;
 constexpr unsigned kValueExists = 224;
 constexpr unsigned kCouldNotAddExtension = 212;
 constexpr unsigned kCouldNotAddServer = 222;
+constexpr unsigned kCouldNotAddWord = 384;
 
 /// Fills a list control with the entries of a settings list, in order.
 void ShowEntries(const CExtensionList& entries, QListWidget& list) {
@@ -82,6 +84,8 @@ COptionsPage2::COptionsPage2(QWidget* parent)
                                      &COptionsPage2::DeleteExtensions));
     lists->addWidget(BuildListColumn(tr("Don't prefetch from here"), servers_,
                                      &COptionsPage2::AddServer, &COptionsPage2::DeleteServers));
+    lists->addWidget(BuildListColumn(tr("Never prefetch links naming"), words_,
+                                     &COptionsPage2::AddWord, &COptionsPage2::DeleteWords));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -149,6 +153,7 @@ void COptionsPage2::ToControls() {
     ShowBrowsers();
     ShowEntries(Options()->extensions, *extensions_);
     ShowEntries(Options()->dontPrefetch, *servers_);
+    ShowEntries(Options()->actionWords, *words_);
 }
 
 void COptionsPage2::FromControls() {
@@ -162,6 +167,7 @@ void COptionsPage2::CopyEdited(const COptions& from, COptions& to) const {
     to.defaultBrowserIe = from.defaultBrowserIe;
     to.extensions.AssignFrom(from.extensions);
     to.dontPrefetch.AssignFrom(from.dontPrefetch);
+    to.actionWords.AssignFrom(from.actionWords);
 }
 
 void COptionsPage2::ShowBrowsers() {
@@ -208,6 +214,13 @@ void COptionsPage2::AddServer() {
     AddToList(dialog, Options()->dontPrefetch, *servers_, kCouldNotAddServer);
 }
 
+void COptionsPage2::AddWord() {
+    if (Options() == nullptr)
+        return;
+    CActionWordDlg dialog(this);
+    AddToList(dialog, Options()->actionWords, *words_, kCouldNotAddWord);
+}
+
 void COptionsPage2::DeleteExtensions() {
     if (Options() != nullptr)
         DeleteFromList(Options()->extensions, *extensions_);
@@ -216,6 +229,11 @@ void COptionsPage2::DeleteExtensions() {
 void COptionsPage2::DeleteServers() {
     if (Options() != nullptr)
         DeleteFromList(Options()->dontPrefetch, *servers_);
+}
+
+void COptionsPage2::DeleteWords() {
+    if (Options() != nullptr)
+        DeleteFromList(Options()->actionWords, *words_);
 }
 
 void COptionsPage2::AddToList(CEntryDlg& dialog, CExtensionList& entries, QListWidget& list,

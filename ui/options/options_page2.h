@@ -10,7 +10,8 @@ class QListWidget;
 class QRadioButton;
 
 /// The "Prefetch" page: depth, threads, sizes and times, the default browser and the two
-/// filter lists (extensions to prefetch, servers never prefetched).
+/// filter lists (extensions to prefetch, servers never prefetched, words that mark links
+/// never prefetched).
 class COptionsPage2 : public CBaseOptionsPage {
     Q_OBJECT
 
@@ -21,11 +22,13 @@ class COptionsPage2 : public CBaseOptionsPage {
     void FromControls() override;
     void CopyEdited(const COptions& from, COptions& to) const override;
 
-    /// "Add" and "Delete" beside the two lists.
+    /// "Add" and "Delete" beside the three lists.
     void AddExtension();
     void AddServer();
+    void AddWord();
     void DeleteExtensions();
     void DeleteServers();
+    void DeleteWords();
 
     QRadioButton* IeRadio() const { return ieRadio_; }
     QRadioButton* NsRadio() const { return nsRadio_; }
@@ -33,6 +36,7 @@ class COptionsPage2 : public CBaseOptionsPage {
     QCheckBox* NsDisable() const { return nsDisable_; }
     QListWidget* ExtensionList() const { return extensions_; }
     QListWidget* ServerList() const { return servers_; }
+    QListWidget* WordList() const { return words_; }
 
   private:
     QWidget* BuildBrowserGroup();
@@ -65,4 +69,5 @@ class COptionsPage2 : public CBaseOptionsPage {
     QCheckBox* nsDisable_ = nullptr;
     QListWidget* extensions_ = nullptr;
     QListWidget* servers_ = nullptr;
+    QListWidget* words_ = nullptr;
 };

@@ -74,7 +74,7 @@ bool CacheFile::CreateTemp(const std::string& directory) {
     Close();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string path = directory + "/" + RandomName();
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             fd_ = fd;
             path_ = std::move(path);

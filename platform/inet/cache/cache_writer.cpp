@@ -17,6 +17,8 @@ bool CacheWriter::Begin(std::shared_ptr<const UrlCache> cache, const std::string
         return false;
     cache_ = std::move(cache);
     url_ = url;
+    headers_ = headers;
+    headSize_ = head_.size();
     bodyBytes_ = 0;
     return true;
 }
@@ -38,6 +40,21 @@ bool CacheWriter::Commit() {
     }
     head_.clear();
     return cache_->Commit(file_, url_);
+}
+
+bool CacheWriter::KeepPartial() {
+    // The head goes out with the first piece of the body: a file whose head is still
+    // waiting holds no body.
+    if (!file_.IsOpen() || bodyBytes_ == 0 || !head_.empty()) {
+        Abandon();
+        return false;
+    }
+    std::string data;
+    const size_t whole = headSize_ + static_cast<size_t>(bodyBytes_);
+    const bool read = file_.ReadTo(data, whole) && data.size() == whole;
+    Abandon();
+    return read && cache_->Store(UrlCache::PartialKey(url_), headers_,
+                                 std::string_view(data).substr(headSize_));
 }
 
 void CacheWriter::Abandon() {

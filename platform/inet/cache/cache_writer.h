@@ -24,12 +24,17 @@ class CacheWriter {
     void Append(const char* data, size_t size);
     bool Commit();
     void Abandon();
+    /// Ends a body cut short: what arrived of it is stored as the URL's partial entry
+    /// (UrlCache::PartialKey), for a later request to complete; nothing when none arrived.
+    bool KeepPartial();
     bool Active() const { return file_.IsOpen(); }
 
   private:
     std::shared_ptr<const UrlCache> cache_;
     std::string url_;
+    std::string headers_;
     std::string head_; // not written yet
+    size_t headSize_ = 0;
     CacheFile file_;
     unsigned long long bodyBytes_ = 0;
 };

@@ -1,7 +1,9 @@
 #include "platform/inet/http/http_request.h"
 
+#include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
+#include "platform/inet/cache/cache_policy.h"
 #include "platform/inet/curl/curl_error.h"
 #include "platform/inet/inet_error.h"
 #include "platform/inet/internet.h"
@@ -65,6 +67,26 @@ std::string HeaderName(const std::string& line) {
     return line.substr(0, line.find(':'));
 }
 
+// Request headers of the caller's own that make the answer something other than the
+// stored response of the URL.
+bool TakesOverTheCache(const std::string& name) {
+    for (const char* header : {"Range", "If-Range", "If-Match", "If-None-Match",
+                               "If-Modified-Since", "If-Unmodified-Since", "Authorization"}) {
+        if (EqualsNoCase(name, header))
+            return true;
+    }
+    return false;
+}
+
+// The value of the caller's header `name`, lower case; empty when it added none.
+std::string CallerHeader(const std::vector<std::string>& lines, std::string_view name) {
+    for (const std::string& line : lines) {
+        if (EqualsNoCase(HeaderName(line), name))
+            return ToLowerAscii(line.substr(line.find(':') + 1));
+    }
+    return {};
+}
+
 bool IsSecure(const InternetConnection& connection, DWORD flags) {
     return (flags & INTERNET_FLAG_SECURE) || connection.Port() == INTERNET_DEFAULT_HTTPS_PORT;
 }
@@ -85,7 +107,7 @@ HttpRequest::HttpRequest(std::shared_ptr<const InternetConnection> connection, s
 }
 
 HttpRequest::~HttpRequest() {
-    cacheWriter_.Abandon();
+    DropWriter();
     // Some servers send a body after the head of a HEAD reply. The next request on that
     // connection would take those bytes for its own reply, so the connection closes with
     // the request unless the reply announced that no body follows.
@@ -187,6 +209,8 @@ bool HttpRequest::Configure() {
         headerList_ = curl_slist_append(headerList_, ("Accept: " + accept_).c_str());
     for (const std::string& line : headers_)
         headerList_ = curl_slist_append(headerList_, line.c_str());
+    for (const std::string& line : cacheHeaders_)
+        headerList_ = curl_slist_append(headerList_, line.c_str());
     // An HTTP/1.0 server closes the connection after its reply unless asked to keep it.
     bool namesConnection = std::any_of(headers_.begin(), headers_.end(), [](const auto& line) {
         return EqualsNoCase(HeaderName(line), "Connection");
@@ -212,6 +236,25 @@ bool HttpRequest::Send(const std::string& extraHeaders) {
     if (!transfer_.Valid())
         return Fail(ERROR_INTERNET_INTERNAL_ERROR);
     sent_ = true;
+    if (ConsultCache())
+        return true;
+    if (!Exchange())
+        return false;
+    if (cacheUse_ == CacheUse::Revalidate && head_.StatusCode() == 304)
+        return UseRevalidated();
+    if (cacheUse_ == CacheUse::Revalidate)
+        storedEntry_ = {}; // replaced by the new response
+    if (cacheUse_ == CacheUse::Resume && !TakeResumed()) {
+        // The server would not give the rest: the whole body is asked for anew.
+        RestartPlain();
+        if (!Exchange())
+            return false;
+    }
+    StartCaching();
+    return true;
+}
+
+bool HttpRequest::Exchange() {
     Configure();
     if (!transfer_.Drive([this] { return headReady_ || callbackError_ != 0; }))
         return false;
@@ -219,14 +262,139 @@ bool HttpRequest::Send(const std::string& extraHeaders) {
         return Fail(callbackError_);
     if (!headReady_)
         return FailFromTransfer();
-    StartCaching();
     return true;
+}
+
+bool HttpRequest::ReadsCache() const {
+    // A caller that follows no redirect wants the server's own answer to this very URL; the
+    // cache keeps a redirected request's final response under the URL asked for.
+    const DWORD bypass =
+        INTERNET_FLAG_RELOAD | INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_NO_AUTO_REDIRECT;
+    if (verb_ != "GET" || (flags_ & bypass) || connection_->HasLogin())
+        return false;
+    if (CallerHeader(headers_, "Cache-Control").find("no-store") != std::string::npos)
+        return false;
+    return std::none_of(headers_.begin(), headers_.end(), [](const std::string& line) {
+        return TakesOverTheCache(HeaderName(line));
+    });
+}
+
+bool HttpRequest::ForcesRevalidation() const {
+    if (flags_ & INTERNET_FLAG_RESYNCHRONIZE)
+        return true;
+    std::string value;
+    const std::string control = CallerHeader(headers_, "Cache-Control");
+    return CachePolicy::FindDirective(control, "no-cache", value) ||
+           (CachePolicy::FindDirective(control, "max-age", value) && value == "0") ||
+           CallerHeader(headers_, "Pragma").find("no-cache") != std::string::npos;
+}
+
+bool HttpRequest::ConsultCache() {
+    if (!ReadsCache())
+        return false;
+    cache_ = UrlCache::Shared();
+    UrlCacheEntry entry;
+    HttpResponseHeaders stored;
+    if (cache_->Lookup(url_, entry) && stored.Parse(entry.headers)) {
+        if (!ForcesRevalidation() && CachePolicy::IsFresh(stored, entry.stored, Now()))
+            return ServeStored(entry.headers, std::move(entry.body));
+        std::string conditions = CachePolicy::ConditionalHeaders(stored);
+        if (!conditions.empty() && SplitHeaderLines(conditions, cacheHeaders_)) {
+            cacheUse_ = CacheUse::Revalidate;
+            storedEntry_ = std::move(entry);
+        }
+        return false;
+    }
+    stored.Clear();
+    if (!cache_->Lookup(UrlCache::PartialKey(url_), entry) || entry.body.empty() ||
+        !stored.Parse(entry.headers) || !CachePolicy::IsResumable(stored))
+        return false;
+    cacheHeaders_ = {"Range: bytes=" + std::to_string(entry.body.size()) + "-",
+                     "If-Range: " + CachePolicy::RangeValidator(stored)};
+    cacheUse_ = CacheUse::Resume;
+    storedEntry_ = std::move(entry);
+    return false;
+}
+
+bool HttpRequest::ServeStored(const std::string& headers, std::string body) {
+    head_.Clear();
+    if (!head_.Parse(headers))
+        return false;
+    body_ = std::move(body);
+    bodyRead_ = 0;
+    headReady_ = true;
+    fromCache_ = true;
+    return true;
+}
+
+bool HttpRequest::UseRevalidated() {
+    HttpResponseHeaders stored;
+    stored.Parse(storedEntry_.headers);
+    const std::string merged = CachePolicy::MergeNotModified(stored, head_);
+    // The 304 has no body: its exchange ends here, and the connection can carry the next.
+    transfer_.Drive([] { return false; });
+    HttpResponseHeaders updated;
+    if (!(flags_ & INTERNET_FLAG_NO_CACHE_WRITE) && updated.Parse(merged) &&
+        CachePolicy::MayStore(updated))
+        cache_->Store(url_, merged, storedEntry_.body);
+    if (!ServeStored(merged, std::move(storedEntry_.body)))
+        return Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
+    return true;
+}
+
+bool HttpRequest::TakeResumed() {
+    const uint64_t have = storedEntry_.body.size();
+    HttpResponseHeaders stored;
+    std::string range;
+    std::string length;
+    uint64_t first = 0;
+    uint64_t last = 0;
+    int64_t total = 0;
+    unsigned long long announced = 0;
+    if (head_.StatusCode() == 200) {
+        // The file changed, or the server sends it whole: that is the answer.
+        cache_->Remove(UrlCache::PartialKey(url_));
+        cacheUse_ = CacheUse::None;
+        return true;
+    }
+    const bool continues = head_.StatusCode() == 206 && head_.Find("Content-Range", range) &&
+                           CachePolicy::ParseContentRange(range, first, last, total) &&
+                           first == have &&
+                           (total < 0 || last + 1 == static_cast<uint64_t>(total)) &&
+                           stored.Parse(storedEntry_.headers) &&
+                           (!stored.Find("Content-Length", length) ||
+                            !HttpResponseHeaders::ParseNumber(length, announced) || total < 0 ||
+                            announced == static_cast<uint64_t>(total));
+    if (!continues) {
+        cache_->Remove(UrlCache::PartialKey(url_));
+        return false;
+    }
+    head_ = std::move(stored);
+    body_.insert(bodyRead_, storedEntry_.body);
+    storedEntry_.body.clear();
+    resumed_ = true;
+    return true;
+}
+
+void HttpRequest::RestartPlain() {
+    transfer_.Reset();
+    if (headerList_)
+        curl_slist_free_all(headerList_);
+    headerList_ = nullptr;
+    head_.Clear();
+    headReady_ = false;
+    callbackError_ = 0;
+    body_.clear();
+    bodyRead_ = 0;
+    paused_ = false;
+    cacheHeaders_.clear();
+    cacheUse_ = CacheUse::None;
 }
 
 void HttpRequest::StartCaching() {
     int code = head_.StatusCode();
     if (verb_ != "GET" || code < 200 || code > 299 || code == 206 ||
-        (flags_ & INTERNET_FLAG_NO_CACHE_WRITE))
+        (flags_ & INTERNET_FLAG_NO_CACHE_WRITE) || !CachePolicy::MayStore(head_))
         return;
     cache_ = UrlCache::Shared();
     // A body announced as too large for the cache is not written at all.
@@ -237,8 +405,16 @@ void HttpRequest::StartCaching() {
         return;
     if (!cacheWriter_.Begin(cache_, url_, head_.RawCrlf()))
         return;
-    // Bytes that arrived together with the head.
+    resumable_ = CachePolicy::IsResumable(head_);
+    // Bytes that arrived together with the head (after a resume, the stored part first).
     cacheWriter_.Append(body_.data() + bodyRead_, Buffered());
+}
+
+void HttpRequest::DropWriter() {
+    if (resumable_ && cacheWriter_.Active())
+        cacheWriter_.KeepPartial();
+    else
+        cacheWriter_.Abandon();
 }
 
 bool HttpRequest::FailFromTransfer() {
@@ -360,13 +536,19 @@ bool HttpRequest::Read(void* buffer, DWORD size, DWORD& read) {
     std::lock_guard guard(useLock_);
     if (!headReady_)
         return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    if (fromCache_) {
+        read = static_cast<DWORD>(std::min<size_t>(size, Buffered()));
+        std::memcpy(buffer, body_.data() + bodyRead_, read);
+        bodyRead_ += read;
+        return true;
+    }
     if (Buffered() == 0 && paused_) {
         paused_ = false;
         transfer_.Unpause();
     }
     if (Buffered() == 0 && !transfer_.Done() &&
         !transfer_.Drive([this] { return Buffered() > 0 || callbackError_ != 0; })) {
-        cacheWriter_.Abandon();
+        DropWriter();
         return false;
     }
     if (Buffered() > 0) {
@@ -376,11 +558,11 @@ bool HttpRequest::Read(void* buffer, DWORD size, DWORD& read) {
         return true;
     }
     if (callbackError_ || transfer_.Result() != CURLE_OK) {
-        cacheWriter_.Abandon();
+        DropWriter();
         return FailFromTransfer();
     }
-    if (cacheWriter_.Active())
-        cacheWriter_.Commit();
+    if (cacheWriter_.Active() && cacheWriter_.Commit() && resumed_)
+        cache_->Remove(UrlCache::PartialKey(url_));
     return true;
 }
 

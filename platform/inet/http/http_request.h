@@ -57,6 +57,13 @@ class HttpRequest : public InternetObject {
     static std::string CleanAcceptType(const std::string& type);
 
   private:
+    /// How the cache takes part in this request.
+    enum class CacheUse {
+        None,       ///< the server answers as it would without a cache
+        Revalidate, ///< a stale stored response, asked about with its validators
+        Resume,     ///< a partial body, completed with a range request
+    };
+
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     size_t TakeHeader(const char* data, size_t size);
@@ -69,6 +76,26 @@ class HttpRequest : public InternetObject {
     bool Configure();
     bool FailFromTransfer();
     void StartCaching();
+    /// Sends the request and waits for the final response head.
+    bool Exchange();
+    /// The cache may answer this request (a plain GET the caller left to the cache).
+    bool ReadsCache() const;
+    /// The caller asked to check a stored response with the server even when it is fresh.
+    bool ForcesRevalidation() const;
+    /// Serves a fresh stored response, or prepares the validators or the range that the
+    /// request carries; true when the request is answered from the cache.
+    bool ConsultCache();
+    /// Answers from `headers` and `body` as if they had just arrived.
+    bool ServeStored(const std::string& headers, std::string body);
+    /// A 304 to the validators: the stored response, brought up to date, is the answer.
+    bool UseRevalidated();
+    /// The answer to a range request: true when it continues the partial body, which the
+    /// caller then reads first, under the head of the response it belongs to.
+    bool TakeResumed();
+    /// Forgets the refused range request, to ask for the whole body.
+    void RestartPlain();
+    /// Ends the cache writer of a body cut short, keeping what came when it can be resumed.
+    void DropWriter();
     size_t Buffered() const { return body_.size() - bodyRead_; }
 
     std::shared_ptr<const InternetConnection> connection_;
@@ -93,6 +120,12 @@ class HttpRequest : public InternetObject {
     bool paused_ = false;
     CacheWriter cacheWriter_;
     std::shared_ptr<const UrlCache> cache_;
+    CacheUse cacheUse_ = CacheUse::None;
+    std::vector<std::string> cacheHeaders_; // request lines the cache adds
+    UrlCacheEntry storedEntry_;             // the entry revalidated or resumed
+    bool fromCache_ = false;                // the body comes from the cache alone
+    bool resumed_ = false;                  // the body starts with a stored partial one
+    bool resumable_ = false;                // a cut-short body is kept as a partial entry
 };
 
 } // namespace platform

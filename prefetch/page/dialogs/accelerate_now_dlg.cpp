@@ -2,7 +2,9 @@
 
 #include "app/errors/error_reporting.h"
 #include "app/options.h"
+#include "prefetch/page/live_prefetchers.h"
 #include "prefetch/page/spin_edit.h"
+#include "prefetch/prefetcher.h"
 #include "resources/string_table.h"
 #include "pagekit/browser_presence.h"
 #include "pagekit/drop_target.h"
@@ -28,6 +30,7 @@ CAccelerateNowDlg::CAccelerateNowDlg(QWidget* parent)
     : QDialog(parent), urlEdit_(new QLineEdit(this)),
       ieRadio_(new QRadioButton(tr("&Internet Explorer"))),
       nsRadio_(new QRadioButton(tr("&Netscape"))),
+      webRadio_(new QRadioButton(tr("&Chromium or Firefox"))),
       sameServer_(new QCheckBox(tr("&Only current server URLs"), this)),
       depthEdit_(new CSpinEdit(1, 5, this)) {
     setWindowTitle(QString::fromStdString(resources::LoadString(kCaption)));
@@ -42,6 +45,7 @@ CAccelerateNowDlg::CAccelerateNowDlg(QWidget* parent)
     auto* browserLayout = new QVBoxLayout(browsers);
     browserLayout->addWidget(ieRadio_);
     browserLayout->addWidget(nsRadio_);
+    browserLayout->addWidget(webRadio_);
 
     auto* depthLabel = new QLabel(tr("Max &levels deep (1..5)"), this);
     depthLabel->setBuddy(depthEdit_);
@@ -67,16 +71,23 @@ CAccelerateNowDlg::CAccelerateNowDlg(QWidget* parent)
     useIe_ = options.defaultBrowserIe != 0;
     sameServerOnly_ = options.sameServerOnly != 0;
     depth_ = options.maxLevelDeep;
-    // A browser counts when it is installed and its prefetching is not disabled.
-    if (!IsIePresent() || options.disableIePrefetching) {
+    // A browser counts when it is installed (Chromium and Firefox: when one of them is in
+    // touch through the extension) and its prefetching is not disabled.
+    const bool ie = IsIePresent() && !options.disableIePrefetching;
+    const bool ns = IsNsPresent() && !options.disableNsPrefetching;
+    const CPrefetcher* web = ThePrefetchers()[2];
+    const bool webUsable = web && web->IsBrowserInTouch() && !options.disableWebPrefetching;
+    if (!ie) {
         useIe_ = false;
         ieRadio_->setEnabled(false);
     }
-    if (!IsNsPresent() || options.disableNsPrefetching) {
+    if (!ns) {
         useIe_ = true;
         nsRadio_->setEnabled(false);
     }
-    (useIe_ ? ieRadio_ : nsRadio_)->setChecked(true);
+    webRadio_->setEnabled(webUsable);
+    useWeb_ = webUsable && !ie && !ns;
+    (useWeb_ ? webRadio_ : useIe_ ? ieRadio_ : nsRadio_)->setChecked(true);
     sameServer_->setChecked(sameServerOnly_);
     depthEdit_->SetPos(depth_);
     urlEdit_->setFocus();
@@ -97,6 +108,7 @@ void CAccelerateNowDlg::accept() {
     }
     url_ = urlEdit_->text().trimmed().toStdString();
     useIe_ = ieRadio_->isChecked();
+    useWeb_ = webRadio_->isChecked();
     sameServerOnly_ = sameServer_->isChecked();
     depth_ = depth;
     QDialog::accept();

@@ -21,6 +21,8 @@ class CAccelerateNowDlg : public QDialog {
 
     std::string Url() const { return url_; }
     bool UseIe() const { return useIe_; }
+    /// Chromium or Firefox, through the extension.
+    bool UseWeb() const { return useWeb_; }
     int Depth() const { return depth_; }
     bool SameServerOnly() const { return sameServerOnly_; }
     void SetUrl(const std::string& url);
@@ -28,6 +30,7 @@ class CAccelerateNowDlg : public QDialog {
     QLineEdit* UrlEdit() const { return urlEdit_; }
     QRadioButton* IeRadio() const { return ieRadio_; }
     QRadioButton* NsRadio() const { return nsRadio_; }
+    QRadioButton* WebRadio() const { return webRadio_; }
     QCheckBox* SameServerBox() const { return sameServer_; }
     CSpinEdit* DepthEdit() const { return depthEdit_; }
 
@@ -37,12 +40,14 @@ class CAccelerateNowDlg : public QDialog {
   private:
     std::string url_;
     bool useIe_ = true;
+    bool useWeb_ = false;
     int depth_ = 2;
     bool sameServerOnly_ = true;
 
     QLineEdit* urlEdit_;
     QRadioButton* ieRadio_;
     QRadioButton* nsRadio_;
+    QRadioButton* webRadio_;
     QCheckBox* sameServer_;
     CSpinEdit* depthEdit_;
 };

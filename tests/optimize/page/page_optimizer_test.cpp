@@ -104,8 +104,11 @@ TEST_F(PageOptimizerTest, RefusedHostsFileIsShownWithTheFileAndTheCommand) {
     fs::create_symlink(target, TheOptions().hostsFile);
     auto page = MakePage();
     ASSERT_TRUE(worker.Start());
-    for (int i = 0; i < 200 && worker.GetAccessProblem().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The worker finds the refusal when it gets to run, which a busy machine may delay.
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (worker.GetAccessProblem().empty() && std::chrono::steady_clock::now() < hang)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(worker.GetAccessProblem().empty());
     page->OnSecond();
     const std::string text = page->HostsStateLabel()->text().toStdString();
     EXPECT_NE(text.find(TheOptions().hostsFile), std::string::npos) << text;

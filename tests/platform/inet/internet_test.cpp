@@ -230,7 +230,8 @@ TEST_F(InternetHttp, RequestsOfASessionToOneServerShareOneConnection) {
         for (int i = 0; i < 10; ++i) {
             HINTERNET request =
                 HttpOpenRequest(connection, "", "/page.html", version, "", {"Accept: */* \r"},
-                                INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_UI);
+                                INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_UI |
+                                    INTERNET_FLAG_RELOAD); // each one goes to the server
             ASSERT_TRUE(HttpSendRequest(request)) << version << " " << i;
             std::string body;
             ASSERT_TRUE(ReadAll(request, body));

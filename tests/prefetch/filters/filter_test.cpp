@@ -37,13 +37,37 @@ TEST_F(FilterTest, Rules_with_the_default_settings) {
         {"http://s/pic.gif", false, false},
         {"http://s/a.html?x=1", true, true}, // never a query
         {"http://s/cgi?", true, true},
-        {"http://s/a.png", false, true},
+        {"http://s/a.png", false, false}, // the images of today's web
+        {"http://s/a.webp", false, false},
+        {"http://s/logo.SVG", false, false},
         {"http://s/setup.exe", true, true},
-        {"http://s/files.old/", true, true}, // the extension is "old/"
+        // Paths that name an action with a side effect, as a word of their own.
+        {"http://s/logout", true, true},
+        {"http://s/account/Log-Out.html", true, true},
+        {"http://s/user/signOut/", true, true},
+        {"http://s/mail/unsubscribe.html", true, true},
+        {"http://s/cart/remove_all.html", true, true},
+        {"http://s/deleteItem.html", true, true},
+        {"http://s/logoff/", false, true}, // images too
+        {"http://s/removed.html", true, false},
+        {"http://s/deletes/", true, false},
+        {"http://s/catalogue.html", true, false},
+        {"http://logout.example/a.html", true, false}, // the host is no path
+        {"http://s/files.old/", true, true},           // the extension is "old/"
         {"not a url", true, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(filter.IsBlocked(c.url, c.isPage), c.blocked) << c.url;
+}
+
+TEST_F(FilterTest, Action_words_are_a_setting_the_user_can_change) {
+    ApplyOptions([](COptions& o) {
+        o.actionWords.Remove("delete");
+        o.actionWords.Add(" Checkout ");
+    });
+    EXPECT_FALSE(filter.IsBlocked("http://s/delete.html", true));
+    EXPECT_TRUE(filter.IsBlocked("http://s/shop/checkout.html", true));
+    EXPECT_TRUE(filter.IsBlocked("http://s/logout.html", true));
 }
 
 TEST_F(FilterTest, Dont_prefetch_list_blocks_the_whole_host) {

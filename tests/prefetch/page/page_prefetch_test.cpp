@@ -153,6 +153,22 @@ TEST_F(PagePrefetchTest, A_dropped_link_is_accelerated_for_the_default_browser) 
     DropLink(*page, kDropAccelerate, "http://third.example.com/");
     Pump();
     EXPECT_EQ(desktop.Boxes().back().text, "No browsers installed (enabled)");
+
+    // Chromium or Firefox takes it, but only while one of them is in touch.
+    CTestPrefetcher chromium{web};
+    chromium.Start(relay.Handle());
+    chromium.inTouch = false;
+    main.web = &chromium;
+    const size_t boxes = desktop.Boxes().size();
+    DropLink(*page, kDropAccelerate, "http://fourth.example.com/");
+    Pump();
+    EXPECT_EQ(desktop.Boxes().size(), boxes + 1);
+    chromium.inTouch = true;
+    DropLink(*page, kDropAccelerate, "http://fourth.example.com/");
+    Pump();
+    EXPECT_EQ(chromium.GetRoots().GetCount(), 1u);
+    EXPECT_EQ(desktop.Boxes().size(), boxes + 1);
+    main.web = nullptr;
 }
 
 TEST_F(PagePrefetchTest, Splitter_starts_at_two_thirds_and_stays_within_the_page) {

@@ -46,6 +46,7 @@ class CFakeMainDialog : public CMainDialogApi {
     void OnOptions() override { ++optionsCount; }
     CPrefetcher* PrefetcherIe() override { return ie; }
     CPrefetcher* PrefetcherNs() override { return ns; }
+    CPrefetcher* PrefetcherWeb() override { return web; }
     CFilter* Filter() override { return nullptr; }
     bool IsPaused() const override { return paused; }
     void SetPaused(bool value) override { paused = value; }
@@ -62,6 +63,7 @@ class CFakeMainDialog : public CMainDialogApi {
     std::function<int(QDialog&)> onModal;
     CPrefetcher* ie = nullptr;
     CPrefetcher* ns = nullptr;
+    CPrefetcher* web = nullptr;
     bool paused = false;
     int modalCount = 0;
     int accelerateCount = 0;

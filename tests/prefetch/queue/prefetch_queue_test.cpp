@@ -321,4 +321,23 @@ TEST_F(QueueTest, Depth_zero_root_yields_nothing_once_its_page_is_loaded) {
     EXPECT_EQ(root.complete, 1);
 }
 
+// The browser showed the images of a page the user opened; for a page named for Accelerate
+// Now nobody fetched them, and they are its first candidates.
+TEST_F(QueueTest, Root_page_images_are_seen_only_when_the_user_opened_the_page) {
+    for (bool accelerate : {false, true}) {
+        batch.RemoveAll();
+        const std::string host = accelerate ? "http://a" : "http://n";
+        CPrefetchUrl* page = Loaded(host + "/");
+        CPrefetchUrl* image = Url(host + "/i.gif", false);
+        page->AddLink(image, false);
+        CPrefetchRoot root(nullptr, page, 0, true);
+        if (accelerate)
+            root.MarkAccelerateNow();
+        EXPECT_TRUE(root.Expand(batch));
+        EXPECT_EQ(root.imagesSeen, 1);
+        EXPECT_EQ(image->state, accelerate ? UrlState::NotLoaded : UrlState::Done) << host;
+        EXPECT_EQ(batch.Contains(image), accelerate) << host;
+    }
+}
+
 } // namespace

@@ -357,25 +357,35 @@ TEST_F(OptionsDlgTest, Lists_take_new_entries_and_refuse_bad_ones_with_the_reaso
         static_cast<CEntryDlg&>(d).SetText(answer);
         return int(QDialog::Accepted);
     };
+    enum Which { Extensions, Servers, Words };
     const struct {
         std::string typed;
-        bool server;
+        Which which;
         const char* message; ///< null: taken
     } cases[] = {
-        {".HTM", false, "Could not add extension: Value already exists"},
-        {"...", false, "Could not add extension: Invalid value"},
-        {".asp", false, nullptr},
-        {"ftp://files.example.com", true, "Could not add server: Invalid value"},
-        {"ADS.example.com/banner", true, "Could not add server: Value already exists"},
-        {"http://www.example.org/some/page.html", true, nullptr},
+        {".HTM", Extensions, "Could not add extension: Value already exists"},
+        {"...", Extensions, "Could not add extension: Invalid value"},
+        {".asp", Extensions, nullptr},
+        {"ftp://files.example.com", Servers, "Could not add server: Invalid value"},
+        {"ADS.example.com/banner", Servers, "Could not add server: Value already exists"},
+        {"http://www.example.org/some/page.html", Servers, nullptr},
+        {"Log-Out", Words, "Could not add word: Value already exists"},
+        {"check out", Words, "Could not add word: Invalid value"},
+        {"Checkout", Words, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         desktop.Clear();
-        QListWidget* list = c.server ? page->ServerList() : page->ExtensionList();
+        QListWidget* lists[] = {page->ExtensionList(), page->ServerList(), page->WordList()};
+        QListWidget* list = lists[c.which];
         const int rows = list->count();
         answer = c.typed;
-        c.server ? page->AddServer() : page->AddExtension();
+        if (c.which == Extensions)
+            page->AddExtension();
+        else if (c.which == Servers)
+            page->AddServer();
+        else
+            page->AddWord();
         if (c.message != nullptr) {
             EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message});
             EXPECT_EQ(list->count(), rows);
@@ -384,6 +394,7 @@ TEST_F(OptionsDlgTest, Lists_take_new_entries_and_refuse_bad_ones_with_the_reaso
             EXPECT_EQ(list->count(), rows + 1);
         }
     }
+    EXPECT_EQ(Rows(*page->WordList()).front(), "checkout");
     EXPECT_EQ(Rows(*page->ExtensionList()).front(), "asp");
     EXPECT_EQ(Rows(*page->ServerList()),
               (std::vector<std::string>{"www.example.org", "ads.example.com"}));
@@ -391,19 +402,26 @@ TEST_F(OptionsDlgTest, Lists_take_new_entries_and_refuse_bad_ones_with_the_reaso
     // Cancelled entry dialogs add nothing.
     main.onModal = nullptr;
     page->AddExtension();
-    EXPECT_EQ(page->ExtensionList()->count(), 9);
+    EXPECT_EQ(page->ExtensionList()->count(), 12);
 
     page->ServerList()->selectAll();
     page->DeleteServers();
     page->ExtensionList()->clearSelection();
     page->ExtensionList()->item(1)->setSelected(true); // "htm"
     page->DeleteExtensions();
+    page->WordList()->clearSelection();
+    page->WordList()->item(0)->setSelected(true); // "checkout"
+    page->DeleteWords();
+    page->WordList()->item(0)->setSelected(true); // "logout"
+    page->DeleteWords();
     dialog.accept();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Result().dontPrefetch.Count(), 0);
     EXPECT_FALSE(dialog.Result().extensions.Contains("htm"));
     EXPECT_TRUE(dialog.Result().extensions.Contains("asp"));
-    EXPECT_EQ(dialog.Result().extensions.Count(), 8);
+    EXPECT_EQ(dialog.Result().extensions.Count(), 11);
+    EXPECT_EQ(dialog.Result().actionWords.Count(), 7);
+    EXPECT_FALSE(dialog.Result().actionWords.Contains("logout"));
 }
 
 TEST_F(OptionsDlgTest, Default_resets_what_the_pages_edit_and_keeps_the_rest) {
@@ -418,8 +436,9 @@ TEST_F(OptionsDlgTest, Default_resets_what_the_pages_edit_and_keeps_the_rest) {
     EXPECT_EQ(result.bookmarkRefreshDays, 7);
     EXPECT_EQ(result.dmUserName, "anonymous");
     EXPECT_EQ(result.dmPassword, COptions::kDefaultDmPassword);
-    EXPECT_EQ(result.extensions.Count(), 7);
+    EXPECT_EQ(result.extensions.Count(), 10);
     EXPECT_EQ(result.dontPrefetch.Count(), 0);
+    EXPECT_EQ(result.actionWords.Count(), 8);
     EXPECT_EQ(result.defaultBrowserIe, 1);
     // Directories already chosen stay; settings the dialog does not show are untouched.
     EXPECT_EQ(result.dmDataDirectory, base.dmDataDirectory);

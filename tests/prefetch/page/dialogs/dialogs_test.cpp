@@ -68,6 +68,26 @@ TEST_F(DialogsTest, Accelerate_now_offers_only_the_browsers_that_can_prefetch) {
     }
 }
 
+TEST_F(DialogsTest, Accelerate_now_offers_chromium_or_firefox_while_one_is_in_touch) {
+    SetInstalled("InternetExplorer.Application", false);
+    SetInstalled("Netscape.Network.1", false);
+    ScriptedWeb web;
+    CTestPrefetcher extension{web};
+    CFakeMainDialog main;
+    main.web = &extension;
+    for (bool inTouch : {false, true}) {
+        extension.inTouch = inTouch;
+        CAccelerateNowDlg dialog;
+        EXPECT_EQ(dialog.WebRadio()->isEnabled(), inTouch);
+        EXPECT_EQ(dialog.WebRadio()->isChecked(), inTouch);
+        dialog.accept();
+        EXPECT_EQ(dialog.UseWeb(), inTouch);
+    }
+    ApplyOptions([](COptions& o) { o.disableWebPrefetching = 1; });
+    CAccelerateNowDlg disabled;
+    EXPECT_FALSE(disabled.WebRadio()->isEnabled());
+}
+
 TEST_F(DialogsTest, Accelerate_now_takes_the_settings_and_gives_back_the_choice) {
     SetInstalled("InternetExplorer.Application", true);
     SetInstalled("Netscape.Network.1", true);

@@ -53,8 +53,8 @@ bool WriteJournal(const std::string& path, const std::string& old) {
     return true;
 }
 
-/// The old contents the journal keeps for `path`; false when it keeps none for it, or is
-/// incomplete (written by a save that died before touching the file).
+} // namespace
+
 bool ReadJournal(const std::string& text, const std::string& path, std::string& old,
                  bool& forPath) {
     forPath = false;
@@ -75,8 +75,6 @@ bool ReadJournal(const std::string& text, const std::string& path, std::string& 
     old = text.substr(sizeEnd + 1);
     return true;
 }
-
-} // namespace
 
 std::string JournalPath() {
     return platform::HomeDir() + "/hosts.journal";

@@ -20,6 +20,12 @@ bool WriteInPlace(const std::string& path, const std::string& data, std::string&
 /// files of other users or the journal is not this user's own and private.
 bool RecoverInterruptedSave(const std::string& path, std::string& error);
 
+/// The old contents a journal's text keeps for `path`; false when it keeps none for it
+/// (`forPath` then tells whether it names another file), or is incomplete (written by a save
+/// that died before touching the file).
+bool ReadJournal(const std::string& text, const std::string& path, std::string& old,
+                 bool& forPath);
+
 /// Where the journal lies: "hosts.journal" in the program's home.
 std::string JournalPath();
 

@@ -5,6 +5,7 @@
 #include "platform/base/text.h"
 #include "resources/string_table.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -86,15 +87,26 @@ int CBookmark::AddChild(CBookmark* node) {
     if (node == nullptr || !isFolder || node == this)
         return bookmark_error::kInternal;
     const int result = ArrayFor(*node)->Add(node);
-    if (result == bookmark_error::kOk)
-        node->parent = this;
+    if (result != bookmark_error::kOk)
+        return result;
+    try {
+        order.push_back(node);
+    } catch (const std::bad_alloc&) {
+        ArrayFor(*node)->Remove(node, false);
+        return bookmark_error::kNoMemory;
+    }
+    node->parent = this;
     return result;
 }
 
 bool CBookmark::RemoveChild(CBookmark* node, bool del) {
     if (!isFolder || node == nullptr)
         return false;
-    return ArrayFor(*node)->Remove(node, del);
+    const auto at = std::find(order.begin(), order.end(), node);
+    if (at == order.end() || !ArrayFor(*node)->Remove(node, del))
+        return false;
+    order.erase(at);
+    return true;
 }
 
 bool CBookmark::CheckDuplicate(const CBookmark& edited, const CBookmark& candidate,
@@ -130,27 +142,37 @@ CBookmark* CBookmark::FindByUrl(const std::string& text) {
 }
 
 bool CBookmark::CanMoveUp(const CBookmark& child) const {
-    return isFolder && ArrayFor(child)->HasPrevious(&child);
+    return isFolder && !order.empty() && order.front() != &child &&
+           std::find(order.begin(), order.end(), &child) != order.end();
 }
 
 bool CBookmark::CanMoveDown(const CBookmark& child) const {
-    return isFolder && ArrayFor(child)->HasNext(&child);
+    return isFolder && !order.empty() && order.back() != &child &&
+           std::find(order.begin(), order.end(), &child) != order.end();
+}
+
+CBookmark* CBookmark::SwapInOrder(CBookmark& child, int step) {
+    const auto at = std::find(order.begin(), order.end(), &child);
+    const auto other = at + step;
+    CBookmark* neighbour = *other;
+    std::iter_swap(at, other);
+    // The arrays of each kind keep the display order of their own nodes.
+    if (neighbour->isFolder == child.isFolder) {
+        CBookmarkMapArray* array = ArrayFor(child);
+        if (step < 0)
+            array->SwapWithPrevious(&child);
+        else
+            array->SwapWithNext(&child);
+    }
+    return neighbour;
 }
 
 CBookmark* CBookmark::MoveUp(CBookmark& child) {
-    if (!CanMoveUp(child))
-        return nullptr;
-    CBookmarkMapArray* array = ArrayFor(child);
-    array->SwapWithPrevious(&child);
-    return array->At(static_cast<size_t>(array->IndexOf(&child)) + 1);
+    return CanMoveUp(child) ? SwapInOrder(child, -1) : nullptr;
 }
 
 CBookmark* CBookmark::MoveDown(CBookmark& child) {
-    if (!CanMoveDown(child))
-        return nullptr;
-    CBookmarkMapArray* array = ArrayFor(child);
-    array->SwapWithNext(&child);
-    return array->At(static_cast<size_t>(array->IndexOf(&child)) - 1);
+    return CanMoveDown(child) ? SwapInOrder(child, 1) : nullptr;
 }
 
 bool CBookmark::MayHold(const CBookmark& node) const {
@@ -182,8 +204,10 @@ bool CBookmark::MoveTo(CBookmark& target) {
     if (target.AddChild(this) == bookmark_error::kOk)
         return true;
     // The target refused it after all (memory): back into the old folder, at the end.
-    if (old->AddChild(this) != bookmark_error::kOk)
+    if (old->AddChild(this) != bookmark_error::kOk) {
         old->ArrayFor(*this)->CBookmarkArray::Add(this);
+        old->order.push_back(this);
+    }
     parent = old;
     return false;
 }
@@ -207,6 +231,7 @@ void CBookmark::Clear() {
         delete item;
     folders->DeleteAll();
     items->DeleteAll();
+    order.clear();
     while (!pending.empty()) {
         CBookmark* folder = pending.back();
         pending.pop_back();
@@ -214,6 +239,7 @@ void CBookmark::Clear() {
             pending.push_back(sub);
         folder->folders->DeleteAll();
         folder->items->DeleteAll();
+        folder->order.clear();
         delete folder;
     }
 }
@@ -226,31 +252,57 @@ std::unique_ptr<CBookmark> CBookmark::CopyNode() const {
     copy->created = created;
     copy->modified = modified;
     copy->visited = visited;
+    copy->role = role;
     return copy;
+}
+
+CBookmark* CBookmark::FolderWithRole(Role wanted) const {
+    if (!isFolder || wanted == Role::None)
+        return nullptr;
+    for (CBookmark* folder : *folders) {
+        if (folder->role == wanted)
+            return folder;
+    }
+    return nullptr;
+}
+
+/// The folder here that a source folder merges into: the one of the same role (a toolbar
+/// is the toolbar whatever each browser calls it), else the one of the same name.
+CBookmark* CBookmark::MergeTargetFor(const CBookmark& sourceFolder) {
+    if (CBookmark* same = FolderWithRole(sourceFolder.role))
+        return same;
+    CBookmark* named = folders->Find(sourceFolder.name);
+    if (named != nullptr && named->role == Role::None && parent == nullptr)
+        named->role = sourceFolder.role;
+    return named;
 }
 
 bool CBookmark::MergeFrom(const CBookmark& source) {
     if (!isFolder || !source.isFolder)
         return false;
-    for (const CBookmark* folder : *source.folders) {
-        CBookmark* mine = folders->Find(folder->name);
-        if (mine == nullptr) {
-            std::unique_ptr<CBookmark> copy = folder->CopyNode();
-            if (AddChild(copy.get()) != bookmark_error::kOk)
-                continue;
-            mine = copy.release();
-        }
-        mine->MergeFrom(*folder);
-    }
     // Separators come along only into a folder that has none yet, so that merging the
     // same file twice does not add them again.
     bool hadSeparator = false;
     for (const CBookmark* item : *items)
         hadSeparator = hadSeparator || item->IsSeparator();
-    for (const CBookmark* item : *source.items) {
-        if (item->IsSeparator() ? hadSeparator : items->Find(item->url) != nullptr)
+    // In the source's order, so that a new folder gets its content in the order it had.
+    for (const CBookmark* node : source.order) {
+        if (node->isFolder) {
+            CBookmark* mine = MergeTargetFor(*node);
+            if (mine == nullptr) {
+                std::unique_ptr<CBookmark> copy = node->CopyNode();
+                if (parent != nullptr || FolderWithRole(copy->role) != nullptr)
+                    copy->role = Role::None;
+                if (AddChild(copy.get()) != bookmark_error::kOk)
+                    continue;
+                mine = copy.release();
+            }
+            mine->MergeFrom(*node);
             continue;
-        std::unique_ptr<CBookmark> copy = item->CopyNode();
+        }
+        if (node->IsSeparator() ? hadSeparator : items->Find(node->url) != nullptr)
+            continue;
+        std::unique_ptr<CBookmark> copy = node->CopyNode();
         if (AddChild(copy.get()) == bookmark_error::kOk)
             copy.release();
     }
@@ -298,7 +350,7 @@ int CBookmark::RemoveIdle(int idleDays, std::time_t now) {
             idle.push_back(item);
     }
     for (CBookmark* item : idle)
-        removed += items->Remove(item, true) ? 1 : 0;
+        removed += RemoveChild(item, true) ? 1 : 0;
     return removed;
 }
 

@@ -15,6 +15,9 @@
 class CBookmark {
   public:
     enum class Kind { Item, Folder };
+    /// The special folders browsers keep: the bookmarks toolbar and the folder of bookmarks
+    /// filed nowhere else ("Other Bookmarks"). At most one of each sits in the root.
+    enum class Role { None, Toolbar, Unfiled };
 
     CBookmark(CBookmark* parent, Kind kind);
     /// A folder.
@@ -56,9 +59,11 @@ class CBookmark {
     /// sub-folders depth first.
     CBookmark* FindByUrl(const std::string& url);
 
+    /// Whether the child has a previous (next) sibling in the order the user sees.
     bool CanMoveUp(const CBookmark& child) const;
     bool CanMoveDown(const CBookmark& child) const;
-    /// Swaps the child with its previous (next) sibling of the same kind; that sibling.
+    /// Swaps the child with its previous (next) sibling in the order the user sees, whatever
+    /// its kind; that sibling.
     CBookmark* MoveUp(CBookmark& child);
     CBookmark* MoveDown(CBookmark& child);
     /// Whether this node may move into `target` (see MoveTo).
@@ -94,11 +99,17 @@ class CBookmark {
 
     const CBookmarkMapArray& Folders() const { return *folders; }
     const CBookmarkMapArray& Items() const { return *items; }
+    /// Sub-folders and items together, in the order the user sees them (folders and items
+    /// may be interleaved). Empty for an item.
+    const std::vector<CBookmark*>& Children() const { return order; }
+    /// The sub-folder of the given role, null when none.
+    CBookmark* FolderWithRole(Role wanted) const;
 
     std::time_t created = 0;
     std::time_t modified = 0;
     std::time_t visited = 0;
     bool autoAdded = false;
+    Role role = Role::None; ///< folders only
     std::time_t refreshed = 0; ///< never stored
     uintptr_t treeItem = 0;    ///< the folder's row in the tree view, kept by the page
 
@@ -106,6 +117,8 @@ class CBookmark {
     CBookmarkMapArray* ArrayFor(const CBookmark& node) const;
     CBookmarkMapArray* SiblingArray() const;
     bool MayHold(const CBookmark& node) const;
+    CBookmark* SwapInOrder(CBookmark& child, int step);
+    CBookmark* MergeTargetFor(const CBookmark& sourceFolder);
 
     CBookmark* parent;
     bool isFolder;
@@ -114,4 +127,5 @@ class CBookmark {
     std::string note;
     std::unique_ptr<CBookmarkMapArray> folders;
     std::unique_ptr<CBookmarkMapArray> items;
+    std::vector<CBookmark*> order; ///< not owning: both arrays' nodes in display order
 };

@@ -1,6 +1,9 @@
 #include "bookmarks/bookmark_exchange.h"
 
 #include "bookmarks/bookmark.h"
+#include "bookmarks/browser_profiles.h"
+#include "bookmarks/chromium_bookmarks.h"
+#include "bookmarks/firefox_places.h"
 #include "bookmarks/exchange_choice.h"
 #include "bookmarks/favorites_folder.h"
 #include "bookmarks/netscape_file.h"
@@ -9,10 +12,63 @@
 #include "platform/kernel/file.h"
 #include "resources/string_table.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
 
 constexpr const char* kImportFileFailed = "Could not import the bookmark file";
 constexpr const char* kExportFileFailed = "Could not export to the bookmark file";
+
+const char* ImportFailed(const CBrowserProfile& profile) {
+    return profile.browser == CBrowserProfile::Browser::Firefox
+               ? "Could not import Firefox bookmarks"
+               : "Could not import Chromium bookmarks";
+}
+
+const char* ExportFailed(const CBrowserProfile& profile) {
+    return profile.browser == CBrowserProfile::Browser::Firefox ? "Could not export to Firefox"
+                                                                : "Could not export to Chromium";
+}
+
+const char* BrowserName(CBrowserProfile::Browser browser) {
+    return browser == CBrowserProfile::Browser::Firefox ? "Firefox" : "Chromium";
+}
+
+/// A copy of Firefox's database (with its write-ahead log), read instead of the file
+/// itself. Removed with the object.
+class Snapshot {
+  public:
+    bool Take(const std::string& database, std::string& error) {
+        base = platform::TempDirectory() + "tarnwick-places-XXXXXX";
+        if (mkdtemp(base.data()) == nullptr) {
+            error = std::string(std::strerror(errno)) + ": '" + base + "'";
+            base.clear();
+            return false;
+        }
+        copy = base + "/places.sqlite";
+        if (!platform::CopyFile(database, copy, true)) {
+            error = platform::ErrorText(platform::GetLastError()) + ": '" + database + "'";
+            return false;
+        }
+        platform::CopyFile(database + "-wal", copy + "-wal", true);
+        return true;
+    }
+    ~Snapshot() {
+        if (base.empty())
+            return;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            platform::DeleteFile(copy + suffix);
+        rmdir(base.c_str());
+    }
+    const std::string& Path() const { return copy; }
+
+  private:
+    std::string base;
+    std::string copy;
+};
 
 /// The path with its extension replaced by "bak".
 std::string BackupPath(const std::string& path) {
@@ -42,6 +98,10 @@ void CBookmarkExchange::Run(Command command, const CExchangeChoice& choice) {
             ImportNetscape3();
         if (choice.ns4)
             ImportNetscape4(choice.profiles);
+        if (choice.firefox)
+            ImportFirefox();
+        if (choice.chromium)
+            ImportChromium();
     }
     if (command != Command::Import) {
         if (choice.ie)
@@ -50,6 +110,10 @@ void CBookmarkExchange::Run(Command command, const CExchangeChoice& choice) {
             ExportNetscape3();
         if (choice.ns4)
             ExportNetscape4(choice.profiles);
+        if (choice.firefox)
+            ExportFirefox();
+        if (choice.chromium)
+            ExportChromium();
     }
 }
 
@@ -124,9 +188,11 @@ bool CBookmarkExchange::ExportFolder(const std::string& directory) {
 }
 
 bool CBookmarkExchange::WriteNetscape(const std::string& path, unsigned textId) {
-    // The browser's own file is kept once as ".bak"; an existing backup is left alone.
-    platform::MoveFile(path, BackupPath(path));
-    if (!platform::WriteWholeFile(path, CNetscapeFile::Write(root)))
+    // The browser's own file is kept once as ".bak"; an existing backup is left alone. It is
+    // copied rather than moved, so that the new file replaces the old one in place and keeps
+    // its access rights (a profile's bookmarks are its owner's only).
+    platform::CopyFile(path, BackupPath(path), true);
+    if (!platform::WriteWholeFile(path, CNetscapeFile::Write(root, &report)))
         return Fail(textId, platform::ErrorText(platform::GetLastError()) + ": '" + path + "'");
     return true;
 }
@@ -152,8 +218,94 @@ bool CBookmarkExchange::ExportNetscape4(const std::vector<std::string>& profiles
 }
 
 bool CBookmarkExchange::ExportFile(const std::string& path) {
-    if (!platform::WriteWholeFile(path, CNetscapeFile::Write(root)))
+    if (!platform::WriteWholeFile(path, CNetscapeFile::Write(root, &report)))
         return Fail(kExportFileFailed,
                     platform::ErrorText(platform::GetLastError()) + ": '" + path + "'");
+    return true;
+}
+
+bool CBookmarkExchange::ImportFirefox() {
+    CBrowserProfile profile;
+    if (!CBrowserProfiles::Default(CBrowserProfile::Browser::Firefox, profile))
+        return Fail("Could not import Firefox bookmarks", "No Firefox profile was found");
+    return ImportProfile(profile);
+}
+
+bool CBookmarkExchange::ExportFirefox() {
+    CBrowserProfile profile;
+    if (!CBrowserProfiles::Default(CBrowserProfile::Browser::Firefox, profile))
+        return Fail("Could not export to Firefox", "No Firefox profile was found");
+    return ExportProfile(profile);
+}
+
+bool CBookmarkExchange::ImportChromium() {
+    CBrowserProfile profile;
+    if (!CBrowserProfiles::Default(CBrowserProfile::Browser::Chromium, profile))
+        return Fail("Could not import Chromium bookmarks", "No Chromium profile was found");
+    return ImportProfile(profile);
+}
+
+bool CBookmarkExchange::ExportChromium() {
+    CBrowserProfile profile;
+    if (!CBrowserProfiles::Default(CBrowserProfile::Browser::Chromium, profile))
+        return Fail("Could not export to Chromium", "No Chromium profile was found");
+    return ExportProfile(profile);
+}
+
+bool CBookmarkExchange::ImportProfile(const CBrowserProfile& profile) {
+    const std::string file = profile.BookmarkFile();
+    CBookmark scratch(nullptr, "");
+    CExchangeReport part;
+    std::string error;
+    bool read = false;
+    if (profile.browser == CBrowserProfile::Browser::Firefox) {
+        // Always from a copy: Firefox holds its database locked while it runs, and even a
+        // reader would leave files of its own in the profile.
+        Snapshot snapshot;
+        if (!snapshot.Take(file, error))
+            return Fail(ImportFailed(profile), error);
+        read = CFirefoxPlaces::Read(snapshot.Path(), scratch, part, error);
+    } else {
+        // Chromium writes the file only once the profile has a bookmark.
+        std::string text;
+        if (!platform::FileExists(file))
+            return true;
+        if (!platform::ReadWholeFile(file, text))
+            return Fail(ImportFailed(profile),
+                        platform::ErrorText(platform::GetLastError()) + ": '" + file + "'");
+        read = CChromiumBookmarks::Read(text, scratch, part, error);
+    }
+    if (!read)
+        return Fail(ImportFailed(profile), error);
+    report.Add(part);
+    root.MergeFrom(scratch);
+    return true;
+}
+
+bool CBookmarkExchange::ExportProfile(const CBrowserProfile& profile) {
+    std::string why;
+    // Firefox and Chromium keep their bookmarks in memory and write them back: a file
+    // changed under a running browser would be lost or would damage its profile.
+    if (profile.InUse(why))
+        return Fail(ExportFailed(profile), why + "; close " + BrowserName(profile.browser) +
+                                               " and export again");
+    const std::string file = profile.BookmarkFile();
+    std::string error;
+    if (profile.browser == CBrowserProfile::Browser::Firefox) {
+        if (!platform::FileExists(file))
+            return Fail(ExportFailed(profile), "The profile has no bookmark database yet: '" +
+                                                   file + "'");
+        return CFirefoxPlaces::Merge(file, root, report, error) ||
+               Fail(ExportFailed(profile), error);
+    }
+    std::string text, merged;
+    if (platform::FileExists(file) && !platform::ReadWholeFile(file, text))
+        return Fail(ExportFailed(profile),
+                    platform::ErrorText(platform::GetLastError()) + ": '" + file + "'");
+    if (!CChromiumBookmarks::Merge(text, root, merged, report, error))
+        return Fail(ExportFailed(profile), error + ": '" + file + "'");
+    if (!platform::WriteWholeFile(file, merged))
+        return Fail(ExportFailed(profile),
+                    platform::ErrorText(platform::GetLastError()) + ": '" + file + "'");
     return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 class CBookmark;
+struct CBrowserProfile;
 struct CExchangeChoice;
 
 /// Import, export and synchronization of the bookmark tree with the browsers' stores:
@@ -27,6 +28,16 @@ class CBookmarkExchange {
     bool ExportFavorites();
     bool ExportNetscape3();
     bool ExportNetscape4(const std::vector<std::string>& profiles);
+    /// The default profile of the installed Firefox or Chromium. Import reads a copy of
+    /// Firefox's database, so it works while Firefox runs; export is refused while the
+    /// browser runs on the profile.
+    bool ImportFirefox();
+    bool ExportFirefox();
+    bool ImportChromium();
+    bool ExportChromium();
+    /// The same for a given profile.
+    bool ImportProfile(const CBrowserProfile& profile);
+    bool ExportProfile(const CBrowserProfile& profile);
 
     /// "Import from file…": a bookmark HTML file of any browser.
     bool ImportFile(const std::string& path);

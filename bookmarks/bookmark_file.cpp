@@ -22,7 +22,11 @@ void Value(std::string& out, const std::string& indent, const char* key, const s
     out += '\t';
     out += key;
     out += '=';
-    out += value;
+    // A control character would end the line or make the reader take it for damage.
+    for (char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        out += (u < 0x20 && c != '\t') || u == 0x7F ? ' ' : c;
+    }
     out += "\r\n";
 }
 
@@ -45,10 +49,15 @@ void WriteNode(std::string& out, const CBookmark& node, int depth) {
     Line(out, indent, "FOLDER");
     Value(out, indent, "NAME", node.Name());
     Value(out, indent, "NOTE", CBookmarkFile::EscapeNote(node.Note()));
-    for (const CBookmark* folder : node.Folders())
-        WriteNode(out, *folder, depth + 1);
-    for (const CBookmark* item : node.Items())
-        WriteNode(out, *item, depth + 1);
+    Value(out, indent, "CREATED", FormatBookmarkDate(node.created));
+    Value(out, indent, "MODIFIED", FormatBookmarkDate(node.modified));
+    Value(out, indent, "VISITED", FormatBookmarkDate(node.visited));
+    if (node.role != CBookmark::Role::None)
+        Value(out, indent, "ROLE", node.role == CBookmark::Role::Toolbar ? "toolbar" : "unfiled");
+    // Folders and items in the order the user sees them: a reader takes each block as it
+    // comes, so an older one still reads the file (it merely shows folders first).
+    for (const CBookmark* child : node.Children())
+        WriteNode(out, *child, depth + 1);
     Line(out, indent, "ENDFOLDER");
 }
 
@@ -90,16 +99,15 @@ class Reader {
             return OpenItem(), true;
         std::string key, value;
         if (!top.flattened && Split(line, key, value)) {
-            if (platform::EqualsNoCase(key, "NAME"))
-                top.node->SetName(value);
-            else if (platform::EqualsNoCase(key, "NOTE"))
-                top.node->SetNote(CBookmarkFile::UnescapeNote(value));
+            TakeFolderValue(*top.node, key, value);
         }
         return true;
     }
 
     /// Blocks left open at the end.
     size_t OpenBlocks() const { return stack.size() - 1; }
+    size_t Folders() const { return folders; }
+    size_t Items() const { return items; }
 
   private:
     CBookmark* Folder() const {
@@ -123,6 +131,35 @@ class Reader {
         }
         stack.push_back({folder.release(), false, false});
         ++depth;
+        ++folders;
+    }
+
+    void TakeFolderValue(CBookmark& folder, const std::string& key, const std::string& value) {
+        if (platform::EqualsNoCase(key, "NAME"))
+            folder.SetName(value);
+        else if (platform::EqualsNoCase(key, "NOTE"))
+            folder.SetNote(CBookmarkFile::UnescapeNote(value));
+        else if (platform::EqualsNoCase(key, "CREATED"))
+            folder.created = ParseBookmarkDate(value);
+        else if (platform::EqualsNoCase(key, "MODIFIED"))
+            folder.modified = ParseBookmarkDate(value);
+        else if (platform::EqualsNoCase(key, "VISITED"))
+            folder.visited = ParseBookmarkDate(value);
+        else if (platform::EqualsNoCase(key, "ROLE"))
+            TakeRole(folder, value);
+    }
+
+    /// A role is kept only for a folder of the root, and only for the first one of it.
+    static void TakeRole(CBookmark& folder, const std::string& value) {
+        CBookmark::Role role = CBookmark::Role::None;
+        if (platform::EqualsNoCase(value, "toolbar"))
+            role = CBookmark::Role::Toolbar;
+        else if (platform::EqualsNoCase(value, "unfiled"))
+            role = CBookmark::Role::Unfiled;
+        const CBookmark* parent = folder.Parent();
+        if (parent != nullptr && parent->Parent() == nullptr &&
+            parent->FolderWithRole(role) == nullptr)
+            folder.role = role;
     }
 
     void OpenItem() {
@@ -134,6 +171,7 @@ class Reader {
             return;
         }
         stack.push_back({item.release(), true, false});
+        ++items;
     }
 
     void TakeItemLine(std::string_view keyword, std::string_view line) {
@@ -171,6 +209,8 @@ class Reader {
     }
 
     std::vector<Frame> stack;
+    size_t folders = 0;
+    size_t items = 0;
     int depth = 0; ///< of the innermost folder read, the root's children being 1
 };
 
@@ -178,37 +218,63 @@ class Reader {
 
 std::string CBookmarkFile::Write(const CBookmark& root) {
     std::string out;
-    for (const CBookmark* folder : root.Folders())
-        WriteNode(out, *folder, 1);
-    for (const CBookmark* item : root.Items())
-        WriteNode(out, *item, 1);
+    for (const CBookmark* child : root.Children())
+        WriteNode(out, *child, 1);
     return out;
 }
 
-bool CBookmarkFile::Read(std::string_view text, CBookmark& root, std::string& damage) {
-    if (text.find('\0') != std::string_view::npos) {
-        damage = "it holds binary data";
-        return false;
+namespace {
+
+/// A line no writer of the file makes: one holding a NUL or another control character
+/// than TAB (a disk block of zeros, or the file overwritten with something else).
+bool IsBinaryLine(std::string_view line) {
+    for (char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t' && c != '\r') || u == 0x7F)
+            return true;
     }
+    return false;
+}
+
+} // namespace
+
+bool CBookmarkFile::Read(std::string_view text, CBookmark& root, std::string& damage,
+                         ReadCounts* counts) {
     Reader reader(root);
     size_t begin = 0;
     size_t lineNumber = 0;
-    while (begin < text.size()) {
+    size_t binaryLines = 0;
+    size_t firstBinary = 0;
+    bool stopped = false;
+    while (begin < text.size() && !stopped) {
         size_t end = text.find('\n', begin);
         if (end == std::string_view::npos)
             end = text.size();
         ++lineNumber;
         const std::string_view line = platform::TrimSpaces(text.substr(begin, end - begin));
         begin = end + 1;
-        if (!line.empty() && !reader.Take(line))
-            return true;
+        if (IsBinaryLine(line)) {
+            // Skipped, and the reading goes on: the lines after a damaged part are still
+            // the user's bookmarks.
+            if (binaryLines++ == 0)
+                firstBinary = lineNumber;
+            continue;
+        }
+        stopped = !line.empty() && !reader.Take(line);
     }
-    if (reader.OpenBlocks() != 0) {
-        damage =
-            "it ends inside a block that is never closed, after line " + std::to_string(lineNumber);
-        return false;
+    if (counts != nullptr)
+        *counts = {reader.Folders(), reader.Items(), binaryLines, lineNumber};
+    damage.clear();
+    if (binaryLines != 0)
+        damage = std::to_string(binaryLines) + (binaryLines == 1 ? " line" : " lines") +
+                 " holding binary data, the first being line " + std::to_string(firstBinary) +
+                 ", could not be read";
+    if (!stopped && reader.OpenBlocks() != 0) {
+        damage += damage.empty() ? "it" : "; it";
+        damage += " ends inside a block that is never closed, after line " +
+                  std::to_string(lineNumber);
     }
-    return true;
+    return damage.empty();
 }
 
 std::string CBookmarkFile::EscapeNote(const std::string& note) {

@@ -14,10 +14,18 @@ class CBookmarkFile {
 
     /// The root's content as the file holds it.
     static std::string Write(const CBookmark& root);
+    /// What a reading found.
+    struct ReadCounts {
+        size_t folders = 0;
+        size_t items = 0;
+        size_t unreadableLines = 0; ///< lines holding binary data, skipped
+        size_t lines = 0;
+    };
     /// Reads a file's text into `root` (added to what it holds). Returns false when the text
-    /// is damaged (binary data, or a block cut off by the end of the file), with the reason
-    /// in `damage`; what was read until then stays in the tree.
-    static bool Read(std::string_view text, CBookmark& root, std::string& damage);
+    /// is damaged (lines of binary data, or a block cut off by the end of the file), with the
+    /// reason in `damage`; everything readable, before and after the damage, is in the tree.
+    static bool Read(std::string_view text, CBookmark& root, std::string& damage,
+                     ReadCounts* counts = nullptr);
 
     /// A note on one line: CR becomes "\" and LF becomes "n".
     static std::string EscapeNote(const std::string& note);

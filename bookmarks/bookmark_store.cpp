@@ -6,6 +6,14 @@
 #include "platform/base/error.h"
 #include "platform/kernel/file.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
+
 CBookmarkStore::CBookmarkStore(std::string dataDirectory) : directory(std::move(dataDirectory)) {}
 
 std::string CBookmarkStore::Path() const {
@@ -27,20 +35,28 @@ CBookmarkStore::LoadResult CBookmarkStore::Load(CBookmark& root) {
         return LoadResult::Failed;
     }
     std::string damage;
-    if (CBookmarkFile::Read(text, root, damage))
+    CBookmarkFile::ReadCounts counts;
+    if (CBookmarkFile::Read(text, root, damage, &counts))
         return LoadResult::Loaded;
-    // Start empty rather than with a part of the tree that would replace the whole file
-    // at the next save.
-    root.Clear();
-    KeepDamagedCopy(damage);
+    // Everything readable is loaded; the file itself is copied before any save replaces it.
+    damagedLoad = true;
+    KeepDamagedCopy(damage, counts);
     return LoadResult::Damaged;
 }
 
-bool CBookmarkStore::KeepDamagedCopy(const std::string& reason) {
+bool CBookmarkStore::KeepDamagedCopy(const std::string& reason,
+                                     const CBookmarkFile::ReadCounts& counts) {
     const std::string path = Path();
-    std::string message = "The bookmark file \"" + path + "\" is damaged (" + reason +
-                          "). Tarnwick starts with an empty bookmark tree and leaves the file "
-                          "as it is";
+    std::string message = "The bookmark file \"" + path + "\" is damaged: " + reason + ". ";
+    if (counts.folders + counts.items == 0)
+        message += "Nothing in it could be read, and the file is left as it is";
+    else
+        message += std::to_string(counts.items) + " bookmarks and " +
+                   std::to_string(counts.folders) + " folders could be read and are loaded" +
+                   (counts.unreadableLines == 0
+                        ? std::string()
+                        : "; what stood in the " + std::to_string(counts.unreadableLines) +
+                              " unreadable lines is missing from the tree");
     for (int n = 0; n < 100; ++n) {
         const std::string copy = path + ".damaged" + (n == 0 ? "" : "." + std::to_string(n));
         if (platform::CopyFile(path, copy, true)) {
@@ -58,9 +74,15 @@ bool CBookmarkStore::KeepDamagedCopy(const std::string& reason) {
 
 bool CBookmarkStore::Save(const CBookmark& root) {
     const std::string path = Path();
+    RemoveStaleTemporaries();
     if (saveRefused && platform::FileExists(path))
         return SetError("The damaged bookmark file \"" + path +
                         "\" has no copy yet; it is not written over.");
+    // Nothing could be read from a damaged file and nothing was added since: an empty tree
+    // does not replace it.
+    if (damagedLoad && root.Children().empty() && platform::FileExists(path))
+        return SetError("Nothing could be read from the damaged bookmark file \"" + path +
+                        "\"; it is kept as it is rather than replaced by an empty one.");
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
         platform::CreateDirectories(path.substr(0, slash));
@@ -68,5 +90,32 @@ bool CBookmarkStore::Save(const CBookmark& root) {
         return SetError("Could not save the bookmark file \"" + path +
                         "\": " + platform::ErrorText(platform::GetLastError()));
     saveRefused = false;
+    damagedLoad = false;
     return true;
+}
+
+void CBookmarkStore::RemoveStaleTemporaries() const {
+    const std::string path = Path();
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = "." + path.substr(slash + 1) + ".";
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr)
+        return;
+    // A save's temporary file is named ".bookmark.dat.<pid>.<n>.<random>.tmp"; one whose
+    // process is gone was left by a save cut off by a kill.
+    while (const dirent* entry = readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
+            name.substr(name.size() - 4) != ".tmp")
+            continue;
+        const std::string rest(name.substr(prefix.size()));
+        char* end = nullptr;
+        const long pid = std::strtol(rest.c_str(), &end, 10);
+        if (pid <= 0 || end == nullptr || *end != '.' || pid == getpid())
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            unlinkat(dirfd(listing), entry->d_name, 0);
+    }
+    closedir(listing);
 }

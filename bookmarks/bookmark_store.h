@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/errors/error_handler.h"
+#include "bookmarks/bookmark_file.h"
 
 #include <string>
 
@@ -9,10 +10,12 @@ class CBookmark;
 /// Loads and saves the bookmark tree in "bookmark.dat" of a data directory.
 ///
 /// Saving writes a new file beside the old one, flushes it and renames it over the old one,
-/// so a crash or a full disk mid-save leaves the previous file. A file found damaged at
-/// loading is never written over before a copy of it exists beside it: the load reports
-/// the damage (naming the file and the copy), the tree starts empty, and a save while no
-/// copy could be made is refused.
+/// so a crash or a full disk mid-save leaves the previous file; temporary files left by a
+/// save that was killed are removed by the next one. A file found damaged at loading gives
+/// the tree whatever could be read of it, and is never written over before a copy of it
+/// exists beside it: the load reports the damage (how much was read, naming the file and
+/// the copy), a save while no copy could be made is refused, and so is replacing it with an
+/// empty tree when nothing could be read.
 class CBookmarkStore : public CErrorHandler {
   public:
     /// `dataDirectory` empty: the option "DM data directory".
@@ -31,9 +34,11 @@ class CBookmarkStore : public CErrorHandler {
     const std::string& DamagedCopy() const { return damagedCopy; }
 
   private:
-    bool KeepDamagedCopy(const std::string& reason);
+    bool KeepDamagedCopy(const std::string& reason, const CBookmarkFile::ReadCounts& counts);
+    void RemoveStaleTemporaries() const;
 
     std::string directory;
     std::string damagedCopy;
     bool saveRefused = false;
+    bool damagedLoad = false;
 };

@@ -30,6 +30,7 @@ bool Available(const std::vector<std::string>& available, const std::string& nam
 
 void CExchangeChoice::Load(const std::vector<std::string>& available) {
     ie = ns3 = ns4 = true;
+    firefox = chromium = false;
     profiles = available;
     CLibRegistry key;
     if (!key.OpenRead(platform::HKEY_CURRENT_USER, KeyPath()))
@@ -37,6 +38,8 @@ void CExchangeChoice::Load(const std::vector<std::string>& available) {
     key.ReadFlag("Internet Explorer", ie);
     key.ReadFlag("Netscape 3.x", ns3);
     key.ReadFlag("Netscape 4.x", ns4);
+    key.ReadFlag("Firefox", firefox);
+    key.ReadFlag("Chromium", chromium);
     CLibRegistry list;
     uint32_t count = 0;
     if (!list.OpenRead(platform::HKEY_CURRENT_USER, KeyPath() + "\\Netscape 4.x Profiles") ||
@@ -56,7 +59,8 @@ bool CExchangeChoice::Save() const {
     if (!key.Open(platform::HKEY_CURRENT_USER, KeyPath(), true, false))
         return false;
     bool ok = key.WriteFlag("Internet Explorer", ie) && key.WriteFlag("Netscape 3.x", ns3) &&
-              key.WriteFlag("Netscape 4.x", ns4);
+              key.WriteFlag("Netscape 4.x", ns4) && key.WriteFlag("Firefox", firefox) &&
+              key.WriteFlag("Chromium", chromium);
     CLibRegistry list;
     if (!list.Open(platform::HKEY_CURRENT_USER, KeyPath() + "\\Netscape 4.x Profiles", true, false))
         return false;

@@ -9,6 +9,10 @@ struct CExchangeChoice {
     bool ie = true;
     bool ns3 = true;
     bool ns4 = true;
+    /// Firefox and Chromium (their default profiles) take part only once the user has ticked
+    /// them: nothing is written to their profiles unasked.
+    bool firefox = false;
+    bool chromium = false;
     std::vector<std::string> profiles;
 
     /// Reads the stored choice over the defaults. A stored selection counts only when it

@@ -19,6 +19,7 @@ void CExchangeReport::Add(const CExchangeReport& other) {
     skippedExisting += other.skippedExisting;
     flattened += other.flattened;
     shortened += other.shortened;
+    droppedNul += other.droppedNul;
     problems.insert(problems.end(), other.problems.begin(), other.problems.end());
 }
 
@@ -31,6 +32,7 @@ std::string CExchangeReport::SkippedText() const {
     Part(out, skippedExisting, "not written: a shortcut of that name was there already");
     Part(out, flattened, "folders nested too deep: their bookmarks were put one level up");
     Part(out, shortened, "names or notes too long: shortened");
+    Part(out, droppedNul, "NUL bytes in the file: left out, the rest was read");
     for (const std::string& problem : problems)
         out += problem + "\n";
     return out;

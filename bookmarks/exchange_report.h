@@ -15,6 +15,7 @@ struct CExchangeReport {
     unsigned skippedExisting = 0;      ///< export: a file of that name was there already
     unsigned flattened = 0;            ///< folders nested too deep, their content moved up
     unsigned shortened = 0;            ///< names or notes cut to the longest the tree keeps
+    unsigned droppedNul = 0;           ///< NUL bytes left out of a bookmark file
     std::vector<std::string> problems; ///< folders or files that could not be written or read
 
     void Add(const CExchangeReport& other);

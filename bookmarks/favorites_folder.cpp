@@ -3,6 +3,7 @@
 #include "bookmarks/bookmark.h"
 #include "bookmarks/bookmark_errors.h"
 #include "bookmarks/exchange_report.h"
+#include "bookmarks/bookmark_url.h"
 #include "bookmarks/html_text.h"
 #include "bookmarks/netscape_file.h"
 #include "platform/base/clock.h"
@@ -13,7 +14,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,10 +125,15 @@ class FavoritesReader {
         case CFavoritesFolder::ShortcutResult::Url:
             break;
         }
-        if (CNetscapeFile::IsRefusedUrl(url))
+        url = NormalizeBookmarkUrl(url);
+        if (IsRefusedBookmarkUrl(url))
             return void(++report.refusedScheme);
         auto item = std::make_unique<CBookmark>(nullptr, title, url);
-        item->modified = info.st_mtime;
+        // The file's last-write time is when the bookmark was made or last changed; it is
+        // both dates, so that the modification never comes before the creation.
+        if (info.st_mtime > 0 && info.st_mtime <= item->created)
+            item->created = info.st_mtime;
+        item->modified = item->created;
         if (folder.AddChild(item.get()) != bookmark_error::kOk)
             return;
         item.release();
@@ -156,15 +164,29 @@ class FavoritesWriter {
             WriteFolder(fd, *sub, path);
             close(fd);
         }
+        // Two bookmarks of one folder may have the same safe name ("Home" twice): the
+        // second gets a number, so that each has a file of its own.
+        std::set<std::string> taken;
         for (const CBookmark* item : folder.Items()) {
-            if (!item->IsSeparator())
-                WriteShortcut(dir, *item, shownPath);
+            if (!item->IsSeparator() && !IsRefusedBookmarkUrl(item->Url()))
+                WriteShortcut(dir, *item, UniqueName(CFavoritesFolder::SafeName(item->Name()), taken),
+                              shownPath);
         }
     }
 
   private:
-    void WriteShortcut(int dir, const CBookmark& item, const std::string& shownPath) {
-        const std::string name = CFavoritesFolder::SafeName(item.Name()) + ".url";
+    /// The safe name, or it with " (2)", " (3)" … when an earlier bookmark of this folder took
+    /// it (letter case aside, as the file systems of other systems compare names).
+    static std::string UniqueName(const std::string& safe, std::set<std::string>& taken) {
+        std::string name = safe;
+        for (int n = 2; !taken.insert(platform::ToLowerAscii(name)).second; ++n)
+            name = safe + " (" + std::to_string(n) + ")";
+        return name;
+    }
+
+    void WriteShortcut(int dir, const CBookmark& item, const std::string& safeName,
+                       const std::string& shownPath) {
+        const std::string name = safeName + ".url";
         const int fd =
             openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
@@ -179,8 +201,9 @@ class FavoritesWriter {
         const int code = errno;
         // The file's last-write time carries the bookmark's modification date, which the
         // import reads back.
-        if (ok && item.modified > 0) {
-            const struct timespec times[2] = {{0, UTIME_OMIT}, {item.modified, 0}};
+        const std::time_t modified = std::max(item.modified, item.created);
+        if (ok && modified > 0) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {modified, 0}};
             futimens(fd, times);
         }
         if (close(fd) != 0 || !ok) {
@@ -215,7 +238,7 @@ CFavoritesFolder::ShortcutResult CFavoritesFolder::ParseShortcut(std::string_vie
         if (line.empty() || line[0] == ';' || eq == std::string_view::npos)
             continue;
         if (platform::EqualsNoCase(platform::TrimSpaces(line.substr(0, eq)), "url")) {
-            url.assign(platform::TrimSpaces(line.substr(eq + 1)));
+            url = NormalizeBookmarkUrl(line.substr(eq + 1));
             return url.empty() ? ShortcutResult::NoUrl : ShortcutResult::Url;
         }
     }
@@ -258,12 +281,8 @@ bool CFavoritesFolder::Import(const std::string& directory, CBookmark& root,
         error = SystemText(errno) + ": '" + directory + "'";
         return false;
     }
+    // Each bookmark's visit date is the time of the import, as a new node's is.
     FavoritesReader(report).ReadDirectory(fd, root, 0);
-    const std::time_t now = platform::Now();
-    std::vector<CBookmark*> items;
-    root.CollectItems(items);
-    for (CBookmark* item : items)
-        item->created = item->visited = now;
     return true;
 }
 

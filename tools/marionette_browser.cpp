@@ -55,10 +55,13 @@ MarionetteBrowser::~MarionetteBrowser() {
 }
 
 bool MarionetteBrowser::Launch(const std::string& program, const std::string& profile,
-                               const std::string& home) {
+                               const std::string& home, const std::vector<std::string>& extraArgs,
+                               const std::vector<std::string>& extraPrefs) {
     {
         std::ofstream prefs(profile + "/user.js");
         for (const char* line : kPrefs)
+            prefs << line << "\n";
+        for (const std::string& line : extraPrefs)
             prefs << line << "\n";
         if (!prefs) {
             error = "cannot write the profile's settings";
@@ -77,7 +80,9 @@ bool MarionetteBrowser::Launch(const std::string& program, const std::string& pr
         envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::vector<std::string> args = {program,     "--headless", "--marionette", "--no-remote",
-                                     "--profile", profile,      "about:blank"};
+                                     "--profile", profile};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    args.push_back("about:blank");
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -199,6 +204,43 @@ bool MarionetteBrowser::Call(const std::string& name, const CJsonValue& params, 
     }
     error = name + ": no answer";
     return false;
+}
+
+bool MarionetteBrowser::Quit(int ms) {
+    CJsonValue params = CJsonValue::Object();
+    CJsonValue flags = CJsonValue::Array();
+    flags.Append(CJsonValue::String("eAttemptQuit"));
+    params.Set("flags", flags);
+    CJsonValue result;
+    const pid_t group = pid;
+    Call("Marionette:Quit", params, result, ms);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (pid > 0 && std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const bool ended = pid <= 0;
+    // Helper processes that outlive the browser go with its group.
+    if (ended && group > 0)
+        ::kill(-group, SIGKILL);
+    Close();
+    return ended;
+}
+
+std::string MarionetteBrowser::ExecuteInChrome(const std::string& body) {
+    CJsonValue context = CJsonValue::Object();
+    context.Set("value", CJsonValue::String("chrome"));
+    CJsonValue ignored;
+    if (!Call("Marionette:SetContext", context, ignored))
+        return {};
+    const std::string value = Execute(body);
+    context.Set("value", CJsonValue::String("content"));
+    Call("Marionette:SetContext", context, ignored);
+    return value;
 }
 
 std::string MarionetteBrowser::Execute(const std::string& body) {

@@ -1,5 +1,6 @@
 #include "bookmarks/page/bookmark_import_dlg.h"
 
+#include "bookmarks/browser_profiles.h"
 #include "browser/browser_settings.h"
 #include "platform/base/text.h"
 #include "resources/string_table.h"
@@ -17,6 +18,11 @@ CBookmarkImportDlg::Browsers InstalledBrowsers() {
     browsers.ns4 = IsNs4OrLaterInstalled();
     if (browsers.ns4)
         GetNsUsers(browsers.profiles);
+    CBrowserProfile profile;
+    if (CBrowserProfiles::Default(CBrowserProfile::Browser::Firefox, profile))
+        browsers.firefox = profile.name.empty() ? profile.directory : profile.name;
+    if (CBrowserProfiles::Default(CBrowserProfile::Browser::Chromium, profile))
+        browsers.chromium = profile.name;
     return browsers;
 }
 
@@ -34,6 +40,8 @@ CBookmarkImportDlg::CBookmarkImportDlg(unsigned titleId, const Browsers& present
     ns3->setEnabled(present.ns3);
     ns4->setChecked(choice.ns4 && present.ns4);
     ns4->setEnabled(present.ns4);
+    firefox = ProfileBox(tr("Firefox"), present.firefox, choice.firefox);
+    chromium = ProfileBox(tr("Chromium"), present.chromium, choice.chromium);
     profilesLabel = new QLabel(tr("Choose profiles:"), this);
     profiles = new QListWidget(this);
     for (const std::string& name : present.profiles) {
@@ -48,12 +56,13 @@ CBookmarkImportDlg::CBookmarkImportDlg(unsigned titleId, const Browsers& present
     profiles->setEnabled(listUsable);
     profilesLabel->setEnabled(listUsable);
     auto* none = new QLabel(tr("No browser to exchange bookmarks with was found. For the "
-                               "bookmark files of Firefox, Chromium and other browsers use "
-                               "\"Files\" on the Favorites tab: \"Import from file…\" and "
-                               "\"Export to file…\"."),
+                               "bookmark files of other browsers use \"Files\" on the "
+                               "Favorites tab: \"Import from file…\" and \"Export to "
+                               "file…\"."),
                             this);
     none->setWordWrap(true);
-    none->setVisible(!present.ie && !present.ns3 && !present.ns4);
+    none->setVisible(!present.ie && !present.ns3 && !present.ns4 && present.firefox.empty() &&
+                     present.chromium.empty());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -62,9 +71,22 @@ CBookmarkImportDlg::CBookmarkImportDlg(unsigned titleId, const Browsers& present
                             static_cast<QWidget*>(ns4), static_cast<QWidget*>(profilesLabel)})
         layout->addWidget(widget);
     layout->addWidget(profiles, 1);
+    layout->addWidget(firefox);
+    layout->addWidget(chromium);
     layout->addWidget(none);
     layout->addWidget(buttons);
     resize(320, 320);
+}
+
+QCheckBox* CBookmarkImportDlg::ProfileBox(const QString& browser, const std::string& profile,
+                                          bool chosen) {
+    auto* box = new QCheckBox(profile.empty() ? browser
+                                              : tr("%1 (profile \"%2\")")
+                                                    .arg(browser, QString::fromStdString(profile)),
+                              this);
+    box->setChecked(chosen && !profile.empty());
+    box->setEnabled(!profile.empty());
+    return box;
 }
 
 CExchangeChoice CBookmarkImportDlg::Choice() const {
@@ -72,6 +94,8 @@ CExchangeChoice CBookmarkImportDlg::Choice() const {
     choice.ie = ie->isChecked();
     choice.ns3 = ns3->isChecked();
     choice.ns4 = ns4->isChecked();
+    choice.firefox = firefox->isChecked();
+    choice.chromium = chromium->isChecked();
     for (int i = 0; i < profiles->count(); ++i) {
         if (profiles->item(i)->checkState() == Qt::Checked)
             choice.profiles.push_back(profiles->item(i)->text().toStdString());

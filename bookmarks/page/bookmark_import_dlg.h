@@ -19,6 +19,9 @@ class CBookmarkImportDlg : public QDialog {
         bool ns3 = false;
         bool ns4 = false;
         std::vector<std::string> profiles;
+        /// The default profiles of Firefox and Chromium; empty when the browser has none.
+        std::string firefox;
+        std::string chromium;
     };
     /// `titleId`: 322 import, 323 export, 324 synchronize. The stored choice is read over
     /// the defaults; browsers that are not there are cleared and disabled.
@@ -29,14 +32,20 @@ class CBookmarkImportDlg : public QDialog {
     QCheckBox* IeBox() const { return ie; }
     QCheckBox* Ns3Box() const { return ns3; }
     QCheckBox* Ns4Box() const { return ns4; }
+    QCheckBox* FirefoxBox() const { return firefox; }
+    QCheckBox* ChromiumBox() const { return chromium; }
     QListWidget* Profiles() const { return profiles; }
 
     void accept() override;
 
   private:
+    QCheckBox* ProfileBox(const QString& browser, const std::string& profile, bool chosen);
+
     QCheckBox* ie = nullptr;
     QCheckBox* ns3 = nullptr;
     QCheckBox* ns4 = nullptr;
+    QCheckBox* firefox = nullptr;
+    QCheckBox* chromium = nullptr;
     QLabel* profilesLabel = nullptr;
     QListWidget* profiles = nullptr;
 };

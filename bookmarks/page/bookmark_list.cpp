@@ -1,6 +1,7 @@
 #include "bookmarks/page/bookmark_list.h"
 
 #include "bookmarks/bookmark.h"
+#include "bookmarks/page/bookmark_tree.h"
 
 #include <QHeaderView>
 #include <QStyle>
@@ -32,12 +33,10 @@ void CBookmarkList::Fill(const CBookmark* folder) {
     clear();
     if (folder == nullptr || !folder->IsFolder())
         return;
-    for (const auto* array : {&folder->Folders(), &folder->Items()}) {
-        for (CBookmark* node : *array) {
-            auto* row = new QTreeWidgetItem(this);
-            row->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
-            UpdateRow(row);
-        }
+    for (CBookmark* node : folder->Children()) {
+        auto* row = new QTreeWidgetItem(this);
+        row->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
+        UpdateRow(row);
     }
 }
 
@@ -50,7 +49,9 @@ void CBookmarkList::UpdateRow(QTreeWidgetItem* row) {
         row->setIcon(0, QIcon());
         return;
     }
-    row->setText(0, QString::fromStdString(node->Name().empty() ? node->Url() : node->Name()));
+    row->setText(0, node->IsFolder()        ? CBookmarkTree::FolderText(*node)
+                    : node->Name().empty() ? QString::fromStdString(node->Url())
+                                           : QString::fromStdString(node->Name()));
     row->setIcon(
         0, style()->standardIcon(node->IsFolder() ? QStyle::SP_DirIcon : QStyle::SP_FileLinkIcon));
     row->setToolTip(0, QString::fromStdString(node->Url()));

@@ -106,6 +106,8 @@ void AddBookmarkScreenshots(CScreenshotList& list) {
         present.ie = true;
         present.ns4 = true;
         present.profiles = {"default", "work", "travel"};
+        present.firefox = "default-esr";
+        present.chromium = "Default";
         return std::make_unique<CBookmarkImportDlg>(324, present);
     });
     list.Add("bookmark-exchange-no-browser", [] {

@@ -36,15 +36,20 @@ void CBookmarkTree::Rebuild(CBookmark& root) {
 
 void CBookmarkTree::AddRows(QTreeWidgetItem* row, CBookmark& folder) {
     for (CBookmark* sub : folder.Folders()) {
-        sub->treeItem = 0;
-        if (sub->Name().empty())
-            continue; // a folder without name gets no row
-        auto* child = new QTreeWidgetItem(row, QStringList(QString::fromStdString(sub->Name())));
+        auto* child = new QTreeWidgetItem(row, QStringList(FolderText(*sub)));
         child->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(sub)));
         child->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
         sub->treeItem = reinterpret_cast<uintptr_t>(child);
         AddRows(child, *sub);
     }
+}
+
+QString CBookmarkTree::FolderText(const CBookmark& folder) {
+    // A folder whose name is blank still gets a row, or its whole subtree could not be
+    // reached.
+    if (folder.Name().empty())
+        return tr("(no name)");
+    return QString::fromStdString(folder.Name());
 }
 
 QTreeWidgetItem* CBookmarkTree::RowOf(const CBookmark* folder) const {

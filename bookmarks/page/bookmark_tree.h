@@ -17,6 +17,8 @@ class CBookmarkTree : public CDropView<CBookmarkTree, QTreeWidget> {
 
     /// All rows again from the root down; the root's row expanded and selected.
     void Rebuild(CBookmark& root);
+    /// The text of a folder's row.
+    static QString FolderText(const CBookmark& folder);
     /// The row of a folder (null when it has none).
     QTreeWidgetItem* RowOf(const CBookmark* folder) const;
     static CBookmark* FolderOf(const QTreeWidgetItem* row);

@@ -149,6 +149,8 @@ class CPageBookmark : public CBasePage {
     void DoImportFile();
     void DoExportFile();
     void DeleteNode(CBookmark* node);
+    /// Asks before the whole tree goes; true to go ahead.
+    bool ConfirmDeleteAll();
     void StartDrag(int source);
     void ShowExchangeResult(const CBookmarkExchange& exchange, const std::string& done);
 

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -378,6 +379,8 @@ void CPageBookmark::DoDeleteFolder() {
     CBookmark* folder = tree->SelectedFolder();
     if (folder == nullptr)
         return;
+    if (folder == &keeper->Root() && !ConfirmDeleteAll())
+        return;
     CBookmark* parent = folder->Parent();
     // The current folder may lie inside the one going away.
     for (const CBookmark* at = current; at; at = at->Parent()) {
@@ -391,12 +394,22 @@ void CPageBookmark::DoDeleteFolder() {
     SetCurrentFolder(current);
 }
 
+bool CPageBookmark::ConfirmDeleteAll() {
+    if (keeper->Root().Children().empty())
+        return true;
+    QMessageBox box(QMessageBox::Warning, Title(),
+                    tr("Delete every bookmark and folder? This cannot be undone."),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return RunDialog(box) == QMessageBox::Yes;
+}
+
 void CPageBookmark::DoFolderProperties() {
     CBookmark* folder = tree->SelectedFolder();
     if (folder == nullptr || folder == &keeper->Root() || !EditNode(*folder))
         return;
     if (QTreeWidgetItem* row = tree->RowOf(folder))
-        row->setText(0, QString::fromStdString(folder->Name()));
+        row->setText(0, CBookmarkTree::FolderText(*folder));
     RebuildContents();
 }
 

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the bookmark HTML reader. The tree it builds must stay within
-// the nesting limit, refuse script URLs, and survive its own export unchanged.
+// the nesting limit, refuse script URLs however they are disguised, keep its two orders in
+// step, and survive its own export unchanged.
 #include "bookmarks/bookmark.h"
 #include "bookmarks/exchange_report.h"
 #include "bookmarks/netscape_file.h"
@@ -12,15 +13,25 @@
 namespace {
 
 void Check(const CBookmark& folder, int depth) {
-    if (depth > CNetscapeFile::kMaxDepth)
+    if (depth > CNetscapeFile::kMaxDepth ||
+        folder.Children().size() != folder.Folders().Size() + folder.Items().Size())
         std::abort();
-    for (const CBookmark* item : folder.Items()) {
-        if (CNetscapeFile::IsRefusedUrl(item->Url()) ||
-            item->Name().size() > CNetscapeFile::kMaxText)
+    int roles = 0;
+    for (const CBookmark* node : folder.Children()) {
+        if (node->Name().size() > CNetscapeFile::kMaxText ||
+            node->Name().find('\0') != std::string::npos)
             std::abort();
+        if (node->IsFolder()) {
+            roles += node->role != CBookmark::Role::None;
+            Check(*node, depth + 1);
+        } else if (CNetscapeFile::IsRefusedUrl(node->Url()) ||
+                   node->Url().find_first_of("\t\r\n") != std::string::npos) {
+            std::abort();
+        }
     }
-    for (const CBookmark* sub : folder.Folders())
-        Check(*sub, depth + 1);
+    // Roles only on folders of the root, at most one of each.
+    if ((depth > 0 && roles > 0) || roles > 2)
+        std::abort();
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the ".url" shortcut reader and the file-name maker. A URL found
-// is never empty; a safe name never leads out of its folder.
+// is never empty and holds no TAB or line break; a safe name never leads out of its folder.
 #include "bookmarks/favorites_folder.h"
 
 #include <cstdint>
@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     std::string url;
     if (CFavoritesFolder::ParseShortcut(input, url) == CFavoritesFolder::ShortcutResult::Url &&
-        url.empty())
+        (url.empty() || url.find_first_of("\t\r\n") != std::string::npos))
         std::abort();
     const std::string name = CFavoritesFolder::SafeName(input);
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||

@@ -28,6 +28,23 @@ bool CScriptSession::Click(int n) {
     return Navigate(target);
 }
 
+bool CScriptSession::ClickLinkTo(const std::string& url) {
+    // The page's links carry no fragment: the one to the same document is the one clicked.
+    const std::string document = url.substr(0, url.find('#'));
+    const std::vector<std::string>* links = CurrentLinks();
+    if (links) {
+        for (const std::string& link : *links) {
+            if (link == document) {
+                std::string target = link; // the page's links go
+                return Navigate(target);
+            }
+        }
+    }
+    std::fprintf(report, "nolink %s\n", url.c_str());
+    std::fflush(report);
+    return false;
+}
+
 void CScriptSession::Wait(uint32_t ms) {
     PumpUntil([] { return false; }, ms);
 }
@@ -64,6 +81,9 @@ bool CScriptSession::RunCommand(const std::string& text, bool& quit, std::string
         Navigate(argument); // a page that fails is reported and the session goes on
         return true;
     }
+    if (command == "click" && !argument.empty() &&
+        argument.find_first_not_of("0123456789") != std::string::npos)
+        return ClickLinkTo(argument) || (error = "no link to " + argument + " on this page", false);
     if (command == "click")
         return Click(std::atoi(argument.c_str())) ||
                (error = "no link " + argument + " on this page", false);

@@ -6,7 +6,8 @@
 #include <vector>
 
 /// A browsing session of a browser stand-in, driven by a script of one command a line:
-/// open, navigate URL, click N (the N-th link of the page, from 1), wait MS, close, quit;
+/// open, navigate URL, click N (the N-th link of the page, from 1), click URL (the page's link
+/// to that address; "nolink URL" is reported when it has none), wait MS, close, quit;
 /// "#" starts a comment. A stand-in adds commands of its own through RunOwnCommand and
 /// reports every page to `report`.
 class CScriptSession {
@@ -23,6 +24,9 @@ class CScriptSession {
     virtual bool Close() = 0;
     /// Follows the N-th link (from 1) of the newest window's page.
     bool Click(int n);
+    /// Follows the newest window's link to `url` (its fragment aside); false, with "nolink
+    /// URL" reported, when the page has no such link.
+    bool ClickLinkTo(const std::string& url);
     /// Serves calls and messages for `ms` real milliseconds.
     void Wait(uint32_t ms);
     void CloseAll();

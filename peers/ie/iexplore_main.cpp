@@ -16,7 +16,7 @@ namespace {
 void Usage(std::FILE* out) {
     std::fprintf(out, "usage: iexplore [--ie3] [--register] [--script FILE]\n"
                       "  Runs a browsing script (standard input unless FILE is given):\n"
-                      "    open | navigate URL | click N | wait MS | close | quit\n"
+                      "    open | navigate URL | click N|URL | wait MS | close | quit\n"
                       "  and prints \"page URL cache|network|failed MS ms\" for every page.\n"
                       "  --ie3       behave as Internet Explorer 3 (no helper objects; each\n"
                       "              page is shown in an HTML document object)\n"

@@ -13,7 +13,7 @@ namespace {
 void Usage(std::FILE* out) {
     std::fprintf(out, "usage: navigator [--register] [--script FILE]\n"
                       "  Runs a browsing script (standard input unless FILE is given):\n"
-                      "    open | navigate URL | click N | wait MS | close | images on|off |\n"
+                      "    open | navigate URL | click N|URL | wait MS | close | images on|off |\n"
                       "    stall | quit\n"
                       "  and prints \"page URL cache|network|failed MS ms\" for every page.\n"
                       "  --register  only write the registry entries and the profile\n");

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +58,8 @@ TEST_F(BookmarkStoreTest, WritesTheDocumentedLayout) {
     AddItem(*folder, "Site", "http://site/")->autoAdded = true;
     EXPECT_EQ(CBookmarkFile::Write(root),
               "FOLDER\r\n\tNAME=My Folder\r\n\tNOTE=a\\nb\r\n"
+              "\tCREATED=01/01/2000 00:00:00\r\n\tMODIFIED=01/01/2000 00:00:00\r\n"
+              "\tVISITED=01/01/2000 00:00:00\r\n"
               "\tITEM\r\n\t\tNAME=Site\r\n\t\tURL=http://site/\r\n\t\tNOTE=\r\n"
               "\t\tCREATED=01/01/2000 00:00:00\r\n\t\tMODIFIED=01/01/2000 00:00:00\r\n"
               "\t\tVISITED=01/01/2000 00:00:00\r\n\t\tAUTO=1\r\n\tENDITEM\r\n"
@@ -77,11 +80,27 @@ TEST_F(BookmarkStoreTest, SaveAndLoadKeepEverythingStored) {
     item->modified = 1600000100;
     item->visited = 1650000000;
     item->autoAdded = true;
+    folder->created = 1500000000;
+    folder->modified = 1500000500;
+    folder->visited = 1550000000;
+    // Folders and items interleaved, and the two special folders.
     AddItem(root, "top", "http://top/");
+    AddFolder(root, "Toolbar")->role = CBookmark::Role::Toolbar;
+    AddItem(root, "", "");
+    AddFolder(root, "Other")->role = CBookmark::Role::Unfiled;
     ASSERT_TRUE(store.Save(root));
     CBookmark loaded(nullptr, "root");
     ASSERT_EQ(store.Load(loaded), CBookmarkStore::LoadResult::Loaded);
     EXPECT_EQ(CBookmarkFile::Write(loaded), CBookmarkFile::Write(root));
+    std::vector<std::string> order;
+    for (const CBookmark* node : loaded.Children())
+        order.push_back(node->IsFolder() ? "[" + node->Name() + "]" : node->Url());
+    EXPECT_EQ(order, (std::vector<std::string>{"[News]", "http://top/", "[Toolbar]", "", "[Other]"}));
+    EXPECT_EQ(loaded.Folders().At(1)->role, CBookmark::Role::Toolbar);
+    EXPECT_EQ(loaded.Folders().At(2)->role, CBookmark::Role::Unfiled);
+    EXPECT_EQ(loaded.Folders().At(0)->created, 1500000000);
+    EXPECT_EQ(loaded.Folders().At(0)->modified, 1500000500);
+    EXPECT_EQ(loaded.Folders().At(0)->visited, 1550000000);
     const CBookmark* back = loaded.Folders().At(0)->Items().At(0);
     EXPECT_EQ(back->Name(), "Über");
     EXPECT_EQ(back->Note(), "a \r\n literal"); // a stored "\n" reads as a line break
@@ -124,15 +143,23 @@ TEST_F(BookmarkStoreTest, DepthLimitLeavesOutOnlyTheDeepestFolder) {
     }
 }
 
-TEST_F(BookmarkStoreTest, DamagedFileIsKeptCopiedAndNotReplacedByAPart) {
+TEST_F(BookmarkStoreTest, DamagedFileLoadsWhatCanBeReadAndIsCopiedFirst) {
     struct Case {
         const char* name;
         std::string text;
+        size_t nodes;      ///< read into the tree
+        const char* count; ///< what the message says was read
     };
-    const std::string whole =
-        "FOLDER\r\nNAME=a\r\nITEM\r\nURL=http://a/\r\nENDITEM\r\nENDFOLDER\r\n";
-    const Case cases[] = {{"truncated", whole.substr(0, whole.size() - 12)},
-                          {"binary", std::string("FOLDER\r\nNAME=\0\x01\x02", 16)}};
+    const std::string item = "ITEM\r\nURL=http://a/\r\nENDITEM\r\n";
+    const std::string whole = "FOLDER\r\nNAME=a\r\n" + item + "ENDFOLDER\r\n";
+    const std::string zeros(40, '\0');
+    const Case cases[] = {
+        {"truncated", whole.substr(0, whole.size() - 12), 2, "1 bookmarks and 1 folders"},
+        {"zeros amid", "ITEM\r\nURL=http://1/\r\nENDITEM\r\n" + zeros +
+                           "\r\nITEM\r\nURL=http://2/\r\nENDITEM\r\n",
+         2, "2 bookmarks"},
+        {"binary name", std::string("FOLDER\r\nNAME=\0\x01\x02\r\n", 18) + item, 2, "1 bookmarks"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string sub = tw::test::MakeTempDir(c.name);
@@ -140,13 +167,48 @@ TEST_F(BookmarkStoreTest, DamagedFileIsKeptCopiedAndNotReplacedByAPart) {
         WriteBytes(store.Path(), c.text);
         CBookmark root(nullptr, "root");
         ASSERT_EQ(store.Load(root), CBookmarkStore::LoadResult::Damaged);
-        EXPECT_EQ(root.CountDescendants(), 0u);
+        EXPECT_EQ(root.CountDescendants(), c.nodes);
         EXPECT_NE(store.GetError().find(store.Path()), std::string::npos);
         EXPECT_NE(store.GetError().find("damaged"), std::string::npos);
+        EXPECT_NE(store.GetError().find(c.count), std::string::npos) << store.GetError();
         ASSERT_EQ(store.DamagedCopy(), store.Path() + ".damaged");
         EXPECT_EQ(ReadBytes(store.DamagedCopy()), c.text);
         EXPECT_EQ(ReadBytes(store.Path()), c.text);
+        // The next save writes what was read; the copy keeps the file as it was.
+        ASSERT_TRUE(store.Save(root));
+        EXPECT_EQ(ReadBytes(store.Path()), CBookmarkFile::Write(root));
+        EXPECT_EQ(ReadBytes(store.DamagedCopy()), c.text);
     }
+}
+
+TEST_F(BookmarkStoreTest, NothingReadableIsNeverReplacedByAnEmptyTree) {
+    CBookmarkStore store(dir);
+    const std::string junk(300, '\x01');
+    WriteBytes(store.Path(), junk);
+    CBookmark root(nullptr, "root");
+    ASSERT_EQ(store.Load(root), CBookmarkStore::LoadResult::Damaged);
+    EXPECT_NE(store.GetError().find("Nothing in it could be read"), std::string::npos);
+    EXPECT_FALSE(store.Save(root));
+    EXPECT_EQ(ReadBytes(store.Path()), junk);
+    // Once the user adds something, the tree is saved (the copy keeps the old file).
+    AddItem(root, "new", "http://new/");
+    EXPECT_TRUE(store.Save(root));
+    EXPECT_EQ(ReadBytes(store.Path() + ".damaged"), junk);
+}
+
+TEST_F(BookmarkStoreTest, SaveRemovesTemporariesOfKilledSaves) {
+    CBookmarkStore store(dir);
+    // pid 999999999 lies above any pid the kernel hands out.
+    const std::string stale = dir + "/.bookmark.dat.999999999.0.0badf00d.tmp";
+    const std::string mine = dir + "/.bookmark.dat." + std::to_string(getpid()) + ".7.00c0ffee.tmp";
+    const std::string other = dir + "/.history.dat.999999999.0.0badf00d.tmp";
+    for (const std::string& path : {stale, mine, other})
+        WriteBytes(path, "partial");
+    CBookmark root(nullptr, "root");
+    ASSERT_TRUE(store.Save(root));
+    EXPECT_FALSE(platform::FileExists(stale));
+    EXPECT_TRUE(platform::FileExists(mine));
+    EXPECT_TRUE(platform::FileExists(other));
 }
 
 TEST_F(BookmarkStoreTest, DamagedFileWithoutCopyIsNeverWrittenOver) {

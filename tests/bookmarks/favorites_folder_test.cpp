@@ -100,13 +100,15 @@ TEST(FavoritesFolder, ShortcutParsing) {
 }
 
 TEST(FavoritesFolder, TreeToFolderToTreeRoundTrip) {
-    platform::ScopedManualClock clock;
+    platform::ScopedManualClock clock(1000, 1700000000);
     const std::string dir = tw::test::MakeTempDir("favorites");
     CBookmark root(nullptr, "root");
     CBookmark* news = AddFolder(root, "News");
     AddItem(*news, "Daily Paper", "http://daily.example/");
     AddItem(*AddFolder(*news, "Ünïcode"), "日本", "https://jp.example/");
-    AddItem(root, "Top", "http://top/")->modified = 1234567890;
+    CBookmark* top = AddItem(root, "Top", "http://top/");
+    top->created = 1234567000;
+    top->modified = 1234567890;
     AddItem(root, "", ""); // a separator has no shortcut
     CExchangeReport written;
     std::string error;
@@ -118,7 +120,10 @@ TEST(FavoritesFolder, TreeToFolderToTreeRoundTrip) {
     ASSERT_TRUE(CFavoritesFolder::Import(dir, back, read, error));
     root.RemoveChild(root.Items().At(1), true);
     EXPECT_EQ(Shape(back), Shape(root));
-    EXPECT_EQ(back.Items().Find("http://top/")->modified, 1234567890); // the file's time
+    // The file's time is both dates: a modification is never before the creation.
+    EXPECT_EQ(back.Items().Find("http://top/")->created, 1234567890);
+    EXPECT_EQ(back.Items().Find("http://top/")->modified, 1234567890);
+    EXPECT_EQ(back.Items().Find("http://top/")->visited, 1700000000);
     // A second export leaves the files as they are.
     WriteBytes(dir + "/Top.url", "[InternetShortcut]\r\nURL=http://edited/\r\n");
     CExchangeReport again;
@@ -158,6 +163,9 @@ TEST(FavoritesFolder, ImportSkipsAndCountsWhatIsNoShortcut) {
     WriteBytes(dir + "/Huge.url", "URL=http://huge/\r\n" + std::string(100000, ';'));
     WriteBytes(dir + "/Empty.url", "[InternetShortcut]\r\n");
     WriteBytes(dir + "/Script.url", "URL=javascript:alert(1)\r\n");
+    // Read as a browser reads a URL: controls before it and TAB, CR, LF inside it go.
+    WriteBytes(dir + "/Hidden.url", "URL=\x01 java\tscript:alert(1)\r\n");
+    WriteBytes(dir + "/Split.url", "URL=java\rscript:alert(1)\r\n");
     WriteBytes(dir + "/Shortcut.lnk", "URL=http://lnk/\r\n");
     fs::create_directory_symlink("/", dir + "/root-link");
     CBookmark root(nullptr, "root");
@@ -168,9 +176,30 @@ TEST(FavoritesFolder, ImportSkipsAndCountsWhatIsNoShortcut) {
     EXPECT_EQ(report.skippedBinary, 1u);
     EXPECT_EQ(report.skippedHuge, 1u);
     EXPECT_EQ(report.skippedNoUrl, 1u);
-    EXPECT_EQ(report.refusedScheme, 1u);
+    EXPECT_EQ(report.refusedScheme, 3u);
     EXPECT_EQ(root.Items().At(0)->created, 1700000000);
     EXPECT_FALSE(report.SkippedText().empty());
+}
+
+TEST(FavoritesFolder, BookmarksOfTheSameSafeNameEachGetAFile) {
+    const std::string dir = tw::test::MakeTempDir("twins");
+    CBookmark root(nullptr, "root");
+    AddItem(root, "Home", "http://one/");
+    AddItem(root, "Home", "http://two/");
+    AddItem(root, "home?", "http://three/");
+    AddItem(root, "home_", "http://four/");
+    CExchangeReport report;
+    std::string error;
+    ASSERT_TRUE(CFavoritesFolder::Export(dir, root, report, error)) << error;
+    EXPECT_EQ(report.items, 4u);
+    EXPECT_EQ(Listing(dir), (std::set<std::string>{"Home.url", "Home (2).url", "home_.url",
+                                                   "home_ (2).url"}));
+    EXPECT_EQ(ReadBytes(dir + "/Home (2).url"), "[InternetShortcut]\r\nURL=http://two/\r\n");
+    // The names are the same the next time, so nothing is written twice.
+    CExchangeReport again;
+    ASSERT_TRUE(CFavoritesFolder::Export(dir, root, again, error));
+    EXPECT_EQ(again.skippedExisting, 4u);
+    EXPECT_EQ(Listing(dir).size(), 4u);
 }
 
 TEST(FavoritesFolder, ImportTwiceAddsNothingAndKeepsExistingItems) {
@@ -214,6 +243,7 @@ TEST(BookmarkExchange, SynchronizeImportsFromTheBrowsersThenExportsToThem) {
     fs::create_directories(favorites);
     WriteBytes(favorites + "/From IE.url", "URL=http://ie/\r\n");
     WriteBytes(dir + "/bookmark.htm", "<DL><p><DT><A HREF=\"http://ns/\">From NS</A></DL><p>");
+    fs::permissions(dir + "/bookmark.htm", fs::perms::owner_read | fs::perms::owner_write);
     CLibRegistry key;
     ASSERT_TRUE(key.Open(platform::HKEY_CURRENT_USER,
                          "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
@@ -235,6 +265,10 @@ TEST(BookmarkExchange, SynchronizeImportsFromTheBrowsersThenExportsToThem) {
     EXPECT_TRUE(platform::FileExists(favorites + "/From NS.url"));
     EXPECT_EQ(ReadBytes(dir + "/bookmark.bak"),
               "<DL><p><DT><A HREF=\"http://ns/\">From NS</A></DL><p>");
+    // The profile's file stays its owner's only, and so does the backup.
+    const auto privateFile = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(fs::status(dir + "/bookmark.htm").permissions(), privateFile);
+    EXPECT_EQ(fs::status(dir + "/bookmark.bak").permissions(), privateFile);
     CBookmark back(nullptr, "root");
     CBookmarkExchange reader(back);
     ASSERT_TRUE(reader.ImportFile(dir + "/bookmark.htm"));

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -109,16 +110,44 @@ TEST_F(PageBookmarkTest, RenameToASiblingsNameIsRefusedAndTheDialogReopens) {
     EXPECT_EQ(page->Tree()->topLevelItem(0)->child(0)->text(0), "Gamma");
 }
 
-TEST_F(PageBookmarkTest, DeleteWithTheRootSelectedEmptiesTheTree) {
+TEST_F(PageBookmarkTest, DeleteWithTheRootSelectedAsksBeforeEmptyingTheTree) {
     page->AddFolderTo(Root(), "a");
     page->AddItemTo(Root(), "x", "http://x/");
     page->RebuildTree();
-    page->Tree()->setCurrentItem(page->Tree()->topLevelItem(0));
-    page->OnCommand(CPageBookmark::DeleteFolder);
+    for (const int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+        main.onModal = [answer](QDialog& dialog) {
+            return dynamic_cast<QMessageBox*>(&dialog) ? answer : int(QDialog::Rejected);
+        };
+        page->Tree()->setCurrentItem(page->Tree()->topLevelItem(0));
+        page->OnCommand(CPageBookmark::DeleteFolder);
+    }
+    EXPECT_EQ(main.modalCount, 2);
     EXPECT_EQ(Root().CountDescendants(), 0u);
     EXPECT_EQ(page->Tree()->topLevelItemCount(), 1);
     EXPECT_EQ(page->List()->topLevelItemCount(), 0);
-    EXPECT_EQ(main.modalCount, 0); // no confirmation
+}
+
+TEST_F(PageBookmarkTest, BlankFolderHasARowAndTheListKeepsTheOrderSeen) {
+    page->AddItemTo(Root(), "first", "http://1/");
+    auto* blank = new CBookmark(nullptr, CBookmark::Kind::Folder);
+    ASSERT_EQ(Root().AddChild(blank), bookmark_error::kOk);
+    page->AddFolderTo(*blank, "inside");
+    page->AddItemTo(Root(), "last", "http://2/");
+    page->RebuildTree();
+    page->RebuildContents();
+    QTreeWidgetItem* top = page->Tree()->topLevelItem(0);
+    ASSERT_EQ(top->childCount(), 1);
+    EXPECT_EQ(top->child(0)->childCount(), 1); // its subtree is reachable
+    std::vector<std::string> rows;
+    for (int i = 0; i < page->List()->topLevelItemCount(); ++i)
+        rows.push_back(page->List()->topLevelItem(i)->text(0).toStdString());
+    EXPECT_EQ(rows, (std::vector<std::string>{"first", "(no name)", "last"}));
+    // Up moves a bookmark above a folder: one row up, as the user sees it.
+    page->List()->topLevelItem(2)->setSelected(true);
+    page->List()->setCurrentItem(page->List()->topLevelItem(2));
+    page->OnCommand(CPageBookmark::Up);
+    EXPECT_EQ(page->List()->topLevelItem(1)->text(0), "last");
+    EXPECT_EQ(Root().Children()[1]->Url(), "http://2/");
 }
 
 TEST_F(PageBookmarkTest, UpAndDownMoveTheOneSelectedRow) {
@@ -193,7 +222,7 @@ TEST_F(PageBookmarkTest, DamagedFileIsReportedAndKept) {
     std::ofstream(dataDir + "/bookmark.dat", std::ios::binary) << "FOLDER\r\nNAME=cut\r\nITEM\r\n";
     EXPECT_FALSE(page->LoadData());
     ASSERT_EQ(desktop.Notifications().size(), 1u);
-    EXPECT_EQ(Root().CountDescendants(), 0u);
+    EXPECT_EQ(Root().CountDescendants(), 2u); // what could be read
     EXPECT_TRUE(page->SaveData());
     std::ifstream copy(dataDir + "/bookmark.dat.damaged", std::ios::binary);
     std::string kept((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
@@ -223,6 +252,24 @@ TEST_F(PageBookmarkTest, ExchangeDialogStartsFromTheStoredChoice) {
     EXPECT_FALSE(dialog.Ns3Box()->isEnabled());
     EXPECT_EQ(dialog.Profiles()->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(dialog.Profiles()->item(1)->checkState(), Qt::Checked);
+}
+
+TEST_F(PageBookmarkTest, FirefoxAndChromiumTakePartOnlyOnceTicked) {
+    CBookmarkImportDlg::Browsers present;
+    present.firefox = "default-esr";
+    {
+        CBookmarkImportDlg dialog(324, present, nullptr);
+        EXPECT_TRUE(dialog.FirefoxBox()->isEnabled());
+        EXPECT_FALSE(dialog.FirefoxBox()->isChecked()); // never written to unasked
+        EXPECT_NE(dialog.FirefoxBox()->text().indexOf("default-esr"), -1);
+        EXPECT_FALSE(dialog.ChromiumBox()->isEnabled());
+        dialog.FirefoxBox()->setChecked(true);
+        dialog.accept();
+    }
+    CBookmarkImportDlg again(324, present, nullptr);
+    EXPECT_TRUE(again.FirefoxBox()->isChecked());
+    EXPECT_TRUE(again.Choice().firefox);
+    EXPECT_FALSE(again.Choice().chromium);
 }
 
 TEST_F(PageBookmarkTest, HistoryListSortsCopiesAndDeletes) {

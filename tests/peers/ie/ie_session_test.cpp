@@ -32,8 +32,10 @@ TEST(IeSession, BadCommandsAreReportedAndTheSessionGoesOn) {
             bool ok;
         };
         for (Case c : {Case{"# a comment", true}, Case{"", true}, Case{"fly away", false},
-                       Case{"close", false}, Case{"click 1", false}, Case{"open", true},
-                       Case{"click 0", false}, Case{"wait 1", true}, Case{"close", true}}) {
+                       Case{"close", false}, Case{"click 1", false},
+                       Case{"click http://site.test/a.html", false}, Case{"open", true},
+                       Case{"click 0", false}, Case{"click http://site.test/a.html#top", false},
+                       Case{"wait 1", true}, Case{"close", true}}) {
             bool quit = false;
             std::string error;
             EXPECT_EQ(session.RunCommand(c.line, quit, error), c.ok) << c.line;

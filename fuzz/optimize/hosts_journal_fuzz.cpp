@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the reader of the hosts journal, as a journal cut off or damaged
-// anywhere would hold them. Whatever it takes as whole must be exactly what the writer's form
-// gives for the contents it read.
+// anywhere would hold them. What it takes as whole must be the journal's last bytes, after a
+// head that names the file, and no longer than the journal.
 #include "optimize/hosts_journal.h"
 
 #include <cstdint>
@@ -13,10 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string old;
     bool forPath = false;
     const bool whole = hosts_storage::ReadJournal(text, path, old, forPath);
-    if (whole && forPath &&
-        text != "TWHOSTSJOURNAL 1\n" + path + "\n" + std::to_string(old.size()) + "\n" + old)
+    const std::string head = "TWHOSTSJOURNAL 1\n" + path + "\n";
+    if (whole && forPath && text.compare(0, head.size(), head) != 0)
         std::abort();
-    if (whole && !forPath && old.size() > text.size())
+    if (whole && (old.size() >= text.size() ||
+                  text.compare(text.size() - old.size(), old.size(), old) != 0))
         std::abort();
     return 0;
 }

@@ -16,10 +16,15 @@ std::string ShellQuoted(const std::string& path) {
 }
 
 std::string PrivateFileProblem(int fd, const std::string& what, const std::string& path) {
-    const std::string named = "The " + what + " '" + path + "'";
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return named + " cannot be examined: " + std::strerror(errno);
+        return "The " + what + " '" + path + "' cannot be examined: " + std::strerror(errno);
+    return PrivateFileProblem(info, what, path);
+}
+
+std::string PrivateFileProblem(const struct stat& info, const std::string& what,
+                               const std::string& path) {
+    const std::string named = "The " + what + " '" + path + "'";
     if (!S_ISREG(info.st_mode))
         return named + " is not a regular file, so it is not used";
     if (info.st_uid != ::geteuid())

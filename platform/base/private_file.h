@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -10,6 +11,11 @@ namespace platform {
 /// watched by them: only a regular file of this user with no access for group and others
 /// passes. The check runs on the descriptor, so it is the file that is read which passes.
 std::string PrivateFileProblem(int fd, const std::string& what, const std::string& path);
+/// The same judgement of a file's status as lstat or fstat gave it, for a file that must
+/// not be opened (one that another library of this process keeps open and locked: closing
+/// any descriptor of a file drops every lock the process holds on it).
+std::string PrivateFileProblem(const struct stat& info, const std::string& what,
+                               const std::string& path);
 
 /// The path in single quotes, as a shell takes it whatever characters it holds.
 std::string ShellQuoted(const std::string& path);

@@ -292,20 +292,22 @@ DWORD CRegistryDb::PrepareFile() {
 }
 
 // The write-ahead log and its index are read as part of the database: one that another
-// user put beside it would change what is read.
+// user put beside it would change what is read. They are looked at, not opened: other
+// connections of this process hold locks on them, and closing any descriptor of a file
+// drops every lock the process has on it (another process could then rebuild the index
+// under their mapping).
 DWORD CRegistryDb::CheckSideFiles() {
     for (const char* suffix : {"-wal", "-shm"}) {
         const std::string side = path_ + suffix;
-        const int fd = open(side.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
+        struct stat info {};
+        if (lstat(side.c_str(), &info) != 0) {
             if (errno == ENOENT)
                 continue;
             return Refuse("The registry database's file '" + side +
                           "' cannot be used: " + std::strerror(errno));
         }
-        std::string problem = PrivateFileProblem(fd, "registry database's file", side);
-        close(fd);
-        if (!problem.empty())
+        if (std::string problem = PrivateFileProblem(info, "registry database's file", side);
+            !problem.empty())
             return Refuse(problem);
     }
     return ERROR_SUCCESS;

@@ -8,9 +8,15 @@
 #include "ui/startup/x11_splash.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
+    // Answered without a display and whether or not the program runs already.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tarnwick %s\n", TW_VERSION);
+        return 0;
+    }
     // Nothing of a home that others may have put files in is used, not even its sockets.
     if (std::string refusal = platform::HomeRefusal(); !refusal.empty()) {
         std::fprintf(stderr, "tarnwick: %s\n", refusal.c_str());

@@ -281,11 +281,51 @@ TEST_F(TcpipOptimizatorTest, PrivilegedScriptWritesAndRemovesTheSameFiles) {
     EXPECT_FALSE(fs::exists(direct.SysctlPath()));
     EXPECT_FALSE(fs::exists(direct.PppHookPath()));
     EXPECT_EQ(ReadBytes(root + "/etc/sysctl.d/10-other.conf"), "kernel.foo = 1\n");
-    WriteBytes(direct.SysctlPath(), "someone else's\n");
-    EXPECT_FALSE(
-        RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "apply"}, input, error));
+    // Files of someone else, also one that mentions the marker, are neither replaced nor
+    // removed; the direct path judges them alike.
+    const std::string foreignHook = "#!/bin/sh\n" + std::string(CLinuxNetSettings::kMarker) +
+                                    "\nrm -rf /important\n";
+    const std::pair<std::string, std::string> foreign[] = {
+        {direct.SysctlPath(), "someone else's\n"},
+        {direct.PppHookPath(), foreignHook},
+        {direct.SysctlPath(), CLinuxNetSettings::SysctlText(values) + "kernel.extra = 1\n"},
+    };
+    for (const auto& [path, text] : foreign) {
+        SCOPED_TRACE(text);
+        WriteBytes(path, text);
+        EXPECT_FALSE(
+            RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "apply"}, input, error));
+        ASSERT_TRUE(
+            RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "remove"}, "", error));
+        EXPECT_EQ(ReadBytes(path), text);
+        EXPECT_FALSE(direct.Apply(values));
+        EXPECT_TRUE(direct.Remove());
+        EXPECT_EQ(ReadBytes(path), text);
+        fs::remove(path);
+    }
+
+    // A link planted at a name beside the files (the temporary name of old) is never written
+    // through; our own files, whatever their numbers, are replaced and removed.
+    const std::string victim = root + "/victim";
+    WriteBytes(victim, "kept\n");
+    ASSERT_EQ(symlink(victim.c_str(), (direct.SysctlPath() + ".tarnwick-new").c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), (direct.PppHookPath() + ".tarnwick-new").c_str()), 0);
+    CLinuxNetSettings::Values other;
+    other.ttl = 64;
+    other.lanPresent = true;
+    ASSERT_TRUE(direct.Apply(other));
+    ASSERT_TRUE(RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "apply"}, input, error))
+        << error;
+    EXPECT_EQ(ReadBytes(victim), "kept\n");
+    EXPECT_EQ(ReadBytes(direct.SysctlPath()), CLinuxNetSettings::SysctlText(values));
+    ASSERT_TRUE(direct.Apply(other));
     ASSERT_TRUE(RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "remove"}, "", error));
-    EXPECT_EQ(ReadBytes(direct.SysctlPath()), "someone else's\n");
+    EXPECT_FALSE(fs::exists(direct.SysctlPath()));
+    EXPECT_FALSE(fs::exists(direct.PppHookPath()));
+    EXPECT_EQ(ReadBytes(victim), "kept\n");
+    for (const auto& entry : fs::directory_iterator(root + "/etc"))
+        EXPECT_EQ(entry.path().filename().string().rfind(".tarnwick-", 0), std::string::npos)
+            << "a staging folder was left: " << entry.path();
 }
 
 /// The "name = value" lines of a sysctl file.

@@ -4,6 +4,7 @@
 #include "download/task/dm_task.h"
 #include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
+#include "platform/registry/registry.h"
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ class DmTest : public testing::Test {
   protected:
     void SetUp() override {
         TheOptions().AssignFrom(COptions());
+        // Tasks an earlier test of this program stored would be loaded as this test's.
+        platform::RegDeleteTree(platform::HKEY_CURRENT_USER, kManagerKey);
         TheOptions().dmDataDirectory = tw::test::MakeTempDir("dm-data");
         TheOptions().dmDownloadDirectory = tw::test::MakeTempDir("dm-download");
         TheOptions().dmRetryCount = 0;

@@ -55,6 +55,9 @@ class TcpipOptimizatorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         TheOptions().AssignFrom(COptions());
+        // The TCP/IP values an earlier test of this program left would read as set by
+        // someone else.
+        platform::RegDeleteTree(platform::HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services");
         netDir = MakeTempDir("net");
         root = MakeTempDir("root");
         fs::create_directories(root + "/etc/sysctl.d");

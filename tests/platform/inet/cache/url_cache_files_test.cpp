@@ -9,6 +9,7 @@
 #include "tests/support/test_home.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -35,6 +36,7 @@ TEST(UrlCacheFiles, TheCacheIsPrivateToItsUserWhateverTheUmask) {
     // A cache made by hand with a looser mode, and the one of the home.
     const std::string dir = tw::test::MakeTempDir("loose") + "/cache";
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    std::filesystem::remove_all(tw::test::Home() + "/cache"); // an earlier test's cache
     ASSERT_EQ(mkdir((tw::test::Home() + "/cache").c_str(), 0777), 0);
     UrlCache cache(dir, 1 << 20);
     ASSERT_TRUE(cache.Store("http://t/a", kHeaders, "secret"));

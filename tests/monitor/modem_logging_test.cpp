@@ -16,6 +16,8 @@ class ModemLoggingTest : public testing::Test {
     void SetUp() override {
         TheOptions().AssignFrom(COptions());
         TheOptions().dmDataDirectory = "/var/tmp/tw-data";
+        // Only this test's modems, not those an earlier test of this program stored.
+        platform::RegDeleteTree(platform::HKEY_LOCAL_MACHINE, CPerf95::kModemClassKey);
         Modem("0000", {});
         Modem("0001", {1});
     }

@@ -94,7 +94,15 @@ TEST(PerfNt, Another_object_gives_a_block_without_objects_and_the_roots_are_read
     EXPECT_NE(platform::RegSetDword(platform::HKEY_DYN_DATA, "x", 1), platform::ERROR_SUCCESS);
 }
 
-TEST(Perf95, Sums_the_modems_and_fails_when_one_has_no_statistics) {
+// The modems an earlier test of this program stored would be read as this test's.
+class Perf95 : public testing::Test {
+  protected:
+    void SetUp() override {
+        platform::RegDeleteTree(platform::HKEY_LOCAL_MACHINE, CPerf95::kModemClassKey);
+    }
+};
+
+TEST_F(Perf95, Sums_the_modems_and_fails_when_one_has_no_statistics) {
     FakeSysNet net;
     net.Interface("ppp0", 5, true, true, 1000, 200);
     net.Interface("ppp1", 6, true, true, 30, 4);
@@ -114,7 +122,7 @@ TEST(Perf95, Sums_the_modems_and_fails_when_one_has_no_statistics) {
     EXPECT_FALSE(Read(reader).ok);
 }
 
-TEST(Perf95, No_modem_reads_zero) {
+TEST_F(Perf95, No_modem_reads_zero) {
     FakeSysNet net;
     CPerf95 reader;
     Reading r = Read(reader);
@@ -122,7 +130,7 @@ TEST(Perf95, No_modem_reads_zero) {
     EXPECT_EQ(r.received, 0u);
 }
 
-TEST(Perf95, The_modems_are_the_ppp_interfaces_and_keep_their_logging_while_away) {
+TEST_F(Perf95, The_modems_are_the_ppp_interfaces_and_keep_their_logging_while_away) {
     FakeSysNet net;
     net.Interface("ppp0", 5, true, true, 1000, 200);
     net.Interface("ppp1", 6, true, false, 30, 4);

@@ -7,6 +7,7 @@
 #include "platform/window/process_identity.h"
 #include "platform/window/window.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -124,8 +125,42 @@ struct Runtime {
     std::atomic<size_t> proxies{0};
 };
 
+Runtime& R();
+
+// A child made by fork is a process of its own: the parent's server thread, apartment,
+// connections and exported objects are not its own, and using or closing them would
+// disturb the parent's. They are let go without being closed, so the child's first
+// CoInitialize starts its own server with a table of its own.
+// The table lock is held across fork, so the child never inherits it locked.
+void LockBeforeFork() {
+    R().mutex.lock();
+}
+void UnlockInParent() {
+    R().mutex.unlock();
+}
+void ForgetParentInChild() {
+    (void)R().server.release();
+    for (auto& [process, pool] : R().idle) {
+        for (auto& client : pool)
+            (void)client.release();
+    }
+    R().idle.clear();
+    for (auto& [id, entry] : R().exports)
+        (void)entry.object.Detach(); // the parent's objects, served by the parent only
+    R().exports.clear();
+    R().byIdentity.clear();
+    R().nextId = 1;
+    R().mutex.unlock();
+    if (tApartment)
+        new std::shared_ptr<CApartment>(std::move(tApartment)); // kept, never run
+}
+
 Runtime& R() {
-    static Runtime* runtime = new Runtime; // lives as long as the process and its server thread
+    static Runtime* runtime = [] {
+        auto* made = new Runtime; // lives as long as the process and its server thread
+        pthread_atfork(LockBeforeFork, UnlockInParent, ForgetParentInChild);
+        return made;
+    }();
     return *runtime;
 }
 
@@ -417,7 +452,13 @@ CoStats CoGetStats() {
 namespace comrt {
 
 ProcessKey Self() {
-    static const ProcessKey self{static_cast<uint32_t>(getpid()), ProcessIdentity::OwnStartTime()};
+    // Taken again in a child made by fork.
+    static std::mutex lock;
+    static ProcessKey self{};
+    const auto pid = static_cast<uint32_t>(getpid());
+    std::lock_guard guard(lock);
+    if (self.pid != pid)
+        self = {pid, ProcessIdentity::OwnStartTime()};
     return self;
 }
 

@@ -1,11 +1,13 @@
-// Every test of this program starts with an empty registry: what one test installs (a
-// browser version, a helper's registration, a Netscape user and its settings) would
+// Every test of a program linked with this file starts with an empty registry: what one
+// test stores (a browser version, a helper's registration, tasks, window placements) would
 // otherwise be found by the next one when the program runs all its tests in one process.
+// A copy of the program started by a test as its child keeps what its parent prepared.
 #include "platform/base/error.h"
 #include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@ using namespace platform;
 class FreshRegistry : public testing::EmptyTestEventListener {
   public:
     void OnTestStart(const testing::TestInfo&) override {
+        if (std::getenv("TW_TEST_CHILD"))
+            return;
         // The classes key stays (it cannot go), its contents do not.
         EmptyKey(HKEY_CLASSES_ROOT, "");
         EmptyKey(HKEY_LOCAL_MACHINE, "Software", "Classes");

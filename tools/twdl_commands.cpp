@@ -38,7 +38,6 @@ bool LoadOptions(std::ostream& err) {
         err << "twdl: the settings cannot be read: " << options.GetError() << "\n";
         return false;
     }
-    options.Validate();
     snapshot.Commit();
     return true;
 }

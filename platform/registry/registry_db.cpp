@@ -215,17 +215,22 @@ DWORD CRegistryDb::Fail(DWORD code, const std::string& why) {
     return code;
 }
 
-// Another connection holds the lock: wait a little and try again, up to kBusyTimeoutMs by
-// the platform clock. Sleeping a short, varying time keeps two busy writers from retrying
-// in step.
+// Another connection holds the lock: wait and try again, up to kBusyTimeoutMs by the
+// platform clock. The waits grow from 1 ms to 25 ms, as SQLite's own do: every retry takes
+// and drops the log's locks, and with several writers short waits mean retries by the
+// thousand, each also making the lock holder wait and the others read their pages again.
+// A varying part keeps two busy writers from retrying in step.
 int CRegistryDb::RetryWhileBusy(void* self, int attempt) {
+    static constexpr useconds_t kWaitsUs[] = {1000, 2000, 5000, 10000, 15000, 20000, 25000};
+    constexpr int kWaits = sizeof kWaitsUs / sizeof kWaitsUs[0];
     auto* db = static_cast<CRegistryDb*>(self);
     uint32_t now = TickCount();
     if (attempt == 0)
         db->busySince_ = now;
     if (now - db->busySince_ >= kBusyTimeoutMs)
         return 0;
-    usleep(attempt < 10 ? 50 : 200 + static_cast<useconds_t>(attempt * 7919 % 600));
+    const useconds_t wait = kWaitsUs[attempt < kWaits ? attempt : kWaits - 1];
+    usleep(wait + static_cast<useconds_t>((attempt + 1) * 7919) % (wait / 4 + 1));
     return 1;
 }
 

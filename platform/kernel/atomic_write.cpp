@@ -119,11 +119,13 @@ class SiblingFile {
 };
 
 bool CopyContents(int from, SiblingFile& to) {
+    struct stat info {};
+    const bool regular = fstat(from, &info) == 0 && S_ISREG(info.st_mode);
     // A clone shares the blocks where the file system can (Btrfs, XFS): no time, no room.
-    if (ioctl(to.Descriptor(), FICLONE, from) == 0)
+    if (regular && ioctl(to.Descriptor(), FICLONE, from) == 0)
         return true;
     // Else the kernel copies; where it cannot for these two files, the loop below does.
-    for (;;) {
+    while (regular) {
         const ssize_t done = copy_file_range(from, nullptr, to.Descriptor(), nullptr,
                                              size_t{1} << 30, 0);
         if (done == 0)

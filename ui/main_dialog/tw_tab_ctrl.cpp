@@ -1,6 +1,7 @@
 #include "ui/main_dialog/tw_tab_ctrl.h"
 
 #include "pagekit/base_page.h"
+#include "ui/main_dialog/wrapping_tab_bar.h"
 
 #include <QKeyEvent>
 
@@ -8,10 +9,9 @@ CTwTabCtrl::CTwTabCtrl(QWidget* parent) : QTabWidget(parent) {
     setObjectName("tabs");
     setFocusPolicy(Qt::TabFocus);
     setDocumentMode(false);
-    // In a narrow window every tab stays in view with its text shortened, rather than a
-    // bar that scrolls and cuts the first and last ones; the full text is the tab's tip.
-    setUsesScrollButtons(false);
-    setElideMode(Qt::ElideRight);
+    // In a narrow window the tabs wrap into rows rather than scroll or shorten their texts,
+    // so every page's name stays readable and one click away.
+    setTabBar(new CWrappingTabBar(this));
 }
 
 void CTwTabCtrl::tabInserted(int index) {

@@ -1,21 +1,17 @@
 #include "ui/main_dialog/tw_tab_ctrl.h"
 
 #include "pagekit/base_page.h"
-#include "ui/main_dialog/wrapping_tab_bar.h"
 
 #include <QKeyEvent>
 
-CTwTabCtrl::CTwTabCtrl(QWidget* parent) : QTabWidget(parent) {
+CTwTabCtrl::CTwTabCtrl(QWidget* parent) : CWrappingTabWidget(parent) {
     setObjectName("tabs");
     setFocusPolicy(Qt::TabFocus);
     setDocumentMode(false);
-    // In a narrow window the tabs wrap into rows rather than scroll or shorten their texts,
-    // so every page's name stays readable and one click away.
-    setTabBar(new CWrappingTabBar(this));
 }
 
 void CTwTabCtrl::tabInserted(int index) {
-    QTabWidget::tabInserted(index);
+    CWrappingTabWidget::tabInserted(index);
     setTabToolTip(index, tabText(index));
 }
 
@@ -58,11 +54,11 @@ void CTwTabCtrl::keyPressEvent(QKeyEvent* event) {
             break;
         }
     }
-    QTabWidget::keyPressEvent(event);
+    CWrappingTabWidget::keyPressEvent(event);
 }
 
 void CTwTabCtrl::focusInEvent(QFocusEvent* event) {
-    QTabWidget::focusInEvent(event);
+    CWrappingTabWidget::focusInEvent(event);
     QWidget* page = currentWidget();
     QWidget* focused = focusWidget();
     if (page == nullptr || focused == page ||

@@ -118,4 +118,28 @@ TEST_F(DmPageButtonsTest, EveryColumnFitsAt640By480AndTheFileColumnTakesTheRest)
     (void)id;
 }
 
+TEST_F(DmPageButtonsTest, ANarrowWindowHidesColumnsInsteadOfScrollingAndKeepsTheirWidths) {
+    page->resize(640, 480);
+    AddTask("http://127.0.0.1:9/a.bin", "a.bin");
+    Pump();
+    CDmTaskList* list = page->TaskList();
+    QHeaderView* header = list->header();
+    header->resizeSection(CDmTaskList::kReceived, 77); // as the user left it
+    for (int width : {400, 320, 640}) {
+        page->resize(width, 480);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << width;
+        EXPECT_LE(header->length(), list->viewport()->width()) << width;
+        for (int column : {CDmTaskList::kStatus, CDmTaskList::kFile, CDmTaskList::kPercent})
+            EXPECT_FALSE(header->isSectionHidden(column)) << width << " " << column;
+        EXPECT_FALSE(page->InfoList()->horizontalScrollBar()->isVisible()) << width;
+    }
+    EXPECT_EQ(header->hiddenSectionCount(), 0); // back at 640 every column shows
+    page->resize(400, 480);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(header->isSectionHidden(CDmTaskList::kReceived));
+    list->ShowAllColumns();
+    EXPECT_EQ(header->sectionSize(CDmTaskList::kReceived), 77);
+}
+
 } // namespace

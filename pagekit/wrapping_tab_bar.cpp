@@ -1,4 +1,4 @@
-#include "ui/main_dialog/wrapping_tab_bar.h"
+#include "pagekit/wrapping_tab_bar.h"
 
 #include <QMouseEvent>
 #include <QStyleOptionTab>

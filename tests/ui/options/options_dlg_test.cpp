@@ -543,8 +543,10 @@ TEST_F(OptionsDlgTest, A_narrow_page_stacks_its_rows_so_it_scrolls_down_never_si
 
 TEST_F(OptionsDlgTest, At_400_by_320_every_page_scrolls_down_only) {
     COptionsDlg dialog(base, 0);
-    dialog.resize(400, 320);
     dialog.show();
+    QCoreApplication::processEvents();
+    dialog.resize(400, 320); // after its first showing, which sizes it for the screen
+    QCoreApplication::processEvents();
     for (int index = 0; index < dialog.Tabs()->count(); ++index) {
         dialog.Tabs()->setCurrentIndex(index);
         QCoreApplication::processEvents();

@@ -2,11 +2,15 @@
 // what to do with nothing selected, and the list fits the window it opens in.
 #include "tests/download/page/dm_page_fixture.h"
 
+#include "download/page/dialogs/dm_edit_task_dlg.h"
+#include "download/page/dialogs/dm_login_group.h"
+#include "download/page/dialogs/dm_schedule_group.h"
 #include "download/page/dm_info_list.h"
 #include "pagekit/messages.h"
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 
 namespace {
@@ -140,6 +144,22 @@ TEST_F(DmPageButtonsTest, ANarrowWindowHidesColumnsInsteadOfScrollingAndKeepsThe
     EXPECT_TRUE(header->isSectionHidden(CDmTaskList::kReceived));
     list->ShowAllColumns();
     EXPECT_EQ(header->sectionSize(CDmTaskList::kReceived), 77);
+}
+
+TEST_F(DmPageButtonsTest, TheTaskDialogStacksItsGroupsInASmallWindowAndNeverScrollsSideways) {
+    const int32_t id = AddTask("http://127.0.0.1:9/a.bin", "a.bin");
+    CDmEditTaskDlg dialog(manager, CDmEditTaskDlg::Mode::Modify, Snapshot(id));
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* area = dialog.findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    for (const QSize size : {QSize(400, 320), dialog.sizeHint() + QSize(60, 0)}) {
+        dialog.resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << size.width();
+        const bool stacked = dialog.Login()->x() == dialog.Schedule()->x();
+        EXPECT_EQ(stacked, size.width() == 400) << size.width();
+    }
 }
 
 } // namespace

@@ -91,6 +91,7 @@ bool CPrefetcher::ServiceLoader(CBaseLoader& loader) {
         return false;
     case LoaderState::Finished:
         PostUi(ui_code::LoaderEnded, nullptr, loader.GetUrlText());
+        MeasureLine(loader);
         OnLoaderFinished(loader);
         loader.ForgetUrl();
         loader.SetIdle();

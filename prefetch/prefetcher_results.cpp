@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 #include <unordered_set>
 
 namespace {
@@ -56,6 +58,29 @@ std::string CleanTitle(const std::string& title) {
             c = ' ';
     }
     return clean;
+}
+
+/// The page's links, each once (the first text of each address), those the page repeats
+/// most first: its navigation bars name the pages a reader goes to next. Equal counts keep
+/// the page's order. An address is counted as AddLinks will store it.
+std::vector<std::string> LinksByRepeats(const std::vector<std::string>& texts) {
+    std::vector<std::pair<std::string, std::string>> order; // address, first text
+    std::unordered_map<std::string, size_t> counts;
+    for (const std::string& text : texts) {
+        std::string address = text;
+        IsHttpUrl(address);
+        CutFragment(address);
+        if (counts[address]++ == 0)
+            order.emplace_back(std::move(address), text);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        return counts[a.first] > counts[b.first];
+    });
+    std::vector<std::string> links;
+    links.reserve(order.size());
+    for (auto& entry : order)
+        links.push_back(std::move(entry.second));
+    return links;
 }
 
 } // namespace
@@ -184,7 +209,7 @@ void CPrefetcher::AddPageLinks(CBaseLoader& loader, CPrefetchUrl& page) {
     page.imageLinks.Reserve(images.size() + loader.GetImages().size());
     int added = AddLinks(page, loader.GetFrames(), true, pages);
     added += AddLinks(page, loader.GetImages(), false, images);
-    added += AddLinks(page, loader.GetLinks(), true, pages);
+    added += AddLinks(page, LinksByRepeats(loader.GetLinks()), true, pages);
     page.CompactLinks();
     if (added > 0)
         roots.ClearVisited();

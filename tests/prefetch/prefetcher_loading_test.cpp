@@ -116,6 +116,15 @@ TEST_F(LoadingTest, A_line_too_slow_to_share_runs_fewer_loads_at_once) {
     }
 }
 
+TEST_F(LoadingTest, Links_the_page_repeats_are_loaded_first) {
+    TheOptions().maxConcurrentThreads = 1;
+    SiteWith({"http://s/a", "http://s/b#top", "http://s/c", "http://s/b", "http://s/c#x",
+              "http://s/c", "http://s/d"});
+    Tick(8);
+    EXPECT_THAT(web.requests,
+                ElementsAre("http://s", "http://s/c", "http://s/b", "http://s/a", "http://s/d"));
+}
+
 TEST_F(LoadingTest, Lowering_max_threads_removes_one_idle_loader_per_tick) {
     std::vector<std::string> links = Pages(10);
     SiteWith(links);

@@ -13,8 +13,9 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 

@@ -111,6 +111,7 @@ bool CNavFetcher::Begin(const std::string& url, CNavResponse& cached, CNavTransf
     transfer.request = OpenNetwork(url, cached);
     if (!transfer.request)
         return false;
+    open.push_back(&transfer);
     transfer.url = url;
     transfer.contentType = cached.contentType;
     uint64_t length = 0;
@@ -144,12 +145,15 @@ bool CNavFetcher::ReadMore(CNavTransfer& transfer, size_t most, std::string& pie
 }
 
 void CNavFetcher::End(CNavTransfer& transfer) {
+    std::erase(open, &transfer);
     if (transfer.request)
         InternetCloseHandle(static_cast<HINTERNET>(transfer.request));
     transfer.request = nullptr;
 }
 
 CNavResponse CNavFetcher::Fetch(const std::string& url) {
+    while (!open.empty())
+        End(*open.back());
     CNavResponse response;
     uint32_t start = TickCount();
     UrlCacheEntry entry;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// What the stand-in got for one URL.
 struct CNavResponse {
@@ -36,6 +37,8 @@ class CNavFetcher {
     CNavFetcher(const CNavFetcher&) = delete;
     CNavFetcher& operator=(const CNavFetcher&) = delete;
 
+    /// The browser's own load (a page the user opens, its images). The transfers of the
+    /// network objects still open end first: their unread bodies would share the line with it.
     CNavResponse Fetch(const std::string& url);
     /// Starts a load whose body is read later with ReadMore: from the cache whole (true, with
     /// `cached` set and the response filled in), else once the network's head is in. False
@@ -45,7 +48,7 @@ class CNavFetcher {
     /// failed, true with an empty piece at its end, when the body goes into the cache.
     bool ReadMore(CNavTransfer& transfer, size_t most, std::string& piece);
     /// Ends a transfer early or after its end; what was read of an unfinished one is dropped.
-    static void End(CNavTransfer& transfer);
+    void End(CNavTransfer& transfer);
     const platform::UrlCache& Cache() const { return cache; }
 
   private:
@@ -56,6 +59,7 @@ class CNavFetcher {
 
     platform::UrlCache cache;
     void* session = nullptr;
+    std::vector<CNavTransfer*> open; ///< the transfers begun and not yet ended
 };
 
 /// The value of a header in raw response headers ("" when absent).

@@ -121,7 +121,7 @@ HRESULT CNavNetworkObject::Invoke(DISPID member, REFIID, LCID, uint16_t, DISPPAR
         }
         return S_OK;
     case DISPID_NSNET_CLOSE:
-        CNavFetcher::End(transfer);
+        fetcher.End(transfer);
         opened = false;
         streaming = false;
         response = {};

@@ -10,7 +10,7 @@
 class CNavNetworkObject final : public platform::CComObject<platform::IDispatch> {
   public:
     explicit CNavNetworkObject(CNavFetcher& fetcher) : fetcher(fetcher) {}
-    ~CNavNetworkObject() override { CNavFetcher::End(transfer); }
+    ~CNavNetworkObject() override { fetcher.End(transfer); }
 
     platform::HRESULT QueryInterface(platform::REFIID iid, void** object) override;
     platform::HRESULT GetTypeInfoCount(uint32_t* count) override;

@@ -1,5 +1,6 @@
 // The stand-in's network object against the scripted HTTP server: a load from the network is
-// open once its head is in, its body comes as it is read, and only a whole body is cached.
+// open once its head is in, its body comes as it is read, only a whole body is cached, and
+// the browser's own load ends the loads still open.
 #include "peers/navigator/nav_network.h"
 
 #include "peers/navigator/nav_fetcher.h"
@@ -88,6 +89,17 @@ TEST_F(NavNetworkTest, Body_that_breaks_off_fails_and_is_not_cached) {
 
     ASSERT_TRUE(Open("/dropped_mid_body"));
     EXPECT_EQ(Requests(), 2u);
+}
+
+TEST_F(NavNetworkTest, The_browsers_own_load_ends_the_open_transfers_first) {
+    ASSERT_TRUE(Open("/big"));
+    ASSERT_GT(Number(DISPID_NSNET_CONTENTLENGTH), 0);
+    EXPECT_TRUE(fetcher.Fetch(server.BaseUrl() + "/page.html").ok);
+    EXPECT_EQ(ReadAll(), ""); // the million bytes are not read on beside the user's page
+    EXPECT_NE(Number(DISPID_NSNET_STATUS), 0);
+
+    ASSERT_TRUE(Open("/big")); // not cached: asked for again
+    EXPECT_EQ(Requests(), 3u);
 }
 
 } // namespace

@@ -4,13 +4,32 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 using platform::DWORD;
 
 namespace lib_registry {
 
+namespace {
+
+/// Most values fit this at the first read; a longer one is read again at its own size.
+constexpr size_t kFirstReadSize = 1024;
+
+} // namespace
+
 DWORD QueryValue(platform::HKEY key, const std::string& name, size_t maxSize, DWORD& type,
                  std::vector<uint8_t>& data) {
+    if (maxSize == kWholeText) {
+        DWORD error = QueryValue(key, name, kFirstReadSize, type, data);
+        if (error != platform::ERROR_MORE_DATA)
+            return error;
+        DWORD size = 0;
+        error = platform::RegQueryValue(key, name, nullptr, nullptr, &size);
+        if (error != platform::ERROR_SUCCESS)
+            return error;
+        // One byte more, so that a text gets its terminating zero.
+        return QueryValue(key, name, static_cast<size_t>(size) + 1, type, data);
+    }
     std::vector<uint8_t> buffer(maxSize ? maxSize : 1);
     DWORD size = static_cast<DWORD>(maxSize);
     DWORD valueType = platform::REG_NONE;
@@ -86,6 +105,7 @@ bool CLibRegistry::OpenRead(platform::HKEY root, const std::string& path) {
 }
 
 void CLibRegistry::Close() {
+    Forget();
     if (openKey)
         platform::RegCloseKey(openKey);
     openKey = 0;
@@ -123,10 +143,43 @@ bool CLibRegistry::DeleteKeyTree(platform::HKEY root, const std::string& path) {
 }
 
 bool CLibRegistry::DeleteValue(const std::string& name) {
+    Forget();
     return RequireOpen() && Check(platform::RegDeleteValue(openKey, name));
 }
 
+bool CLibRegistry::NoCase::operator()(const std::string& a, const std::string& b) const {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+bool CLibRegistry::ReadAllValues() {
+    held.clear();
+    holding = false;
+    std::vector<platform::RegNamedValue> values;
+    if (!RequireOpen() || !Check(platform::RegGetAllValues(openKey, values)))
+        return false;
+    for (platform::RegNamedValue& value : values)
+        held[value.name] = {value.type, std::move(value.data)};
+    holding = true;
+    return true;
+}
+
+DWORD CLibRegistry::Query(const std::string& name, size_t maxSize, DWORD& type,
+                          std::vector<uint8_t>& data) {
+    if (!holding)
+        return lib_registry::QueryValue(openKey, name, maxSize, type, data);
+    const auto found = held.find(name);
+    if (found == held.end())
+        return platform::ERROR_FILE_NOT_FOUND;
+    const std::string& bytes = found->second.data;
+    if (maxSize != lib_registry::kWholeText && bytes.size() > maxSize)
+        return platform::ERROR_MORE_DATA;
+    type = found->second.type;
+    data.assign(bytes.begin(), bytes.end());
+    return platform::ERROR_SUCCESS;
+}
+
 bool CLibRegistry::WriteTyped(const std::string& name, DWORD type, const void* data, size_t size) {
+    Forget();
     if (!RequireOpen())
         return false;
     if (size > 0xFFFFFFFFu)
@@ -195,7 +248,7 @@ bool CLibRegistry::WriteList(const std::string& name, const std::vector<std::str
 bool CLibRegistry::ReadText(const std::string& name, std::string& text, size_t bufferSize) {
     DWORD type = platform::REG_NONE;
     std::vector<uint8_t> data;
-    if (!RequireOpen() || !Check(lib_registry::QueryValue(openKey, name, bufferSize, type, data)))
+    if (!RequireOpen() || !Check(Query(name, bufferSize, type, data)))
         return false;
     return Check(lib_registry::DecodeText(type, data.data(), data.size(), text, bufferSize));
 }
@@ -220,7 +273,7 @@ bool CLibRegistry::ReadNumber(const std::string& name, uint32_t& number) {
     DWORD type = platform::REG_NONE;
     std::vector<uint8_t> data;
     if (!RequireOpen() ||
-        !Check(lib_registry::QueryValue(openKey, name, sizeof(number), type, data)))
+        !Check(Query(name, sizeof(number), type, data)))
         return false;
     return Check(lib_registry::DecodeNumber(type, data.data(), data.size(), number));
 }
@@ -246,7 +299,7 @@ bool CLibRegistry::ReadTime(const std::string& name, std::time_t& time) {
 bool CLibRegistry::ReadRaw(const std::string& name, void* data, size_t size) {
     DWORD type = platform::REG_NONE;
     std::vector<uint8_t> bytes;
-    if (!RequireOpen() || !Check(lib_registry::QueryValue(openKey, name, size, type, bytes)))
+    if (!RequireOpen() || !Check(Query(name, size, type, bytes)))
         return false;
     if (type != platform::REG_BINARY || bytes.size() != size)
         return Fail(platform::ERROR_INVALID_DATA);
@@ -259,8 +312,8 @@ bool CLibRegistry::ReadRaw(const std::string& name, std::vector<uint8_t>& data) 
     DWORD type = platform::REG_NONE;
     DWORD size = 0;
     std::vector<uint8_t> bytes;
-    if (!RequireOpen() || !Check(platform::RegQueryValue(openKey, name, &type, nullptr, &size)) ||
-        !Check(lib_registry::QueryValue(openKey, name, size, type, bytes)))
+    (void)size;
+    if (!RequireOpen() || !Check(Query(name, lib_registry::kWholeText, type, bytes)))
         return false;
     if (type != platform::REG_BINARY)
         return Fail(platform::ERROR_INVALID_DATA);

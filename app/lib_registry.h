@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,10 @@ class CLibRegistry {
     /// A sub-key `name` with "count" and the entries; stale entries beyond them are removed.
     bool WriteList(const std::string& name, const std::vector<std::string>& list);
 
-    /// Fails with error 234 when the text does not fit `bufferSize` bytes with its zero.
+    /// The whole text by default; with a `bufferSize`, fails with error 234 when the text
+    /// does not fit that many bytes with its zero.
     bool ReadText(const std::string& name, std::string& text,
-                  size_t bufferSize = lib_registry::kTextBufferSize);
+                  size_t bufferSize = lib_registry::kWholeText);
     bool ReadFlag(const std::string& name, bool& on);
     bool ReadFlag(const std::string& name, uint8_t& on);
     bool ReadNumber(const std::string& name, uint32_t& number);
@@ -66,6 +68,10 @@ class CLibRegistry {
     /// Binary data of any size.
     bool ReadRaw(const std::string& name, std::vector<uint8_t>& data);
     bool ReadList(const std::string& name, std::vector<std::string>& list);
+    /// Reads every value of the open key at once; the reads that follow take them from
+    /// that copy until the key is written, closed or opened anew (a record of many values
+    /// in one read instead of one each).
+    bool ReadAllValues();
 
     platform::DWORD GetErrorCode() const { return errorCode; }
     std::string GetErrorText() const { return errorText; }
@@ -77,6 +83,24 @@ class CLibRegistry {
     bool Check(platform::DWORD code) { return code == platform::ERROR_SUCCESS || Fail(code); }
     bool RequireOpen();
     bool WriteTyped(const std::string& name, platform::DWORD type, const void* data, size_t size);
+    /// A value of the open key: from the copy ReadAllValues made, else from the registry.
+    platform::DWORD Query(const std::string& name, size_t maxSize, platform::DWORD& type,
+                          std::vector<uint8_t>& data);
+    void Forget() {
+        held.clear();
+        holding = false;
+    }
+
+    struct HeldValue {
+        platform::DWORD type = platform::REG_NONE;
+        std::string data;
+    };
+    /// Names compare without regard to ASCII case, as the registry compares them.
+    struct NoCase {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    std::map<std::string, HeldValue, NoCase> held;
+    bool holding = false;
 
     platform::HKEY rootKey = platform::HKEY_CURRENT_USER;
     platform::HKEY openKey = 0;
@@ -87,7 +111,8 @@ class CLibRegistry {
 
 namespace lib_registry {
 
-/// Reads a value of `key` of at most `maxSize` bytes: its type and data.
+/// Reads a value of `key` of at most `maxSize` bytes (kWholeText: of any size): its type
+/// and data.
 platform::DWORD QueryValue(platform::HKEY key, const std::string& name, size_t maxSize,
                            platform::DWORD& type, std::vector<uint8_t>& data);
 

@@ -194,7 +194,7 @@ DWORD DecodeList(const ValueReader& read, std::vector<std::string>& list) {
     std::vector<std::string> entries;
     for (int index = 0; index < static_cast<int32_t>(count); ++index) {
         std::string entry;
-        error = read(ListEntryName(index), kTextBufferSize, type, data);
+        error = read(ListEntryName(index), kWholeText, type, data);
         if (error == platform::ERROR_SUCCESS)
             error = DecodeText(type, data.data(), data.size(), entry);
         if (error != platform::ERROR_SUCCESS)

@@ -15,14 +15,18 @@
 // unchanged on failure.
 namespace lib_registry {
 
-/// Texts are read with a buffer of this many bytes, terminating zero included.
+/// The fixed buffer of the system's classic text reads, terminating zero included; a caller
+/// that must bound what it reads passes it (or another size) explicitly.
 constexpr size_t kTextBufferSize = 260;
+/// A buffer size that means: the whole value, however long. Texts are read this way unless
+/// a caller bounds them, so that a stored text always reads back as it was written.
+constexpr size_t kWholeText = static_cast<size_t>(-1);
 
 /// The text of a string value: the bytes up to the first zero. ERROR_INVALID_DATA when the
 /// value is not a string, ERROR_MORE_DATA when the text does not fit `bufferSize` bytes
 /// with its terminating zero.
 platform::DWORD DecodeText(platform::DWORD type, const uint8_t* data, size_t size,
-                           std::string& text, size_t bufferSize = kTextBufferSize);
+                           std::string& text, size_t bufferSize = kWholeText);
 
 /// A flag is on when its text is "yes" in any case.
 bool DecodeFlag(const std::string& text);
@@ -48,7 +52,8 @@ bool EncodeTime(std::time_t time, std::string& text);
 std::string ListEntryName(int index);
 
 /// Reads one value of a list key: its type and bytes, at most `maxSize` of them
-/// (ERROR_MORE_DATA when it is longer); ERROR_FILE_NOT_FOUND when it does not exist.
+/// (ERROR_MORE_DATA when it is longer; kWholeText: all of them); ERROR_FILE_NOT_FOUND when
+/// it does not exist.
 using ValueReader = std::function<platform::DWORD(
     const std::string& name, size_t maxSize, platform::DWORD& type, std::vector<uint8_t>& data)>;
 

@@ -156,6 +156,10 @@ bool CPasswordProtector::CreateKey(std::string& key) {
 }
 
 bool CPasswordProtector::LoadKey(KeyCreation creation, std::string& key) {
+    if (!readKey.empty()) {
+        key = readKey;
+        return true;
+    }
     InitCrypto();
     if (keyPath.empty())
         keyPath = platform::HomeDir() + "/key";
@@ -163,7 +167,11 @@ bool CPasswordProtector::LoadKey(KeyCreation creation, std::string& key) {
     if (creation == KeyCreation::WhenMissing && ::lstat(keyPath.c_str(), &info) != 0 &&
         errno == ENOENT)
         return CreateKey(key);
-    return ReadKey(key);
+    if (!ReadKey(key))
+        return false;
+    if (keepKey)
+        readKey = key;
+    return true;
 }
 
 bool CPasswordProtector::Protect(const std::string& plain, std::string& stored,

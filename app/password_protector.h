@@ -29,6 +29,10 @@ class CPasswordProtector : public CErrorHandler {
     /// the password itself. False when a protected value cannot be opened with the key.
     bool Unprotect(const std::string& stored, std::string& plain);
 
+    /// Keeps the key once read, for an object that opens many values in a row (a list being
+    /// loaded); otherwise every operation reads the key file.
+    void KeepKeyOnceRead() { keepKey = true; }
+
     /// The key file in use (known after the first Protect or Unprotect of a protected value).
     const std::string& KeyPath() const { return keyPath; }
 
@@ -40,4 +44,6 @@ class CPasswordProtector : public CErrorHandler {
     bool CreateKey(std::string& key);
 
     std::string keyPath;
+    bool keepKey = false;
+    std::string readKey;
 };

@@ -13,7 +13,7 @@
 namespace bridge_origin {
 /// Chromium's id of the extension (fixed by the public key in its manifest); the browser
 /// passes "chrome-extension://<id>/" as the host's first argument.
-inline constexpr const char* kChromiumId = "gjcglcafacjalmanjffachhhcdpkllkk";
+inline constexpr const char* kChromiumId = "gbbiknpbfpbfemjdnpilehnoohcgijgl";
 /// Firefox's id (browser_specific_settings.gecko.id); passed as the second argument, after
 /// the path of the host manifest.
 inline constexpr const char* kGeckoId = "prefetch@tarnwick";

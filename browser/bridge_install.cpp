@@ -33,6 +33,11 @@ std::string CBridgeInstall::UserManifestDir(Browser browser) {
     return base + "/chromium/NativeMessagingHosts";
 }
 
+std::string CBridgeInstall::SystemManifestDir(Browser browser) {
+    return browser == Browser::Firefox ? "/usr/lib/mozilla/native-messaging-hosts"
+                                       : "/etc/chromium/native-messaging-hosts";
+}
+
 std::string CBridgeInstall::ManifestText(Browser browser, const std::string& hostPath) {
     CJsonValue manifest = CJsonValue::Object();
     manifest.Set("name", CJsonValue::String(kHostName))
@@ -129,7 +134,14 @@ bool CBridgeInstall::IsInstalled(const std::string& dir) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string CBridgeInstall::UserStep(Browser browser) {
+std::string CBridgeInstall::UserStep(Browser browser, bool forAll) {
+    if (forAll && browser == Browser::Firefox)
+        return "Firefox has the extension from its next start. In a profile that is older than "
+               "the package, open about:addons, choose Tarnwick and, under Permissions, turn on "
+               "\"Access your data for all websites\": without it nothing is prefetched.";
+    if (forAll)
+        return "Chromium has the extension from its next start (chrome://extensions lists it; "
+               "it can be turned off there).";
     if (browser == Browser::Firefox)
         return "In Firefox, open about:debugging, choose \"This Firefox\", \"Load Temporary "
                "Add-on\" and pick manifest.json in the extension folder.";

@@ -12,6 +12,9 @@ class CBridgeInstall {
 
     /// Where the browser looks for this user's host manifests.
     static std::string UserManifestDir(Browser browser);
+    /// Where the browser looks for the host manifests of all users (the package puts the
+    /// bridge's there, with the extension in the browser's folder for all users).
+    static std::string SystemManifestDir(Browser browser);
     /// The manifest's text for a host program at `hostPath`.
     static std::string ManifestText(Browser browser, const std::string& hostPath);
     /// The bridge program beside this installation (its library folder); empty when there
@@ -30,6 +33,7 @@ class CBridgeInstall {
     static bool Remove(const std::string& dir, std::string& error);
     /// A manifest is there and the program it names exists.
     static bool IsInstalled(const std::string& dir);
-    /// The one step the user takes in the browser, as the Options dialog tells it.
-    static std::string UserStep(Browser browser);
+    /// The one step the user takes in the browser, as the Options dialog tells it: with the
+    /// package installed (`forAll`) or from a source tree.
+    static std::string UserStep(Browser browser, bool forAll);
 };

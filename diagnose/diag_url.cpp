@@ -35,16 +35,31 @@ struct Verdict {
 };
 
 constexpr Verdict kVerdicts[] = {
-    {259, 0},   {260, 0},   {261, 0},   {267, 268}, {269, 270}, {297, 298}, {271, 272}, {273, 274},
+    {259, 0},   {260, 0},   {261, 0},   {267, 268}, {269, 270}, {297, 298}, {433, 434}, {273, 274},
     {275, 276}, {277, 278}, {279, 280}, {281, 282}, {283, 284}, {285, 286}, {287, 288}, {289, 290},
 };
+
+platform::IcmpEchoReply AnswerIn(const std::vector<uint8_t>& reply) {
+    platform::IcmpEchoReply answer{};
+    std::memcpy(static_cast<void*>(&answer), reply.data(), sizeof answer);
+    return answer;
+}
+
+/// True when an echo call's outcome came from this machine rather than from the network: the
+/// request could not be sent at all (no route), or this machine itself refused it (the kernel
+/// answers a gateway that never answers its neighbour look-ups with "host unreachable" from
+/// its own address). No router said anything, so it is no hop and no router's verdict.
+bool IsLocalFailure(platform::DWORD result, const platform::IcmpEchoReply& answer) {
+    if (result == 0)
+        return answer.status == platform::IP_GENERAL_FAILURE;
+    return answer.status != platform::IP_SUCCESS && platform::IsOwnAddress(answer.address);
+}
 
 /// True when the answer in `reply` says the echo went on past the hop (its time to live ran
 /// out there). Any other answer (the host's reply, or a router that refuses the address)
 /// comes from the end of the route: the hops behind it would only repeat it.
 bool IsPassedOn(const std::vector<uint8_t>& reply) {
-    platform::IcmpEchoReply answer{};
-    std::memcpy(static_cast<void*>(&answer), reply.data(), sizeof answer);
+    const platform::IcmpEchoReply answer = AnswerIn(reply);
     return answer.status == platform::IP_TTL_EXPIRED_TRANSIT ||
            answer.status == platform::IP_TTL_EXPIRED_REASSEM;
 }
@@ -67,6 +82,7 @@ struct CDiagUrl::Job {
     std::atomic<int> status{kRunning};
     std::atomic<bool> cancelled{false};
     std::atomic<int> hops{-1};
+    std::atomic<unsigned> note{0};
     mutable std::mutex lock; // guards the texts below
     std::string address;
     int port = 0;
@@ -106,7 +122,11 @@ struct CDiagUrl::Job {
     int Resolve(const std::string& server, uint32_t& address);
     int Ping(platform::IcmpHandle handle, uint32_t address);
     int Decide(uint32_t address);
+    int Unanswered(uint32_t address);
+    int WithoutPings(uint32_t address);
     int TraceRoute(uint32_t address);
+    enum class Port { kAnswers, kRefuses, kSilent, kNoSocket };
+    Port TryPort(uint32_t address);
     int CheckPort(uint32_t address);
 };
 
@@ -117,16 +137,20 @@ platform::DWORD CDiagUrl::Job::Run() {
 }
 
 int CDiagUrl::Job::Diagnose() {
-    if (!icmp.IsLoaded())
-        return kNoIcmp;
-    platform::IcmpHandle handle = icmp.Open();
-    if (handle == nullptr)
+    // Without the echo service the name and the port are still worth checking: they need no
+    // privilege.
+    const bool pings = icmp.IsLoaded();
+    platform::IcmpHandle handle = pings ? icmp.Open() : nullptr;
+    if (pings && handle == nullptr)
         return kInternalError;
-    Track(handle);
+    if (handle != nullptr)
+        Track(handle);
     struct Closer {
         Job& job;
         platform::IcmpHandle handle;
         ~Closer() {
+            if (handle == nullptr)
+                return;
             job.Untrack(handle);
             job.icmp.Close(handle);
         }
@@ -141,13 +165,11 @@ int CDiagUrl::Job::Diagnose() {
         return failed;
     if (cancelled)
         return kAborted;
+    if (!pings)
+        return WithoutPings(address);
     Step(kStepPinging);
-    int result = Ping(handle, address);
-    if (cancelled)
-        return kAborted;
-    if (result == kGood)
-        result = CheckPort(address);
-    return result;
+    const int result = Ping(handle, address);
+    return cancelled ? kAborted : result;
 }
 
 bool CDiagUrl::Job::ParseUrl(std::string& server) {
@@ -193,14 +215,17 @@ int CDiagUrl::Job::Ping(platform::IcmpHandle handle, uint32_t address) {
             icmp.SendEcho(handle, address, request.data(), kRequestSize, &options, reply.data(),
                           kReplySize, timing.echoStepMs * static_cast<platform::DWORD>(attempt));
         const uint32_t elapsed = platform::TickCount() - start;
-        platform::IcmpEchoReply answer{};
-        std::memcpy(static_cast<void*>(&answer), reply.data(), sizeof answer);
+        const platform::IcmpEchoReply answer = AnswerIn(reply);
         // A zeroed buffer that no call filled is no answer.
         if (result > 0 && answer.status == platform::IP_SUCCESS)
-            return answer.roundTripTime < timing.slowMs ? kGood : kTooSlow;
+            return answer.roundTripTime < timing.slowMs ? CheckPort(address) : kTooSlow;
+        const bool local = IsLocalFailure(result, answer);
+        if (local)
+            note = kNoteNotSent;
         auto record = std::make_unique<CDiagTraceRec>();
         record->hops = 255u - answer.options.ttl;
-        record->status = answer.status;
+        // What this machine refused by itself counts as no answer from the network.
+        record->status = local ? platform::IP_REQ_TIMED_OUT : answer.status;
         record->replies = result;
         record->elapsed = elapsed;
         record->address = platform::FormatIPv4(answer.address);
@@ -208,16 +233,19 @@ int CDiagUrl::Job::Ping(platform::IcmpHandle handle, uint32_t address) {
         if (cancelled)
             return kAborted;
     }
+    // An echo that this machine refused by itself says that nothing gets past it: no port
+    // or route behind it can tell more.
+    if (note == kNoteNotSent) {
+        hops = 0;
+        return kGatewayUnreachable;
+    }
     return Decide(address);
 }
 
 int CDiagUrl::Job::Decide(uint32_t address) {
     switch (trace.Class()) {
-    case 1: {
-        Step(kStepTracing);
-        const int h = TraceRoute(address);
-        return h == 0 ? kGatewayUnreachable : h <= 2 ? kProviderDown : kHostDown;
-    }
+    case 1:
+        return Unanswered(address);
     case 2:
         return kRoutingError;
     case 3: {
@@ -226,9 +254,45 @@ int CDiagUrl::Job::Decide(uint32_t address) {
         return h == 0 ? kTcpIpNotConfigured : h <= 2 ? kProviderDown : kHostDown;
     }
     case 4:
-        return trace.MeanTime() <= timing.slowMs ? kGood : kTooSlow;
+        return trace.MeanTime() <= timing.slowMs ? CheckPort(address) : kTooSlow;
     default:
         return kInternalError;
+    }
+}
+
+/// The echoes went unanswered. Many hosts drop pings but serve their port, so the port is
+/// tried before the route: a port that answers means the URL is reachable, one that refuses
+/// means the host is there. Only a silent port leaves the route to tell where it breaks.
+int CDiagUrl::Job::Unanswered(uint32_t address) {
+    switch (TryPort(address)) {
+    case Port::kAnswers:
+        note = kNoteSilentPings;
+        return kGood;
+    case Port::kRefuses:
+        note = kNoteSilentPings;
+        return kPortClosed;
+    default:
+        break;
+    }
+    if (cancelled)
+        return kAborted;
+    Step(kStepTracing);
+    const int h = TraceRoute(address);
+    return h == 0 ? kGatewayUnreachable : h <= 2 ? kProviderDown : kHostDown;
+}
+
+/// No echo could be sent from this process: the port alone tells whether the URL works.
+int CDiagUrl::Job::WithoutPings(uint32_t address) {
+    note = kNoteNoPings;
+    switch (TryPort(address)) {
+    case Port::kAnswers:
+        return kGood;
+    case Port::kRefuses:
+        return kPortClosed;
+    case Port::kNoSocket:
+        return kTcpIpNotConfigured;
+    default:
+        return cancelled ? kAborted : kNoIcmp;
     }
 }
 
@@ -249,8 +313,10 @@ int CDiagUrl::Job::TraceRoute(uint32_t address) {
         bool hopAnswers = false;
         for (int i = 0; i < kEchoesPerHop && !hopAnswers; ++i) {
             std::vector<uint8_t> reply(kReplySize, 0);
-            hopAnswers = tracer.SendEcho(handle, address, request.data(), kRequestSize, &options,
-                                         reply.data(), kReplySize, timing.traceMs) > 0;
+            const platform::DWORD result =
+                tracer.SendEcho(handle, address, request.data(), kRequestSize, &options,
+                                reply.data(), kReplySize, timing.traceMs);
+            hopAnswers = result > 0 && !IsLocalFailure(result, AnswerIn(reply));
             if (hopAnswers)
                 routeEnds = !IsPassedOn(reply);
         }
@@ -264,19 +330,37 @@ int CDiagUrl::Job::TraceRoute(uint32_t address) {
     return answered;
 }
 
-int CDiagUrl::Job::CheckPort(uint32_t address) {
+CDiagUrl::Job::Port CDiagUrl::Job::TryPort(uint32_t address) {
     Step(kStepPort);
     const platform::SOCKET s = platform::SocketCreate();
     if (s == platform::INVALID_SOCKET)
-        return kTcpIpNotConfigured;
+        return Port::kNoSocket;
     int target = 0;
     {
         std::lock_guard guard(lock);
         target = port;
     }
-    const bool connected = platform::SocketConnect(s, address, static_cast<uint16_t>(target));
+    const bool connected = platform::SocketConnectWithin(
+        s, address, static_cast<uint16_t>(target), timing.connectMs, &cancelled);
+    const platform::DWORD error = platform::GetLastError();
     platform::SocketClose(s);
-    return connected ? kGood : kPortClosed;
+    if (connected)
+        return Port::kAnswers;
+    return error == platform::WSAECONNREFUSED ? Port::kRefuses : Port::kSilent;
+}
+
+/// The host answered its echoes: the URL is good when its port takes a connection.
+int CDiagUrl::Job::CheckPort(uint32_t address) {
+    if (cancelled)
+        return kAborted;
+    switch (TryPort(address)) {
+    case Port::kAnswers:
+        return kGood;
+    case Port::kNoSocket:
+        return kTcpIpNotConfigured;
+    default:
+        return cancelled ? kAborted : kPortClosed;
+    }
 }
 
 CDiagUrl::CDiagUrl() : job(std::make_shared<Job>()) {}
@@ -340,6 +424,10 @@ std::string CDiagUrl::GetAddress() const {
 int CDiagUrl::GetPort() const {
     std::lock_guard guard(job->lock);
     return job->port;
+}
+
+unsigned CDiagUrl::GetNote() const {
+    return job->note;
 }
 
 unsigned CDiagUrl::VerdictId(int status) {

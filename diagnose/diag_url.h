@@ -44,7 +44,13 @@ class CDiagUrl {
         platform::DWORD echoStepMs = 10000; ///< attempt k waits k times this
         platform::DWORD traceMs = 5000;     ///< each echo of the route tracing
         platform::DWORD slowMs = 2000;      ///< answers slower than this are too slow
+        platform::DWORD connectMs = 20000;  ///< a connection to the URL's port
     };
+
+    /// Notes that qualify a verdict (string ids): what the diagnosis saw besides it.
+    static constexpr unsigned kNoteSilentPings = 430; ///< the host ignores pings, the port answers
+    static constexpr unsigned kNoteNoPings = 431;     ///< no pings could be sent here
+    static constexpr unsigned kNoteNotSent = 432;     ///< the echoes never left this machine
 
     CDiagUrl();
     /// Stops the worker when it still runs.
@@ -71,6 +77,8 @@ class CDiagUrl {
     /// The server's dotted address and the port tried.
     std::string GetAddress() const;
     int GetPort() const;
+    /// The string id of the note that goes with the verdict, 0 for none.
+    unsigned GetNote() const;
 
     /// The string ids of a status's verdict and advice (0: no advice).
     static unsigned VerdictId(int status);

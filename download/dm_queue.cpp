@@ -10,6 +10,7 @@ int32_t CDmQueue::NextId() {
 void CDmQueue::Add(const std::shared_ptr<CDmTask>& task) {
     platform::Lock guard(lock);
     tasks.push_back(task);
+    byId[task->GetId()] = task;
     if (task->GetId() >= counter)
         counter = task->GetId() + 1;
     cached = task;
@@ -20,14 +21,12 @@ std::shared_ptr<CDmTask> CDmQueue::Find(int32_t id) {
     platform::Lock guard(lock);
     if (cached && cachedId == id)
         return cached;
-    for (const auto& task : tasks) {
-        if (task->GetId() == id) {
-            cached = task;
-            cachedId = id;
-            return task;
-        }
-    }
-    return nullptr;
+    const auto found = byId.find(id);
+    if (found == byId.end())
+        return nullptr;
+    cached = found->second;
+    cachedId = id;
+    return cached;
 }
 
 std::shared_ptr<CDmTask> CDmQueue::At(int index) {
@@ -59,6 +58,9 @@ std::shared_ptr<CDmTask> CDmQueue::Remove(int32_t id) {
         if ((*it)->GetId() == id) {
             std::shared_ptr<CDmTask> task = *it;
             tasks.erase(it);
+            const auto indexed = byId.find(id);
+            if (indexed != byId.end() && indexed->second == task)
+                byId.erase(indexed);
             return task;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CDmTask;
@@ -38,4 +39,7 @@ class CDmQueue {
     int32_t cachedId = -1;
     int32_t counter = 0;
     std::vector<std::shared_ptr<CDmTask>> tasks;
+    /// The same tasks by number: a list of thousands is not searched from the start for
+    /// every lookup.
+    std::unordered_map<int32_t, std::shared_ptr<CDmTask>> byId;
 };

@@ -13,6 +13,7 @@
 #include "platform/kernel/file.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -24,13 +25,32 @@ constexpr size_t kReadSize = 64 * 1024;
 /// Progress snapshots during a transfer are posted at most this often.
 constexpr uint32_t kSnapshotPeriodMs = 250;
 
+/// The process's file mode mask, read without changing it (umask() would, for a moment,
+/// for every thread); 022 when it cannot be read.
+mode_t CurrentUmask() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 022;
+    char line[128];
+    unsigned mask = 022;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "Umask: %o", &mask) == 1)
+            break;
+    }
+    std::fclose(status);
+    return static_cast<mode_t>(mask & 0777);
+}
+
 } // namespace
 
 bool CDmTask::Start(bool reset) {
+    if (!Claim())
+        return false;
     ParseUrl(GetUrl()); // a bad URL fails the run at the connection, and is retried
     if (reset)
         stopRequest = dm::kNoStop;
     SetStatus(dm::kRunning);
+    Save(); // other processes see it running
     auto thread = std::make_shared<platform::Thread>();
     std::weak_ptr<CDmTask> weak = weak_from_this();
     thread->SetCancelHook([weak] {
@@ -44,6 +64,8 @@ bool CDmTask::Start(bool reset) {
     std::shared_ptr<CDmTask> self = shared_from_this();
     if (!thread->Create([self] { return static_cast<platform::DWORD>(self->Run()); })) {
         SetStatus(dm::kWaiting);
+        Save();
+        ReleaseClaim();
         return false;
     }
     return true;
@@ -73,8 +95,8 @@ int32_t CDmTask::Run() {
             SetStatus(dm::kZipHeaderLoaded);
         } else {
             LogInfo(dm_log::kComplete);
-            SetStatus(dm::kCompleted);
-            run.DeliverResult();
+            // A result that cannot be put in place is no completed download.
+            SetStatus(run.DeliverResult() ? dm::kCompleted : dm::kError);
         }
         break;
     case dm::kFailed:
@@ -106,7 +128,8 @@ int32_t CDmTask::Run() {
     if (finished)
         finished->Close();
     finished.reset();
-    Save();
+    if (!Save())
+        LogError(dm_log::kSavingTask, GetLastErrorText());
     PostSnapshot();
     const int32_t now = status;
     bool inform;
@@ -114,6 +137,8 @@ int32_t CDmTask::Run() {
         platform::Lock guard(lock);
         inform = informUser;
     }
+    // The record holds the outcome now; another process may take the task from here.
+    ReleaseClaim();
     if (now == dm::kZipHeaderLoaded ||
         (inform && (now == dm::kCompleted || now == dm::kError || now == dm::kStopped)))
         PostNotify(dm_notify::kFinished, id);
@@ -188,7 +213,7 @@ int32_t CDmTaskRun::Connect(CDmLoader& loader) {
         if (Stopping())
             return dm::kStoppedRun;
         task.LogError(dm_log::kOpeningConnection, loader.GetErrorText());
-        return dm::kFailed;
+        return Failure(loader);
     }
     task.LogInfo(dm_log::kConnectionOpened);
     if (Stopping())
@@ -224,8 +249,14 @@ int32_t CDmTaskRun::LoadFile(CDmLoader& loader) {
         task.remoteSize = task.targetSize = loader.GetRemoteSize();
         task.remoteFileTime = loader.GetRemoteTime();
     }
+    // Stored at once: a run that is killed leaves the size and time the partial data
+    // belongs to, and the next run can tell whether the server's file changed meanwhile.
+    if (!task.Save())
+        task.LogError(dm_log::kSavingTask, task.GetLastErrorText());
     if (!resume) {
-        task.LogInfo(dm_log::kNoSeek);
+        // After a restart for a changed file the server did not refuse to seek.
+        if (!restartedForChange)
+            task.LogInfo(dm_log::kNoSeek);
         if (!file.Truncate(0)) {
             task.LogError(dm_log::kWritingLocalFile, file.GetErrorText(), " " + path);
             return dm::kFailed;
@@ -257,21 +288,30 @@ int32_t CDmTaskRun::OpenRemote(CDmLoader& loader, CDmLocalFile& file, bool& resu
     bool ok = loader.OpenAt(path, offset, resume);
     // The partial data belongs to the file as it was: a different size or time means the
     // server now has another file, and the data must start again at byte 0.
-    const bool sizeChanged = knownSize > 0 && static_cast<uint32_t>(loader.GetRemoteSize()) !=
-                                                  static_cast<uint32_t>(knownSize);
+    const bool sizeChanged = knownSize > 0 && loader.GetRemoteSize() != knownSize;
     const bool timeChanged = knownTime != 0 && loader.GetKnownRemoteTime() != 0 &&
                              loader.GetKnownRemoteTime() != knownTime;
     if (ok && offset > 0 && resume && (sizeChanged || timeChanged)) {
         task.LogInfo(dm_log::kRemoteChanged);
         ok = loader.Reopen(path, 0, resume);
         resume = false;
+        restartedForChange = true;
     }
     if (ok)
         return dm::kGoalReached;
     if (Stopping())
         return dm::kStoppedRun;
     task.LogError(dm_log::kReadingRemoteFile, loader.GetErrorText());
-    return dm::kFailed;
+    return Failure(loader);
+}
+
+int32_t CDmTaskRun::Failure(const CDmLoader& loader) const {
+    if (!loader.IsPermanentFailure())
+        return dm::kFailed;
+    // Another site may still have the file: with mirrors the run fails as usual, and the
+    // next one tests them.
+    platform::Lock guard(task.lock);
+    return task.alternativeUrls.size() >= 2 ? dm::kFailed : dm::kCriticalFailure;
 }
 
 int32_t CDmTaskRun::Transfer(CDmLoader& loader, CDmLocalFile& file) {
@@ -319,24 +359,31 @@ int32_t CDmTaskRun::Transfer(CDmLoader& loader, CDmLocalFile& file) {
     return dm::kFailed;
 }
 
-void CDmTaskRun::DeliverResult() {
+bool CDmTaskRun::DeliverResult() {
     const std::string from = task.GetDataPath("dat");
     const std::string to = task.GetResultPath();
     platform::CreateDirectories(task.GetLocalDir());
     // The data file is moved when it can be: a copy of a large file would take as long as a
     // fast download and need the space twice.
     bool ok = std::rename(from.c_str(), to.c_str()) == 0;
-    if (!ok && errno == EXDEV)
+    std::string why;
+    if (!ok && errno == EXDEV) {
         ok = platform::CopyFile(from, to, false);
-    else if (!ok)
-        platform::SetLastError(platform::ErrorFromErrno(errno));
-    if (!ok) {
-        task.LogError(dm_log::kCopying, platform::ErrorText(platform::GetLastError()), " " + to);
-        return;
+        why = platform::ErrorText(platform::GetLastError());
+    } else if (!ok) {
+        why = std::strerror(errno); // "Read-only file system", "Permission denied"
     }
+    if (!ok) {
+        task.LogError(dm_log::kCopying, why, " " + to);
+        return false;
+    }
+    // The data file is private to the program; the result is the user's file, made as the
+    // user's other files are.
+    ::chmod(to.c_str(), 0666 & ~CurrentUmask());
     CDmLocalFile result;
     uint64_t length = 0;
     if (result.Open(to, false, length))
         result.SetTimes(task.GetRemoteFileTime());
     task.LogInfo(dm_log::kCopying, to);
+    return true;
 }

@@ -16,8 +16,9 @@ class CDmTaskRun {
 
     /// Steps from the loader's creation to the goal's result (a dm::RunResult).
     int32_t Execute();
-    /// Moves (or copies) the finished data file to the result path and stamps its time.
-    void DeliverResult();
+    /// Moves (or copies) the finished data file to the result path and stamps its time;
+    /// false, with the reason logged, when the result could not be put in place.
+    bool DeliverResult();
 
   private:
     int32_t Connect(CDmLoader& loader);
@@ -25,6 +26,10 @@ class CDmTaskRun {
     int32_t OpenRemote(CDmLoader& loader, CDmLocalFile& file, bool& resume);
     int32_t Transfer(CDmLoader& loader, CDmLocalFile& file);
     bool Stopping() const;
+    /// The result of a failed step: a failure no retry can cure ends the task at once.
+    int32_t Failure(const CDmLoader& loader) const;
 
     CDmTask& task;
+    /// The data starts again at byte 0 because the server's file changed.
+    bool restartedForChange = false;
 };

@@ -2,12 +2,19 @@
 
 #include "app/lib_registry.h"
 #include "app/options.h"
+#include "app/password_protector.h"
+#include "download/task/dm_claim.h"
+#include "download/task/dm_index.h"
 #include "download/task/dm_task.h"
 #include "download/task/dm_texts.h"
+#include "platform/base/clock.h"
 #include "platform/kernel/file.h"
 #include "platform/window/window.h"
 #include "prefetch/modem_status.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <strings.h>
 
@@ -26,6 +33,18 @@ std::string JoinPath(std::string directory, const std::string& name) {
     return directory + name;
 }
 
+/// Tasks loaded per read transaction: the list is read in a few long steps, not in one
+/// lock per value.
+constexpr size_t kLoadGroup = 256;
+/// Numbers tried past the counter when records hold numbers the counter never gave out.
+constexpr int kNumberProbes = 1000;
+
+std::string LowerKey(std::string key) {
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
 } // namespace
 
 CDownloadMgr::~CDownloadMgr() = default;
@@ -38,10 +57,26 @@ bool CDownloadMgr::Init(platform::HWND notifyWindow, const std::string& path) {
     if (main.OpenRead(platform::HKEY_CURRENT_USER, registryPath + "\\Main") &&
         main.ReadNumber("Last ID", lastId))
         queue.SetCounter(lastId);
+    // Read before the list, so that a change made while it loads is looked at again.
+    seenChanges = dm_index::ReadChanges(registryPath);
+    synced = true;
+    lastSync = platform::TickCount();
     const bool loaded = LoadTasks();
     if (window != 0)
         platform::PostMessage(window, WM_DM_NOTIFY, dm_notify::kListReloaded, 0);
     return loaded;
+}
+
+void CDownloadMgr::Attach(platform::HWND notifyWindow, const std::string& path) {
+    window = notifyWindow;
+    registryPath = path;
+    attached = true;
+}
+
+std::vector<std::shared_ptr<CDmTask>> CDownloadMgr::LoadedTasks() {
+    if (attached)
+        return {}; // every task this manager added is in the lookup keys
+    return queue.Snapshot();
 }
 
 bool CDownloadMgr::LoadTasks() {
@@ -57,34 +92,76 @@ bool CDownloadMgr::LoadTasks() {
         lastErrorText = tasks.GetErrorText();
         return false;
     }
-    for (const std::string& name : names) {
-        auto task = std::make_shared<CDmTask>();
-        task->Init(0, window, TasksPath());
-        if (!task->Load(name)) {
-            loadProblems.push_back("Task " + name + ": " + task->GetLastErrorText());
-            continue;
+    CPasswordProtector protector;
+    protector.KeepKeyOnceRead();
+    for (size_t first = 0; first < names.size(); first += kLoadGroup) {
+        platform::RegTransaction group(platform::RegAccess::Read);
+        for (size_t i = first; i < names.size() && i < first + kLoadGroup; ++i) {
+            const std::string& name = names[i];
+            auto task = std::make_shared<CDmTask>();
+            task->Init(0, window, TasksPath());
+            if (!task->Load(name, &protector)) {
+                loadProblems.push_back("Task " + name + ": " + task->GetLastErrorText());
+                continue;
+            }
+            if (queue.Find(task->GetId())) {
+                loadProblems.push_back("Task " + name + ": the number " +
+                                       std::to_string(task->GetId()) +
+                                       " is taken by another task");
+                continue;
+            }
+            queue.Add(task);
         }
-        if (queue.Find(task->GetId())) {
-            loadProblems.push_back("Task " + name + ": the number " +
-                                   std::to_string(task->GetId()) + " is taken by another task");
-            continue;
-        }
-        queue.Add(task);
     }
     return true;
 }
 
 bool CDownloadMgr::SaveLastId() {
+    // Another process may have taken numbers since: the stored counter never goes back.
+    platform::RegTransaction tx(platform::RegAccess::All);
     CLibRegistry main;
-    if (!main.Open(platform::HKEY_CURRENT_USER, registryPath + "\\Main", true, false) ||
-        !main.WriteNumber("Last ID", queue.GetCounter())) {
+    int32_t stored = 0;
+    if (!main.Open(platform::HKEY_CURRENT_USER, registryPath + "\\Main", true, false)) {
+        lastErrorText = main.GetErrorText();
+        return false;
+    }
+    main.ReadNumber("Last ID", stored);
+    if (stored >= queue.GetCounter())
+        return true;
+    if (!main.WriteNumber("Last ID", queue.GetCounter()) ||
+        tx.Commit() != platform::ERROR_SUCCESS) {
         lastErrorText = main.GetErrorText();
         return false;
     }
     return true;
 }
 
+int32_t CDownloadMgr::TakeNumber() {
+    CLibRegistry main;
+    int32_t stored = 0;
+    if (!main.Open(platform::HKEY_CURRENT_USER, registryPath + "\\Main", true, false)) {
+        lastErrorText = main.GetErrorText();
+        return -1;
+    }
+    main.ReadNumber("Last ID", stored);
+    int32_t id = std::max(stored, queue.GetCounter()) + 1;
+    CLibRegistry probe;
+    for (int i = 0;
+         i < kNumberProbes && probe.OpenRead(platform::HKEY_CURRENT_USER, TaskKeyPath(id));
+         ++i)
+        ++id; // a record the counter does not know of (a counter reset by hand)
+    // The counter is left one past the number, as the queue leaves it after an add.
+    if (!main.WriteNumber("Last ID", id + 1)) {
+        lastErrorText = main.GetErrorText();
+        return -1;
+    }
+    queue.SetCounter(std::max(queue.GetCounter(), id + 1));
+    return id;
+}
+
 void CDownloadMgr::Schedule() {
+    // What other processes did is shown even while nothing may start here.
+    SyncWithStore();
     if (!enabled)
         return;
     const COptions& options = TheOptions();
@@ -93,6 +170,7 @@ void CDownloadMgr::Schedule() {
     if (modem && modem->IsConnected() && options.useLoadOptimizer &&
         modem->RecentLoad() > kBusyLinePercent)
         return;
+    ReapWorkers();
     const auto tasks = queue.Snapshot();
     std::map<std::string, int> perServer;
     int running = 0;
@@ -101,63 +179,175 @@ void CDownloadMgr::Schedule() {
             continue;
         ++running;
         task->UpdateSpeed();
-        std::string key = task->GetServerKey();
-        for (char& c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        ++perServer[key];
+        ++perServer[LowerKey(task->GetServerKey())];
     }
-    if (running >= options.dmMaxTasks)
-        return;
+    // As many tasks start as the limits allow: many small files must not wait a round each.
     for (const auto& task : tasks) {
+        if (running >= options.dmMaxTasks)
+            return;
         if (!task->IsReadyToRun())
             continue;
-        std::string key = task->GetServerKey();
-        for (char& c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string key = LowerKey(task->GetServerKey());
         if (perServer[key] >= options.dmMaxTasksPerServer)
             continue;
-        if (task->IsWorkerRunning())
-            continue; // the last run is still winding down
-        if (task->Start(false))
-            return;
+        if (StartClaimed(task, false, true)) {
+            ++running;
+            ++perServer[key];
+        }
     }
+}
+
+bool CDownloadMgr::StartClaimed(const std::shared_ptr<CDmTask>& task, bool reset,
+                                bool scheduled) {
+    if (task->IsWorkerRunning())
+        return false; // the last run is still winding down
+    if (!task->Claim())
+        return false; // another process runs it
+    // What this copy knows may be older than the claim: another process may have run the
+    // task to its end, or deleted it, just before.
+    if (!task->Refresh()) {
+        task->ReleaseClaim();
+        queue.Remove(task->GetId());
+        if (window != 0)
+            platform::PostMessage(window, WM_DM_NOTIFY, dm_notify::kListReloaded, 0);
+        return false;
+    }
+    const bool may = scheduled ? task->IsReadyToRun() : task->GetStatus() != dm::kRunning;
+    if (!may) {
+        task->ReleaseClaim();
+        return false;
+    }
+    if (reset)
+        task->ResetAttempts();
+    return task->Start(reset);
 }
 
 int32_t CDownloadMgr::AddTask(DmTaskInfo& info) {
     auto task = std::make_shared<CDmTask>();
-    const int32_t id = queue.NextId();
-    task->Init(id, window, TasksPath());
-    queue.Add(task);
-    task->ApplySnapshot(info);
-    task->SetStatus(TheOptions().dmMarkNewTaskStopped ? dm::kStopped : dm::kWaiting);
-    task->TakeSnapshot(info);
-    if (!task->Save()) {
-        lastErrorText = task->GetLastErrorText();
-        queue.Remove(id);
-        return -1;
+    {
+        // The number, the counter and the record are stored together: a process that adds
+        // at the same time waits for this transaction and takes the next number.
+        platform::RegTransaction tx(platform::RegAccess::All);
+        if (tx.Error() != platform::ERROR_SUCCESS) {
+            lastErrorText = platform::ErrorText(tx.Error());
+            return -1;
+        }
+        const int32_t id = TakeNumber();
+        if (id < 0)
+            return -1;
+        task->Init(id, window, TasksPath());
+        task->ApplySnapshot(info, CDmTask::Notify::No);
+        task->SetStatus(TheOptions().dmMarkNewTaskStopped ? dm::kStopped : dm::kWaiting);
+        task->TakeSnapshot(info);
+        if (!task->Save() || tx.Commit() != platform::ERROR_SUCCESS) {
+            lastErrorText = task->GetLastErrorText();
+            return -1;
+        }
     }
-    return id;
+    queue.Add(task);
+    task->TakeAndPostSnapshot();
+    return task->GetId();
 }
 
 bool CDownloadMgr::RunTask(int32_t id, bool reset) {
     auto task = queue.Find(id);
     if (!task || task->GetStatus() == dm::kRunning)
         return true;
-    if (reset)
-        task->ResetAttempts();
-    return task->Start(reset);
+    return StartClaimed(task, reset, false) || task->GetStatus() == dm::kRunning;
 }
 
 void CDownloadMgr::StopTask(int32_t id) {
-    if (auto task = queue.Find(id))
+    auto task = queue.Find(id);
+    if (!task)
+        return;
+    if (!task->IsWorkerRunning() && !task->IsClaimedHere() && CDmClaim::IsTaken(id)) {
+        AskOwner(id, kRequestStop);
+        return;
+    }
+    task->Stop(false);
+}
+
+CDownloadMgr::Outcome CDownloadMgr::StopNow(int32_t id) {
+    auto task = queue.Find(id);
+    if (!task)
+        return Outcome::NotFound;
+    if (task->IsWorkerRunning()) {
         task->Stop(false);
+        return Outcome::Done;
+    }
+    if (!task->Claim())
+        return AskOwner(id, kRequestStop) ? Outcome::AskedOwner : Outcome::Failed;
+    Outcome outcome = Outcome::Done;
+    if (!task->Refresh()) {
+        outcome = Outcome::NotFound;
+    } else if (task->GetStatus() != dm::kCompleted && task->GetStatus() != dm::kStopped) {
+        task->LogInfo(dm_log::kStoppedByUser);
+        task->SetStatus(dm::kStopped);
+        if (!task->Save())
+            outcome = Outcome::Failed;
+    }
+    task->ReleaseClaim();
+    if (outcome == Outcome::Failed)
+        lastErrorText = task->GetLastErrorText();
+    return outcome;
+}
+
+CDownloadMgr::Outcome CDownloadMgr::ResumeTask(int32_t id) {
+    auto task = queue.Find(id);
+    if (!task)
+        return Outcome::NotFound;
+    if (!task->Claim())
+        return Outcome::Done; // it runs
+    Outcome outcome = Outcome::Done;
+    if (!task->Refresh()) {
+        outcome = Outcome::NotFound;
+    } else {
+        task->Resume();
+        if (!task->Save()) {
+            lastErrorText = task->GetLastErrorText();
+            outcome = Outcome::Failed;
+        }
+    }
+    task->ReleaseClaim();
+    return outcome;
+}
+
+CDownloadMgr::Outcome CDownloadMgr::EraseTask(int32_t id) {
+    auto task = queue.Find(id);
+    if (!task)
+        return Outcome::NotFound;
+    task->EndWorker();
+    if (!task->Claim()) {
+        lastErrorText = "The task is being downloaded by another process";
+        return Outcome::Failed;
+    }
+    Outcome outcome = Outcome::Done;
+    if (!task->Refresh()) {
+        outcome = Outcome::NotFound;
+    } else {
+        task->EraseReceived();
+        if (!task->Save()) {
+            lastErrorText = task->GetLastErrorText();
+            outcome = Outcome::Failed;
+        }
+    }
+    task->ReleaseClaim();
+    return outcome;
 }
 
 bool CDownloadMgr::DeleteTask(int32_t id) {
-    auto task = queue.Remove(id);
-    if (!task)
+    auto found = queue.Find(id);
+    if (!found)
         return false;
-    if (!task->Delete()) {
+    if (!found->IsWorkerRunning() && !found->Claim()) {
+        // Its files are the other process's to delete: it is asked, and the task leaves
+        // this list when its record goes.
+        return AskOwner(id, kRequestRemove);
+    }
+    auto task = queue.Remove(id);
+    const bool ok = task->Delete();
+    task->ReleaseClaim();
+    if (!ok) {
         lastErrorText = task->GetLastErrorText();
         return false;
     }
@@ -165,11 +355,15 @@ bool CDownloadMgr::DeleteTask(int32_t id) {
 }
 
 bool CDownloadMgr::IsUrlQueued(int32_t id, const std::string& url) {
-    for (const auto& task : queue.Snapshot()) {
+    // Records of earlier versions are not in the lookup keys: a loaded list is looked
+    // through as well.
+    for (const auto& task : LoadedTasks()) {
         if (task->GetId() != id && SameText(task->GetUrl(), url))
             return true;
     }
-    return false;
+    // Tasks of other processes, and all tasks when the list was never loaded here.
+    const int32_t stored = dm_index::FindUrl(registryPath, url);
+    return stored != 0 && stored != id;
 }
 
 bool CDownloadMgr::IsLocalFileTaken(int32_t id, const std::string& directory,
@@ -177,12 +371,13 @@ bool CDownloadMgr::IsLocalFileTaken(int32_t id, const std::string& directory,
     const std::string path = JoinPath(directory, name);
     if (platform::FileExists(path) || platform::DirectoryExists(path))
         return true;
-    for (const auto& task : queue.Snapshot()) {
+    for (const auto& task : LoadedTasks()) {
         if (task->GetId() != id && SameText(task->GetLocalDir(), directory) &&
             SameText(task->GetLocalFile(), name))
             return true;
     }
-    return false;
+    const int32_t stored = dm_index::FindFile(registryPath, directory, name);
+    return stored != 0 && stored != id;
 }
 
 bool CDownloadMgr::MakeUniqueLocalFile(int32_t id, const std::string& directory, std::string& name,
@@ -225,6 +420,11 @@ void CDownloadMgr::Shutdown() {
         task->Stop(true);
     for (const auto& task : tasks)
         task->EndWorker();
+}
+
+void CDownloadMgr::ReapWorkers() {
+    for (const auto& task : queue.Snapshot())
+        task->ReapWorker();
 }
 
 bool CDownloadMgr::HasPendingWork() {

@@ -25,12 +25,23 @@ class CDownloadMgr {
     /// Manager" key). A task whose record is damaged is skipped and reported in
     /// GetLoadProblems; the others load. Posts the list-reloaded notification.
     bool Init(platform::HWND window, const std::string& registryPath);
+    /// Works on the stored list without loading it (a single add from a terminal): adds and
+    /// the checks of names and URLs ask the registry, so they cost the same however many
+    /// tasks there are.
+    void Attach(platform::HWND window, const std::string& registryPath);
     bool SaveLastId();
     void Enable() { enabled = true; }
     void Disable() { enabled = false; }
     bool IsEnabled() const { return enabled; }
-    /// One scheduling pass: starts at most one ready task.
+    /// One scheduling pass: first takes in what other processes of the home changed, then
+    /// starts ready tasks while the global and per-server limits allow (tasks that another
+    /// process runs count as running).
     void Schedule();
+    /// Takes in the tasks that other processes added, changed or deleted since the last
+    /// look (looks at most every `kSyncPeriodMs` unless `now` is set), and finds the tasks
+    /// of a process that ended without finishing them.
+    void SyncWithStore(bool now = false);
+    static constexpr uint32_t kSyncPeriodMs = 250;
     /// The line monitor the scheduling pass asks (none: the line is not looked at).
     void SetModemStatus(const IModemStatus* status) { modem = status; }
 
@@ -39,8 +50,20 @@ class CDownloadMgr {
     /// Starts the task at once, outside the limits (not when it is running); false when
     /// its worker could not be started.
     bool RunTask(int32_t id, bool reset);
+    /// Stops the task's run here, or asks the process that runs it to stop it.
     void StopTask(int32_t id);
+    /// Deletes the task and its files, or asks the process that runs it to do so.
     bool DeleteTask(int32_t id);
+    /// How a request on a task ended.
+    enum class Outcome { Done, AskedOwner, NotFound, Failed };
+    /// The task as Stopped, now, wherever it runs (the terminal's "stop"): a run elsewhere is
+    /// asked to stop; a task that does not run becomes Stopped at once.
+    Outcome StopNow(int32_t id);
+    /// Waiting again with its attempts cleared (Created, ZIP header loaded, Error, Stopped).
+    Outcome ResumeTask(int32_t id);
+    /// Empties the task's received data (its run here is ended first); not while another
+    /// process runs it (Failed).
+    Outcome EraseTask(int32_t id);
     std::shared_ptr<CDmTask> FindTask(int32_t id) { return queue.Find(id); }
     std::shared_ptr<CDmTask> GetTask(int index) { return queue.At(index); }
     int Count() { return queue.Count(); }
@@ -53,7 +76,9 @@ class CDownloadMgr {
                              bool rename);
     /// Saves every task, stops its run and waits for its worker (at most 1000 ms each).
     void Shutdown();
-    /// True while any task is waiting or running.
+    /// Lets go of the threads of runs that have ended (each holds its stack until then).
+    void ReapWorkers();
+    /// True while any task is waiting or running (here or in another process).
     bool HasPendingWork();
 
     std::string GetError() const { return lastErrorText; }
@@ -62,7 +87,28 @@ class CDownloadMgr {
 
   private:
     bool LoadTasks();
+    /// Takes a task number for a new task and stores the counter; inside the caller's write
+    /// transaction, so that no other process takes the same number.
+    int32_t TakeNumber();
+    /// Claims the task, reads it again and starts it when it may start; false otherwise.
+    bool StartClaimed(const std::shared_ptr<CDmTask>& task, bool reset, bool scheduled);
+    /// Asks the process that runs the task to "stop" or "remove" it.
+    bool AskOwner(int32_t id, const char* request);
+    /// Carries out what another process asked of a task running here.
+    void ServeRequests(const std::vector<std::shared_ptr<CDmTask>>& held);
+    /// Tasks shown as running in another process whose claim is free: that process ended.
+    void RecoverOrphans();
+    void TakeInRecords();
+    /// The tasks to look through besides the lookup keys (none when attached).
+    std::vector<std::shared_ptr<CDmTask>> LoadedTasks();
     std::string TasksPath() const { return registryPath + "\\Tasks\\"; }
+    std::string TaskKeyPath(int32_t id) const;
+
+    /// What another process asks of a task that runs here: the value "Request" of its
+    /// record.
+    static constexpr const char* kRequestValue = "Request";
+    static constexpr const char* kRequestStop = "stop";
+    static constexpr const char* kRequestRemove = "remove";
 
     platform::HWND window = 0;
     std::string registryPath;
@@ -71,4 +117,9 @@ class CDownloadMgr {
     std::vector<std::string> loadProblems;
     bool enabled = true;
     const IModemStatus* modem = nullptr;
+    uint32_t seenChanges = 0;
+    uint32_t lastSync = 0;
+    bool synced = false;
+    /// Attached, not loaded: the list lives in the registry only.
+    bool attached = false;
 };

@@ -31,10 +31,13 @@ void CDisconnectStopper::Tick() {
 }
 
 void CDisconnectStopper::KeepAlive() {
-    const bool lineUp = monitor ? monitor->IsLineUp() : !TheOptions().modemCheckingEnabled;
-    if (!lineUp)
-        return;
     const COptions& options = TheOptions();
+    // Only a dial-up line is dropped when idle: a broadband or mobile line watched as the
+    // default route's interface, or no line at all, gets no traffic from here.
+    const bool dialupUp = options.monitoredConnection == COptions::kMonitorPpp && monitor &&
+                          monitor->IsConnected();
+    if (!dialupUp)
+        return;
     const std::string* servers[kServers] = {&options.stopperServer1, &options.stopperServer2,
                                             &options.stopperServer3};
     const std::string host = *servers[rotation];

@@ -48,17 +48,25 @@ void CModemMonitor::Reload() {
 }
 
 void CModemMonitor::Tick() {
-    if (!ras->IsLoaded())
-        return;
-    CheckConnection();
     const uint32_t now = platform::TickCount();
+    if (!ras->IsLoaded()) {
+        // The kernel's PPP may come later (pppd loads it when it first dials), so the
+        // remote-access functions are looked for again once a second.
+        if (now - lastLoadTick < kSampleMs)
+            return;
+        lastLoadTick = now;
+        ras->Load();
+        if (!ras->IsLoaded())
+            return;
+    }
+    CheckConnection();
     if (static_cast<int32_t>(now - lastSampleTick) < 0)
         lastSampleTick = now; // the clock went backwards
-    if (now - lastSampleTick <= kSampleMs)
+    if (now - lastSampleTick < kSampleMs)
         return;
     lastSampleTick = now;
     if (connected)
-        Sample();
+        Sample(now);
 }
 
 bool CModemMonitor::IsLineUp() const {
@@ -120,7 +128,7 @@ void CModemMonitor::Notify(bool up) const {
         platform::PostMessage(window, kConnectionMessage, kConnectionEvent, up ? 1 : 0);
 }
 
-void CModemMonitor::Sample() {
+void CModemMonitor::Sample(uint32_t now) {
     uint32_t received = 0, transmitted = 0, receivedRate = 0, transmittedRate = 0;
     if (!counters->Sample(received, transmitted, receivedRate, transmittedRate))
         return;
@@ -129,26 +137,33 @@ void CModemMonitor::Sample() {
         // The first sample of a connection only finds where its counters stand.
         baselinePending = false;
         previousTotal = total;
+        previousTick = now;
         return;
     }
     // Counters that went backwards (reset, or wrapped at 32 bits) carried no traffic this
     // second as far as we can tell; the next sample counts from where they stand now.
     const uint32_t delta = total >= previousTotal ? total - previousTotal : 0;
-    current = delta;
+    // The timer that drives the monitor seldom lands on a whole second: a sample spans what
+    // it spans, and the speed is its bytes over its own time.
+    const uint32_t elapsed = std::max<uint32_t>(now - previousTick, 1);
+    const uint32_t rate =
+        static_cast<uint32_t>(std::min<uint64_t>(UINT32_MAX, uint64_t(delta) * 1000 / elapsed));
+    current = rate;
     transferred += delta;
-    UpdateCapacity(delta);
+    UpdateCapacity(rate);
     previousTotal = total;
+    previousTick = now;
     utilization =
         capacity == 0
             ? 0
-            : static_cast<uint32_t>(std::min<uint64_t>(100, uint64_t(delta) * 100 / capacity));
+            : static_cast<uint32_t>(std::min<uint64_t>(100, uint64_t(rate) * 100 / capacity));
     Record();
 }
 
-void CModemMonitor::UpdateCapacity(uint32_t delta) {
-    if (delta > capacity) {
+void CModemMonitor::UpdateCapacity(uint32_t rate) {
+    if (rate > capacity) {
         belowCount = 0;
-        rises[static_cast<size_t>(risePos++)] = delta;
+        rises[static_cast<size_t>(risePos++)] = rate;
         if (risePos < static_cast<int>(kRisesForStep))
             return;
         risePos = 0;
@@ -164,7 +179,7 @@ void CModemMonitor::UpdateCapacity(uint32_t delta) {
             capacity = mean;
         return;
     }
-    if (delta == 0 || ++belowCount < kQuietSamplesForDrop)
+    if (rate == 0 || ++belowCount < kQuietSamplesForDrop)
         return;
     belowCount = 0;
     const uint32_t threeQuarters = static_cast<uint32_t>(uint64_t(capacity) * 3 / 4);

@@ -41,7 +41,8 @@ class CModemMonitor : public IModemStatus {
 
     /// Keeps the window for message 3031; on the 95 family offers to turn modem logging on.
     void Start(platform::HWND window);
-    /// About once a second: the connection check, and a sample when its second has passed.
+    /// Called more often than once a second: the connection check, and a sample once a
+    /// second has passed since the last (speeds are per second of the sample's own span).
     void Tick();
     /// Looks for the remote-access functions again (after the monitored line changed).
     void Reload();
@@ -68,8 +69,8 @@ class CModemMonitor : public IModemStatus {
   private:
     void CheckConnection();
     bool AnyConnected(std::vector<platform::DWORD>& handles) const;
-    void Sample();
-    void UpdateCapacity(uint32_t delta);
+    void Sample(uint32_t now);
+    void UpdateCapacity(uint32_t rate);
     void Record();
     void Notify(bool up) const;
 
@@ -81,7 +82,9 @@ class CModemMonitor : public IModemStatus {
     std::vector<platform::DWORD> lineHandles;
     bool baselinePending = true;
     uint32_t lastSampleTick = 0;
+    uint32_t lastLoadTick = 0;
     uint32_t previousTotal = 0;
+    uint32_t previousTick = 0; ///< when previousTotal was read
     uint64_t transferred = 0;
     uint32_t capacity = 0;
     uint32_t current = 0;

@@ -80,6 +80,11 @@ bool CHostsThread::MaySkipPass() const {
 
 platform::DWORD CHostsThread::Run() {
     const std::string path = TheOptions().hostsFile;
+    {
+        // A run started for another file knows nothing yet of what its file allows.
+        platform::Lock guard(queueLock);
+        accessProblem.clear();
+    }
     std::string problem;
     if (!hosts_storage::CheckReplaceable(path, problem)) {
         {

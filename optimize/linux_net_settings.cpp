@@ -2,9 +2,13 @@
 
 #include "platform/base/error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,6 +20,11 @@ extern char** environ;
 namespace {
 
 constexpr mode_t kSysctlMode = 0644;
+constexpr const char* kPkexec = "/usr/bin/pkexec";
+constexpr const char* kProcSysNet = "/proc/sys/net/ipv4/";
+/// The settings the drop-in may name, as /proc/sys/net/ipv4 files.
+constexpr const char* kSettingNames[] = {"ip_default_ttl", "ip_no_pmtu_disc", "tcp_mtu_probing",
+                                         "tcp_rmem"};
 constexpr mode_t kHookMode = 0755;
 
 // The helper script pkexec runs as root. It is fixed text: the only outside data are the
@@ -32,10 +41,23 @@ apply)
     umask 022
     mkdir -p /etc/sysctl.d /etc/ppp/ip-up.d
     input=$(cat)
+    hooktext=${input#*----}
     printf '%s' "${input%%----*}" > "$sysctl.tarnwick-new"
-    printf '%s\n' "${input#*----}" > "$hook.tarnwick-new"
+    printf '%s\n' "$hooktext" > "$hook.tarnwick-new"
     chmod 644 "$sysctl.tarnwick-new"; chmod 755 "$hook.tarnwick-new"
-    mv -f "$sysctl.tarnwick-new" "$sysctl"; mv -f "$hook.tarnwick-new" "$hook" ;;
+    # The running kernel tries every line first, in a network namespace of its own, so that
+    # a value it refuses never reaches the boot and nothing changes now.
+    # (Where no namespace may be made, as in some containers, there is nothing to try with.)
+    if command -v sysctl >/dev/null 2>&1 && unshare -n true >/dev/null 2>&1; then
+        if ! unshare -n sysctl -q -p "$sysctl.tarnwick-new" >/dev/null; then
+            rm -f "$sysctl.tarnwick-new" "$hook.tarnwick-new"
+            echo "the kernel refuses these settings" >&2; exit 4
+        fi
+    fi
+    mv -f "$sysctl.tarnwick-new" "$sysctl"
+    # No hook text: the monitored line is no dial-up line, and no hook of ours stays.
+    if [ -n "$hooktext" ]; then mv -f "$hook.tarnwick-new" "$hook"
+    else rm -f "$hook.tarnwick-new" "$hook"; fi ;;
 remove)
     for f in "$sysctl" "$hook"; do
         if [ -e "$f" ] && ours "$f"; then rm -f "$f"; fi
@@ -106,6 +128,25 @@ std::string ErrnoText() {
     return platform::ErrorText(platform::ErrorFromErrno(errno));
 }
 
+/// A /proc/sys file's text with its tabs as single spaces, as sysctl shows it.
+std::string ReadSetting(const std::string& name) {
+    std::ifstream in(kProcSysNet + name);
+    std::string text;
+    std::getline(in, text);
+    for (char& c : text)
+        c = c == '\t' ? ' ' : c;
+    return text;
+}
+
+/// The first program of `names` that exists, or "".
+std::string FindProgram(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (access(name, X_OK) == 0)
+            return name;
+    }
+    return {};
+}
+
 } // namespace
 
 const char* CLinuxNetSettings::PrivilegedScript() {
@@ -114,7 +155,7 @@ const char* CLinuxNetSettings::PrivilegedScript() {
 
 CLinuxNetSettings::CLinuxNetSettings(const std::string& rootDir)
     : root(rootDir.empty() || rootDir.back() != '/' ? rootDir + "/" : rootDir),
-      privileged(root == "/" && geteuid() != 0), run(RunProgramAndWait) {}
+      privileged(root == "/" && geteuid() != 0), run(RunProgramAndWait), check(CheckWithKernel) {}
 
 std::string CLinuxNetSettings::SysctlText(const Values& values) {
     std::string text =
@@ -123,7 +164,8 @@ std::string CLinuxNetSettings::SysctlText(const Values& values) {
     if (!values.lanPresent) {
         // Path-MTU discovery and black-hole probing off; the receive buffer of a few
         // segments. Left alone where a LAN adapter would suffer from them.
-        const std::string window = std::to_string(values.receiveWindow);
+        const std::string window =
+            std::to_string(std::max(values.receiveWindow, values.receiveFloor));
         text += "net.ipv4.ip_no_pmtu_disc = 1\n";
         text += "net.ipv4.tcp_mtu_probing = 0\n";
         text += "net.ipv4.tcp_rmem = " + window + " " + window + " " + window + "\n";
@@ -132,12 +174,39 @@ std::string CLinuxNetSettings::SysctlText(const Values& values) {
 }
 
 std::string CLinuxNetSettings::PppHookText(const Values& values) {
+    if (!values.dialupLine)
+        return {};
     return "#!/bin/sh\n" + std::string(kMarker) +
            "; removed by its \"Restore defaults\".\n"
-           "# The PPP daemon runs this when a line comes up: the line gets the MTU for modems.\n"
-           "case \"${PPP_IFACE:-}\" in\n"
-           "ppp*) ip link set dev \"$PPP_IFACE\" mtu " +
-           std::to_string(values.mtu) + " ;;\nesac\n";
+           "# The PPP daemon runs this when a line comes up. A line dialled over a serial device\n"
+           "# (a modem) gets the MTU for modems; a line over Ethernet (PPPoE) is left alone, an\n"
+           "# MTU is never raised, and a line with IPv6 keeps 1280, the least IPv6 works with.\n"
+           "iface=${PPP_IFACE:-${1:-}}\n"
+           "case \"$iface\" in ppp*) ;; *) exit 0 ;; esac\n"
+           "case \"${PPP_TTY:-${2:-}}\" in /dev/*) ;; *) exit 0 ;; esac\n"
+           "mtu=" + std::to_string(values.mtu) + "\n"
+           "v6=/proc/sys/net/ipv6/conf/$iface/disable_ipv6\n"
+           "if [ -r \"$v6\" ] && [ \"$(cat \"$v6\")\" = 0 ] && [ \"$mtu\" -lt " +
+           std::to_string(kIpv6MinimumMtu) + " ]; then\n"
+           "    mtu=" + std::to_string(kIpv6MinimumMtu) + "\n"
+           "fi\n"
+           "now=$(cat \"/sys/class/net/$iface/mtu\" 2>/dev/null || echo 0)\n"
+           "if [ \"$now\" -gt \"$mtu\" ]; then ip link set dev \"$iface\" mtu \"$mtu\"; fi\n";
+}
+
+std::string CLinuxNetSettings::PlannedText(const Values& values) const {
+    std::string text = "Optimize writes " + SysctlPath() + " (read at the next boot):\n";
+    std::istringstream lines(SysctlText(values));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] != '#')
+            text += "    " + line + "\n";
+    }
+    if (!values.dialupLine)
+        return text + "The monitored line is not a dial-up line: no PPP line's MTU is changed.\n";
+    return text + "and " + PppHookPath() + ": a PPP line dialled over a modem gets MTU " +
+           std::to_string(values.mtu) + " when it comes up (" +
+           std::to_string(kIpv6MinimumMtu) +
+           " where it carries IPv6; PPP over Ethernet and smaller MTUs stay as they are).\n";
 }
 
 bool CLinuxNetSettings::Apply(const Values& values) {
@@ -152,13 +221,64 @@ bool CLinuxNetSettings::Remove() {
     return RemoveDirectly();
 }
 
+int32_t CLinuxNetSettings::KernelReceiveFloor() {
+    const long page = sysconf(_SC_PAGESIZE);
+    int32_t floor = page > 0 ? static_cast<int32_t>(page) : 4096;
+    std::istringstream(ReadSetting("tcp_rmem")) >> floor;
+    return floor > 0 ? floor : 4096;
+}
+
+std::string CLinuxNetSettings::InEffect() {
+    std::string text;
+    for (const char* name : kSettingNames) {
+        const std::string value = ReadSetting(name);
+        if (!value.empty())
+            text += std::string("net.ipv4.") + name + " = " + value + "\n";
+    }
+    return text;
+}
+
+bool CLinuxNetSettings::CheckWithKernel(const std::string& path, std::string& error) {
+    const std::string unshare = FindProgram({"/usr/bin/unshare", "/bin/unshare"});
+    const std::string sysctl = FindProgram({"/usr/sbin/sysctl", "/sbin/sysctl"});
+    if (geteuid() != 0 || unshare.empty() || sysctl.empty())
+        return true;
+    std::string output;
+    if (RunProgramForOutput({unshare, "-n", sysctl, "-q", "-p", path}, output))
+        return true;
+    // Where no namespace may be made (some containers) there is nothing to try with.
+    std::string ignored;
+    if (!RunProgramForOutput({unshare, "-n", "true"}, ignored))
+        return true;
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
+        output.pop_back();
+    error = "the kernel refuses these settings" + (output.empty() ? "" : ": " + output);
+    return false;
+}
+
 bool CLinuxNetSettings::ApplyDirectly(const Values& values) {
     for (const std::string& path : {SysctlPath(), PppHookPath()}) {
         if (!IsOursOrAbsent(path))
             return SetError("'" + path + "' belongs to someone else; nothing was written");
     }
+    // The kernel tries the text before it takes the drop-in's place.
+    const std::string trial = SysctlPath() + ".tarnwick-try";
+    if (!WriteFileAs(trial, SysctlText(values), kSysctlMode))
+        return SetError("'" + trial + "': " + ErrnoText());
+    std::string refused;
+    const bool taken = check(trial, refused);
+    unlink(trial.c_str());
+    if (!taken)
+        return SetError("'" + SysctlPath() + "': " + refused + "; nothing was written");
     if (!WriteFileAs(SysctlPath(), SysctlText(values), kSysctlMode))
         return SetError("'" + SysctlPath() + "': " + ErrnoText());
+    if (!values.dialupLine) {
+        // A hook of ours from before would change lines this program no longer watches.
+        struct stat info {};
+        if (lstat(PppHookPath().c_str(), &info) == 0 && unlink(PppHookPath().c_str()) != 0)
+            return SetError("'" + PppHookPath() + "': " + ErrnoText());
+        return true;
+    }
     if (!WriteFileAs(PppHookPath(), PppHookText(values), kHookMode)) {
         const std::string reason = ErrnoText();
         unlink(SysctlPath().c_str());
@@ -180,9 +300,11 @@ bool CLinuxNetSettings::RemoveDirectly() {
 
 bool CLinuxNetSettings::RunPrivileged(const std::string& action, const std::string& input) {
     std::string error;
-    if (run({"/usr/bin/pkexec", "/bin/sh", "-c", kPrivilegedScript, "tarnwick-net", action}, input,
-            error))
+    if (run({kPkexec, "/bin/sh", "-c", kPrivilegedScript, "tarnwick-net", action}, input, error))
         return true;
+    if (access(kPkexec, X_OK) != 0)
+        return SetError(std::string("Changing the system's settings needs polkit, whose ") +
+                        kPkexec + " is not installed (Debian: the packages pkexec and polkitd)");
     return SetError(error);
 }
 
@@ -228,6 +350,47 @@ bool RunProgramAndWait(const std::vector<std::string>& argv, const std::string& 
         return true;
     if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127))
         return Fail(error, "The administrator's authorization was refused or not given");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+        return Fail(error, "The kernel refuses these settings; nothing was written");
     return Fail(error, "The system settings could not be changed (helper status " +
                            std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
+}
+
+bool RunProgramForOutput(const std::vector<std::string>& argv, std::string& output) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        output = ErrnoText();
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    output.clear();
+    char buffer[1024];
+    ssize_t got = 0;
+    while (spawned == 0 && ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0 ||
+                            (got < 0 && errno == EINTR))) {
+        if (got > 0)
+            output.append(buffer, static_cast<size_t>(got));
+    }
+    close(pipeFds[0]);
+    if (spawned != 0) {
+        errno = spawned;
+        output = argv[0] + ": " + ErrnoText();
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

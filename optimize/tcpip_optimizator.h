@@ -36,6 +36,13 @@ class CTcpipOptimizator {
 
     /// Detects the adapters, then (when that worked) reads the settings.
     bool Refresh();
+    /// What Optimize(mtu, multiplier) would change outside the registry, for the user to
+    /// read first; empty when it changes nothing else.
+    virtual std::string PlannedChanges(int32_t /*mtu*/, int32_t /*windowMultiplier*/) const {
+        return {};
+    }
+    /// What the running system has in effect for those settings; empty when unknown.
+    virtual std::string InEffect() const { return {}; }
     /// No setting and no adapter MTU is set.
     bool IsNotOptimized() const;
 

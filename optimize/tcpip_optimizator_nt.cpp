@@ -1,6 +1,7 @@
 #include "optimize/tcpip_optimizator_nt.h"
 
 #include "app/lib_registry.h"
+#include "app/options.h"
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
 
@@ -46,9 +47,30 @@ std::string DialupTcpipKey(int n) {
 CTcpipOptimizatorNt::CTcpipOptimizatorNt(const std::string& systemRoot)
     : bootSettings(systemRoot) {}
 
+CLinuxNetSettings::Values CTcpipOptimizatorNt::LinuxValues(int32_t mtu,
+                                                           int32_t windowMultiplier) const {
+    CLinuxNetSettings::Values values;
+    values.mtu = mtu;
+    values.receiveWindow = ReceiveWindowFor(mtu, windowMultiplier);
+    values.receiveFloor = CLinuxNetSettings::KernelReceiveFloor();
+    values.ttl = kDefaultTtl;
+    values.lanPresent = lanPresent;
+    // Nearly every Linux machine has a LAN interface (Wi-Fi counts), so whether a PPP line is
+    // the modem line is the user's choice of the monitored line, not the adapters found.
+    values.dialupLine = TheOptions().monitoredConnection == COptions::kMonitorPpp;
+    return values;
+}
+
+std::string CTcpipOptimizatorNt::PlannedChanges(int32_t mtu, int32_t windowMultiplier) const {
+    return bootSettings.PlannedText(LinuxValues(mtu, windowMultiplier));
+}
+
+std::string CTcpipOptimizatorNt::InEffect() const {
+    return CLinuxNetSettings::InEffect();
+}
+
 bool CTcpipOptimizatorNt::Optimize(int32_t mtu, int32_t windowMultiplier) {
-    const int32_t window = ReceiveWindowFor(mtu, windowMultiplier);
-    CLinuxNetSettings::Values values{mtu, window, kDefaultTtl, lanPresent};
+    const CLinuxNetSettings::Values values = LinuxValues(mtu, windowMultiplier);
     // The boot-time form first: it is the part the user may still refuse (authentication).
     if (!bootSettings.Apply(values))
         return Fail(bootSettings.GetError());

@@ -21,10 +21,14 @@ class CTcpipOptimizatorNt : public CTcpipOptimizator {
     bool RestoreDefaults() override;
     bool DetectAdapters() override;
     bool ReadSettings() override;
+    std::string PlannedChanges(int32_t mtu, int32_t windowMultiplier) const override;
+    std::string InEffect() const override;
 
     CLinuxNetSettings& LinuxSettings() { return bootSettings; }
 
   private:
+    /// The Linux form of the settings, for the running kernel and the monitored line.
+    CLinuxNetSettings::Values LinuxValues(int32_t mtu, int32_t windowMultiplier) const;
     bool WriteRegistry(int32_t mtu, int32_t windowMultiplier);
     bool DeleteRegistryValues();
 

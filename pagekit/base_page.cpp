@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -92,4 +95,20 @@ void CBasePage::keyPressEvent(QKeyEvent* event) {
     default:
         QWidget::keyPressEvent(event);
     }
+}
+
+void CBasePage::SetScrolledContent(QWidget* content) {
+    if (QLayout* layout = content->layout())
+        layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    auto* area = new QScrollArea(this);
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    // The area paints its viewport and the content in the window colour; the other pages
+    // show the tab's pane, which styles draw in a colour of their own.
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(area);
 }

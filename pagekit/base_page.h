@@ -23,6 +23,9 @@ class CBasePage : public QWidget {
     /// The text of the page's tab.
     const QString& TabText() const { return tabText_; }
 
+    /// The space between a page's edges and its controls, the same on every page.
+    static constexpr int kMargin = 6;
+
     /// Lays the page's widgets out again (after loading its settings and on resizing).
     virtual void UpdateLayout() {}
     /// Stores the page's layout (splitters, column widths) under the main dialog's
@@ -55,6 +58,10 @@ class CBasePage : public QWidget {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    /// Fills the page with `content` in a frameless scroll area, so that a small window
+    /// scrolls instead of squeezing it. The tab's own background shows through, as on the
+    /// pages without one, and the content's layout gets the page margins.
+    void SetScrolledContent(QWidget* content);
 
   private:
     QString tabText_;

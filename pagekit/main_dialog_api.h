@@ -48,8 +48,9 @@ class CMainDialogApi {
     /// Stores the widths of the header's columns as the string value "ColumnWidths" of
     /// `key` (a key below HKEY_CURRENT_USER, usually LayoutKey() + "\\Page\\List").
     virtual void SaveColumnWidths(const std::string& key, QHeaderView& header) = 0;
-    /// Applies stored widths to columns 0, 1, 2 ... until one is 0, negative or missing.
-    virtual void LoadColumnWidths(const std::string& key, QHeaderView& header) = 0;
+    /// Applies stored widths to columns 0, 1, 2 ... until one is 0, negative or missing;
+    /// false when no width was stored.
+    virtual bool LoadColumnWidths(const std::string& key, QHeaderView& header) = 0;
     /// The per-resolution layout key: the program's registry root followed by the screen
     /// size text "%dx%d" (no trailing backslash), e.g.
     /// "Software\\Halvane\\Tarnwick\\3.0\\1024x768".

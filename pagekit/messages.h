@@ -56,6 +56,8 @@ inline constexpr platform::UINT ToolbarOptions = 32804;
 inline constexpr platform::UINT ToolbarViewZip = 32805;
 inline constexpr platform::UINT StartIe = 32830;
 inline constexpr platform::UINT StartNetscape = 32831;
+inline constexpr platform::UINT StartChromium = 32832;
+inline constexpr platform::UINT StartFirefox = 32833;
 // Commands posted on to pages.
 inline constexpr platform::UINT DownloadNew = 145;
 inline constexpr platform::UINT AccelerateNow = 1076;

@@ -157,6 +157,13 @@ constexpr Entry kStrings[] = {
     {382, "Detected"},
     {383, "Some settings will not be optimized because LAN adapter detected on computer."},
     {384, "Could not add word"},
+    {430, "The host does not answer pings (many hosts drop them); its port was tried instead"},
+    {431, "Pings cannot be sent from this program; only the name and the port were checked"},
+    {432, "The pings could not leave this computer: it has no route, or its gateway does not "
+          "answer"},
+    {433, "Pings cannot be sent: this program may open neither raw sockets nor ping sockets"},
+    {434, "Allow ping sockets for your group (sysctl net.ipv4.ping_group_range) or give the "
+          "program the CAP_NET_RAW capability"},
 };
 
 const Entry* Find(unsigned id) {

@@ -27,7 +27,7 @@ class ChromiumBrowser final : public RemoteBrowser {
             "--remote-debugging-pipe", "--user-data-dir=" + dir,
             "--no-first-run",          "--no-default-browser-check",
             "--disable-gpu",           "--disable-background-networking"};
-        if (!parts.bridge.empty()) {
+        if (!parts.bridge.empty() && !parts.installed) {
             if (!CBridgeInstall::Install(CBridgeInstall::Browser::Chromium,
                                          dir + "/NativeMessagingHosts", parts.bridge, error))
                 return false;
@@ -117,6 +117,8 @@ class FirefoxBrowser final : public RemoteBrowser {
         const std::string home = dir + "/home";
         std::filesystem::create_directories(profile, ec);
         std::filesystem::create_directories(home, ec);
+        if (parts.installed)
+            return StartInstalled(profile, home, error);
         if (!parts.bridge.empty() &&
             !CBridgeInstall::Install(CBridgeInstall::Browser::Firefox,
                                      home + "/.mozilla/native-messaging-hosts", parts.bridge,
@@ -129,6 +131,20 @@ class FirefoxBrowser final : public RemoteBrowser {
                            JsonObject({{"path", CJsonValue::String(parts.extensionDir)},
                                        {"temporary", CJsonValue::Bool(true)}}),
                            result))) {
+            error = browser.LastError();
+            return false;
+        }
+        return true;
+    }
+
+    /// Firefox's own add-on settings over the driven browser's: every install scope, no
+    /// add-on enabled on the browser's behalf, signed add-ons required.
+    bool StartInstalled(const std::string& profile, const std::string& home, std::string& error) {
+        const std::vector<std::string> defaults = {
+            "user_pref(\"extensions.enabledScopes\", 15);",
+            "user_pref(\"extensions.autoDisableScopes\", 3);",
+            "user_pref(\"xpinstall.signatures.required\", true);"};
+        if (!browser.Launch(MarionetteBrowser::FindFirefox(), profile, home, {}, defaults)) {
             error = browser.LastError();
             return false;
         }

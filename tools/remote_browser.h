@@ -25,10 +25,13 @@ class RemoteBrowser {
     virtual size_t TabCount() = 0;
 };
 
-/// What a browser is started with; an empty bridge leaves the extension out.
+/// What a browser is started with; an empty bridge leaves the extension out. With
+/// `installed` nothing is registered or loaded: the browser finds the bridge and the
+/// extension where an installed package put them, with its own settings for add-ons.
 struct RemoteBrowserParts {
     std::string bridge;
     std::string extensionDir;
+    bool installed = false;
 };
 
 /// "chromium" or "firefox".

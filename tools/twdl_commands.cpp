@@ -6,13 +6,18 @@
 #include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
 #include "platform/base/clock.h"
+#include "platform/base/error.h"
 #include "platform/inet/url/url.h"
 #include "platform/kernel/file.h"
-#include "platform/kernel/thread.h"
+#include "platform/registry/registry.h"
+#include "tools/twdl_add_options.h"
 #include "tools/twdl_progress.h"
 
 #include <atomic>
-#include <map>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <ostream>
 
 namespace twdl {
@@ -20,14 +25,6 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 
-/// The scheduling and drawing round; the loop looks more often whether the work is done,
-/// so that a finished download does not wait out a round.
-constexpr uint32_t kRoundMs = 300;
-constexpr platform::DWORD kPollMs = 20;
-/// Without a terminal, a progress line is written this often.
-constexpr uint32_t kPlainProgressMs = 5000;
-
-const std::string kManagerKey = std::string(kSettingsRoot) + "Download Manager";
 
 bool LoadOptions(std::ostream& err) {
     COptions& options = TheOptions();
@@ -41,47 +38,114 @@ bool LoadOptions(std::ostream& err) {
     return true;
 }
 
+/// The state column of `list`: the status, with what a person needs to know about it.
+std::string StateText(CDmTask& task, const DmTaskInfo& info) {
+    std::string state = info.StatusText;
+    if (info.Status == dm::kWaiting && info.RunMode == dm::kScheduled &&
+        info.TimeToRun > platform::Now())
+        state += " (starts " + LocalTimeText(info.TimeToRun) + ")";
+    if (info.Status == dm::kError && !task.GetLastErrorText().empty())
+        state += " (" + task.GetLastErrorText() + ")";
+    return state;
+}
+
+} // namespace
+
+const std::string& ManagerKey() {
+    static const std::string key = std::string(kSettingsRoot) + "Download Manager";
+    return key;
+}
+
 std::string AbsoluteDirectory(const std::string& dir) {
     if (!dir.empty() && dir[0] == '/')
         return dir;
     return platform::CurrentDirectory() + "/" + dir;
 }
 
-/// What the run loop remembers of each task between rounds.
-struct Seen {
-    int32_t status = -1;
-    CSpeedMeter meter;
-};
-
-} // namespace
+std::string LocalTimeText(std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
 
 void RequestStop() {
     stopRequested = true;
 }
 
-int CTwdlCommands::Usage() {
-    err << "usage: twdl add URL [DIR]   add a download (DIR: where the file goes)\n"
-           "       twdl run             download until no task waits or runs\n"
-           "       twdl list            show the tasks\n";
-    return 2;
+bool StopRequested() {
+    return stopRequested;
+}
+
+std::string SizeText(int64_t bytes) {
+    return bytes > 0 ? FormatBytes(static_cast<uint64_t>(bytes)) : "-";
+}
+
+int CTwdlCommands::Help(int exitCode) {
+    std::ostream& to = exitCode == kExitOk ? out : err;
+    to << "usage: twdl COMMAND [ARGS]\n"
+          "  add [OPTIONS] URL [DIR]  add a download (DIR: where the file goes)\n"
+          "      -o, --output NAME    the file's name (default: from the URL; an existing\n"
+          "                           file is never replaced: \"name_1.ext\" is used then)\n"
+          "      --at 'YYYY-MM-DD HH:MM'  start no earlier than this local time\n"
+          "      --retries N          failed runs retried before the task gives up\n"
+          "      --user NAME          log in as NAME (password from TWDL_PASSWORD)\n"
+          "      --zip                load only the ZIP archive's directory (see zip-list)\n"
+          "      -i, --input-file FILE  add every URL of FILE, one a line (-: standard input)\n"
+          "  run [-j N] [--per-server N]\n"
+          "                           download until no task waits or runs (-j: tasks at\n"
+          "                           once, --per-server: tasks at once on one server)\n"
+          "  list                     show the tasks\n"
+          "  stop N                   stop task N (wherever it runs)\n"
+          "  resume N                 let a stopped or failed task N run again\n"
+          "  remove N                 delete task N with its partial data and log\n"
+          "  log N                    show task N's log\n"
+          "  zip-list N               list the members of task N's ZIP archive\n"
+          "  zip-get N MEMBER...      fetch only these members (then: twdl run)\n"
+          "  help, --help             this text\n"
+          "exit codes: 0 done, 1 a download failed, 2 bad usage or input, 3 the task store\n"
+          "or a file could not be used, 130 interrupted\n";
+    return exitCode;
+}
+
+int CTwdlCommands::BadInput(const std::string& text) {
+    err << "twdl: " << text << "\n";
+    return kExitBadInput;
 }
 
 int CTwdlCommands::Run(const std::vector<std::string>& args) {
     if (args.empty())
-        return Usage();
+        return Help(kExitBadInput);
+    const std::string& command = args[0];
+    if (command == "help" || command == "--help" || command == "-h")
+        return Help(kExitOk);
     if (!LoadOptions(err))
-        return 2;
-    if (args[0] == "add" && (args.size() == 2 || args.size() == 3))
+        return kExitStoreFailed;
+    if (command == "add")
         return Add(args);
-    if (args[0] == "run" && args.size() == 1)
-        return RunQueue();
-    if (args[0] == "list" && args.size() == 1)
+    if (command == "run")
+        return RunQueue(args);
+    if (command == "list" && args.size() == 1)
         return List();
-    return Usage();
+    if (command == "stop" && args.size() == 2)
+        return Stop(args);
+    if (command == "resume" && args.size() == 2)
+        return Resume(args);
+    if (command == "remove" && args.size() == 2)
+        return Remove(args);
+    if (command == "log" && args.size() == 2)
+        return ShowLog(args);
+    if (command == "zip-list" && args.size() == 2)
+        return ZipList(args);
+    if (command == "zip-get" && args.size() >= 3)
+        return ZipGet(args);
+    err << "twdl: unknown command or wrong arguments: " << command << "\n";
+    return Help(kExitBadInput);
 }
 
 bool CTwdlCommands::Open(CDownloadMgr& manager) {
-    if (!manager.Init(0, kManagerKey)) {
+    if (!manager.Init(0, ManagerKey())) {
         err << "twdl: the task list cannot be read: " << manager.GetError() << "\n";
         return false;
     }
@@ -90,135 +154,45 @@ bool CTwdlCommands::Open(CDownloadMgr& manager) {
     return true;
 }
 
-int CTwdlCommands::Add(const std::vector<std::string>& args) {
-    const std::string& url = args[1];
-    platform::UrlComponents parts;
-    if (!platform::CrackUrl(url, parts) || (parts.scheme != platform::INTERNET_SCHEME_HTTP &&
-                                            parts.scheme != platform::INTERNET_SCHEME_HTTPS &&
-                                            parts.scheme != platform::INTERNET_SCHEME_FTP)) {
-        err << "twdl: not an HTTP, HTTPS or FTP URL: " << url << "\n";
-        return 2;
+std::shared_ptr<CDmTask> CTwdlCommands::FindTask(CDownloadMgr& manager, const std::string& number) {
+    char* end = nullptr;
+    errno = 0;
+    const long id = std::strtol(number.c_str(), &end, 10);
+    if (number.empty() || *end != '\0' || errno != 0 || id <= 0 || id > INT32_MAX) {
+        BadInput("not a task number: " + number);
+        return nullptr;
     }
-    CDownloadMgr manager;
-    if (!Open(manager))
-        return 2;
-    if (manager.IsUrlQueued(0, url)) {
-        err << "twdl: already queued: " << url << "\n";
-        return 1;
-    }
-    const std::string dir =
-        AbsoluteDirectory(args.size() == 3 ? args[2] : TheOptions().dmDownloadDirectory);
-    if (!platform::CreateDirectories(dir)) {
-        err << "twdl: cannot create the directory " << dir << "\n";
-        return 2;
-    }
-    DmTaskInfo info = MakeNewTaskInfo();
-    info.URL = url;
-    if (!parts.userName.empty()) {
-        // A login in the URL goes to the task's login fields, where the password is kept
-        // protected, and not into the stored URL.
-        info.User = parts.userName;
-        info.Password = parts.password;
-        info.Anonymous = false;
-        parts.userName.clear();
-        parts.password.clear();
-        platform::CreateUrl(parts, info.URL);
-    }
-    info.LocalDir = dir;
-    info.LocalFile = MakeSafeFileName(FileNameOfUrl(url), "download.dat");
-    const int32_t id = manager.AddTask(info);
-    if (id < 0 || !manager.SaveLastId()) {
-        err << "twdl: the task cannot be stored: " << manager.GetError() << "\n";
-        return 2;
-    }
-    out << "Task " << id << " added: " << info.URL << " -> " << dir << "/" << info.LocalFile
-        << "\n";
-    return 0;
+    auto task = manager.FindTask(static_cast<int32_t>(id));
+    if (!task)
+        BadInput("no task " + number + " (see twdl list)");
+    return task;
 }
 
 int CTwdlCommands::List() {
     CDownloadMgr manager;
     if (!Open(manager))
-        return 2;
+        return kExitStoreFailed;
+    if (manager.Count() == 0) {
+        out << "No tasks.\n";
+        return kExitOk;
+    }
+    out << "   ID  STATE                 DONE        SIZE        FILE / URL\n";
     for (int i = 0; i < manager.Count(); ++i) {
         auto task = manager.GetTask(i);
-        out << task->GetId() << "\t" << dm::StatusText(task->GetStatus()) << "\t"
-            << task->GetLocalSize() << "/" << task->GetRemoteSize() << "\t" << task->GetUrl()
-            << "\t" << task->GetResultPath() << "\n";
+        DmTaskInfo info;
+        task->TakeSnapshot(info);
+        char head[96];
+        std::snprintf(head, sizeof head, "%5d  %-20s  %-10s  %-10s  ", info.Id,
+                      dm::StatusText(info.Status), SizeText(task->GetLocalSize()).c_str(),
+                      SizeText(task->GetRemoteSize()).c_str());
+        out << head << task->GetResultPath() << "\n";
+        const std::string state = StateText(*task, info);
+        out << "       " << info.URL;
+        if (state != info.StatusText)
+            out << "  " << state.substr(info.StatusText.size() + 1);
+        out << "\n";
     }
-    return 0;
-}
-
-int CTwdlCommands::RunQueue() {
-    CDownloadMgr manager;
-    if (!Open(manager))
-        return 2;
-    std::map<int32_t, Seen> seen;
-    bool failed = false;
-    int drawn = 0;
-    uint32_t lastPlain = platform::TickCount();
-    while (!stopRequested && manager.HasPendingWork()) {
-        manager.Schedule();
-        std::vector<std::string> lines;
-        for (int i = 0; i < manager.Count(); ++i) {
-            auto task = manager.GetTask(i);
-            Seen& state = seen[task->GetId()];
-            const int32_t status = task->GetStatus();
-            if (status != state.status && state.status != -1) {
-                std::string event =
-                    "Task " + std::to_string(task->GetId()) + ": " + dm::StatusText(status);
-                if (status == dm::kCompleted)
-                    event += " -> " + task->GetResultPath();
-                else if (status == dm::kError ||
-                         (state.status == dm::kRunning && status == dm::kWaiting))
-                    event += " (" + task->GetLastErrorText() + ")";
-                failed = failed || status == dm::kError;
-                if (terminal && drawn > 0)
-                    out << "\033[" << drawn << "A\033[J";
-                drawn = 0;
-                out << event << "\n";
-            }
-            state.status = status;
-            if (status != dm::kRunning)
-                continue;
-            const auto done = static_cast<uint64_t>(task->GetLocalSize());
-            state.meter.Add(platform::TickCount(), done);
-            lines.push_back(ProgressLine(std::to_string(task->GetId()) + " " + task->GetLocalFile(),
-                                         done, static_cast<uint64_t>(task->GetRemoteSize()),
-                                         state.meter.BytesPerSecond()));
-        }
-        if (terminal) {
-            if (drawn > 0)
-                out << "\033[" << drawn << "A";
-            for (const std::string& line : lines)
-                out << "\r\033[K" << line << "\n";
-            out << "\033[J";
-            drawn = static_cast<int>(lines.size());
-        } else if (platform::TickCount() - lastPlain >= kPlainProgressMs) {
-            lastPlain = platform::TickCount();
-            for (const std::string& line : lines)
-                out << line << "\n";
-        }
-        out.flush();
-        const uint32_t roundStart = platform::TickCount();
-        while (!stopRequested && platform::TickCount() - roundStart < kRoundMs &&
-               manager.HasPendingWork())
-            platform::Sleep(kPollMs);
-    }
-    manager.Shutdown();
-    manager.SaveLastId();
-    for (int i = 0; i < manager.Count(); ++i) {
-        auto task = manager.GetTask(i);
-        const int32_t before = seen[task->GetId()].status;
-        if (task->GetStatus() != before && before != -1)
-            out << "Task " << task->GetId() << ": " << dm::StatusText(task->GetStatus()) << "\n";
-        failed = failed || (before != -1 && task->GetStatus() == dm::kError);
-    }
-    if (stopRequested) {
-        out << "Stopped; the tasks resume with the next run.\n";
-        return 130;
-    }
-    return failed ? 1 : 0;
+    return kExitOk;
 }
 
 } // namespace twdl

@@ -36,8 +36,9 @@ const char* CTwregCommands::Usage() {
            "sub-keys)\n"
            "       twreg export KEY                  write the key and all below it as text\n"
            "       twreg import FILE|-               read such text back (- for standard input)\n"
-           "KEY starts with HKCU, HKLM, HKCR or HKU (or HKEY_CURRENT_USER ...); NAME @ is the\n"
-           "default value. DATA: sz one text; dword a decimal number; binary hex digits;\n"
+           "KEY starts with HKCU, HKLM, HKCR or HKU (or HKEY_CURRENT_USER ...), or HKPD or\n"
+           "HKDD (HKEY_PERFORMANCE_DATA, HKEY_DYN_DATA: read only); NAME @ is the default\n"
+           "value. DATA: sz one text; dword a decimal number; binary hex digits;\n"
            "multi one argument per string.\n";
 }
 

@@ -24,6 +24,9 @@ constexpr RootName kRoots[] = {
     {"HKLM", "HKEY_LOCAL_MACHINE", platform::HKEY_LOCAL_MACHINE},
     {"HKCR", "HKEY_CLASSES_ROOT", platform::HKEY_CLASSES_ROOT},
     {"HKU", "HKEY_USERS", platform::HKEY_USERS},
+    // Read-only views of the monitored line's byte counters.
+    {"HKPD", "HKEY_PERFORMANCE_DATA", platform::HKEY_PERFORMANCE_DATA},
+    {"HKDD", "HKEY_DYN_DATA", platform::HKEY_DYN_DATA},
 };
 
 int HexDigit(char c) {
@@ -54,7 +57,8 @@ bool ParseKeyName(std::string_view text, KeyName& key, std::string& error) {
     }
     if (!found) {
         error = "key '" + std::string(text) +
-                "' does not start with HKCU, HKLM, HKCR or HKU (or their long names)";
+                "' does not start with HKCU, HKLM, HKCR, HKU, HKPD or HKDD (or their long "
+                "names)";
         return false;
     }
     key.root = found->root;

@@ -7,9 +7,15 @@
 #include "ui/startup/x11_splash.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
+    // Answered without a display and whether or not the program runs already.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tarnwick %s\n", TW_VERSION);
+        return 0;
+    }
     CFirstInstance firstInstance;
     if (firstInstance.Acquire() == CFirstInstance::Outcome::Running) {
         // The running program shows its window; this one ends without a word (also when

@@ -15,9 +15,11 @@
 #include "ui/main_dialog/tarnwick_dlg.h"
 #include "ui/main_dialog/tw_tab_ctrl.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QPalette>
 #include <QScreen>
 #include <QThread>
 #include <QTreeView>
@@ -116,7 +118,37 @@ void PrepareRegistry() {
 #endif
 }
 
+QPalette DarkPalette() {
+    QPalette dark;
+    const QColor window(0x2d, 0x2d, 0x30), base(0x1e, 0x1e, 0x1e), text(0xe8, 0xe8, 0xe8);
+    const QColor grey(0x80, 0x80, 0x80);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::ToolTipBase, window);
+    dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::PlaceholderText, grey);
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, window);
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::BrightText, Qt::red);
+    dark.setColor(QPalette::Light, window.lighter(150));
+    dark.setColor(QPalette::Midlight, window.lighter(125));
+    dark.setColor(QPalette::Mid, window.darker(120));
+    dark.setColor(QPalette::Dark, window.darker(150));
+    dark.setColor(QPalette::Shadow, Qt::black);
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xd6));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(0x6c, 0xb4, 0xff));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Disabled, role, grey);
+    return dark;
+}
+
 bool BrowsingSession(CTarnwickDlg& dialog, CSiteServer& server) {
+    // The engine starts once the main window has shown, from the event loop.
+    RunUntil([&] { return dialog.PrefetcherIe() != nullptr; }, kSessionLimitMs);
     CPrefetcher* prefetcher = dialog.PrefetcherIe();
     if (prefetcher == nullptr)
         return false;
@@ -210,6 +242,10 @@ int main(int argc, char** argv) {
     }
     int appArgc = 1;
     CTarnwickApp app(appArgc, argv, first);
+    // TW_SCREENSHOTS_DARK=1: the pictures under a dark palette, as a dark desktop theme
+    // gives it, to see that every text stays readable.
+    if (const char* dark = std::getenv("TW_SCREENSHOTS_DARK"); dark != nullptr && *dark == '1')
+        QApplication::setPalette(DarkPalette());
     if (!app.InitInstance())
         return 1;
     CSiteServer server;

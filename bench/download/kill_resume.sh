@@ -119,7 +119,7 @@ run_protocol() {
     stop_server
     local actual tasks
     actual="$(sha256sum < "$out/file.bin" 2>/dev/null | cut -d' ' -f1)" || true
-    tasks="$("$twdl" list | wc -l)"
+    tasks="$("$twdl" list | grep -c "^ *[0-9]")"
     local status="ok"
     [ "$actual" = "$expected" ] || status="MISMATCH"
     [ "$tasks" = 1 ] || status="$status, $tasks tasks in the registry"

@@ -4,6 +4,8 @@
 #include "resources/string_table.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -28,17 +30,28 @@ CBookmarkHistory::CBookmarkHistory(QWidget* parent) : CDropView(parent) {
     setContextMenuPolicy(Qt::CustomContextMenu);
     setUniformRowHeights(true);
     header()->setSectionsClickable(true);
-    header()->setStretchLastSection(true);
+    // The page sizes every column to the list's width (SetDefaultWidths) until the user
+    // chooses widths; a stretched last column would undo a width set while hidden.
+    header()->setStretchLastSection(false);
+    header()->setMinimumSectionSize(20);
     connect(header(), &QHeaderView::sectionClicked, this, &CBookmarkHistory::SortBy);
     SetDefaultWidths();
 }
 
 void CBookmarkHistory::SetDefaultWidths() {
-    const int rest = std::max(60, viewport()->width() - 40 - 40 - 4);
-    setColumnWidth(0, 40);
-    setColumnWidth(1, 40);
+    // The list's own width, set at once by its geometry; its viewport follows only when the
+    // list is shown, and a hidden list would get the widths of its first, tiny size.
+    const int scrollBar = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
+    const int inner = maximumViewportSize().width() - scrollBar;
+    // "#" and "Hits" 20 and 30 pixels, or as wide as their heading where the font is larger.
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    const int number = std::max(20, fontMetrics().horizontalAdvance(headerItem()->text(0)) + padding);
+    const int hits = std::max(30, fontMetrics().horizontalAdvance(headerItem()->text(1)) + padding);
+    const int rest = std::max(60, inner - number - hits);
+    setColumnWidth(0, number);
+    setColumnWidth(1, hits);
     setColumnWidth(2, rest * 2 / 3);
-    setColumnWidth(3, rest / 3);
+    setColumnWidth(3, rest - rest * 2 / 3);
 }
 
 void CBookmarkHistory::ShowEntry(const CTwNavigated& entry) {

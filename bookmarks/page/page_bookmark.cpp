@@ -15,6 +15,7 @@
 #endif
 #include "prefetch/prefetcher.h"
 #include "resources/string_table.h"
+#include "pagekit/empty_hint.h"
 #include "pagekit/main_dialog_api.h"
 #include "pagekit/messages.h"
 #include "pagekit/splitter.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr int kMargin = 8;
 constexpr int kBar = 8;
 constexpr uint32_t kHitsChanged = 1024;
 
@@ -79,19 +79,6 @@ class PrefetcherRefresher : public IBookmarkRefresher {
     }
 };
 
-QLabel* Hint(QWidget* viewport, const QString& text) {
-    auto* label = new QLabel(text, viewport);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setEnabled(false);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Laid out by the viewport itself, so the text follows every resize of the list.
-    auto* layout = new QVBoxLayout(viewport);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(label);
-    return label;
-}
-
 } // namespace
 
 QString CPageBookmark::Title() {
@@ -117,9 +104,9 @@ CPageBookmark::CPageBookmark(QWidget* parent, const std::string& dataDirectory)
     treeLabel->setBuddy(tree);
     contentsLabel->setBuddy(list);
     historyLabel->setBuddy(history);
-    listHint = Hint(list->viewport(), tr("Empty folder: drag links here from a browser, "
+    listHint = AddEmptyHint(list->viewport(), tr("Empty folder: drag links here from a browser, "
                                          "press Insert, or Import your bookmarks."));
-    historyHint = Hint(history->viewport(),
+    historyHint = AddEmptyHint(history->viewport(),
                        tr("The pages you open in your browser are counted here. Drag one onto "
                           "a folder to keep it."));
     BuildMenus();
@@ -341,12 +328,13 @@ void CPageBookmark::UpdateLayout() {
     up->setGeometry(listRight - 2 * buttonWidth - 8, rowTop, buttonWidth, rowHeight);
     const int statusHeight = status->fontMetrics().height() + 4;
     status->setGeometry(L, y + 1, std::max(0, listRight - L), statusHeight);
-    hbar->setGeometry(L, y + 1 + statusHeight + 1, std::max(0, W - 8 - L), kBar);
+    hbar->setGeometry(L, y + 1 + statusHeight + 1, std::max(0, W - kMargin - L), kBar);
     const int labelTop = y + statusHeight + 2 + kBar + 2;
     historyLabel->setGeometry(L, labelTop, historyLabel->sizeHint().width(),
                               historyLabel->sizeHint().height());
     const int historyTop = labelTop + historyLabel->sizeHint().height() + 2;
-    history->setGeometry(L, historyTop, std::max(0, W - 8 - L), std::max(0, H - 8 - historyTop));
+    history->setGeometry(L, historyTop, std::max(0, W - kMargin - L),
+                         std::max(0, H - kMargin - historyTop));
     if (!historyWidthsKept)
         history->SetDefaultWidths();
     UpdateEmptyHints();
@@ -391,7 +379,9 @@ void CPageBookmark::SaveSettings() {
         registry.WriteNumber("SplitterY", static_cast<uint32_t>(std::max(0, splitY)));
         registry.WriteNumber("SplitterX", static_cast<uint32_t>(std::max(0, splitX)));
     }
-    MainDialog()->SaveColumnWidths(key + "\\HistoryList", *history->header());
+    // Widths that follow the list are not kept: stored, they would stop following it.
+    if (historyWidthsKept)
+        MainDialog()->SaveColumnWidths(key + "\\HistoryList", *history->header());
 }
 
 void CPageBookmark::LoadSettings() {
@@ -403,8 +393,8 @@ void CPageBookmark::LoadSettings() {
             registry.ReadNumber("SplitterY", y) && registry.ReadNumber("SplitterX", x)) {
             splitY = static_cast<int>(std::min<uint32_t>(y, 100000));
             splitX = static_cast<int>(std::min<uint32_t>(x, 100000));
-            MainDialog()->LoadColumnWidths(key + "\\HistoryList", *history->header());
-            historyWidthsKept = true;
+            if (MainDialog()->LoadColumnWidths(key + "\\HistoryList", *history->header()))
+                historyWidthsKept = true;
         }
     }
     UpdateLayout();

@@ -115,6 +115,9 @@ void CDiagnoseDlg::OnFinished() {
                   resources::LoadString(CDiagUrl::VerdictId(status)).c_str(),
                   advice ? resources::LoadString(advice).c_str() : "");
     result_ = text;
+    // What the diagnosis saw besides the verdict (pings that went unanswered ...).
+    if (const unsigned note = worker_ ? worker_->GetNote() : 0)
+        result_ += "\r\n" + resources::LoadString(note);
     ShowMessage(result_, platform::MB_OK | platform::MB_ICONINFORMATION);
     done(QDialog::Accepted);
 }

@@ -25,8 +25,9 @@ CPageDiagnose::CPageDiagnose(QWidget* parent) : CBasePage(Title(), parent) {
     url_ = new QLineEdit(group);
     url_->setPlaceholderText(tr("Drop a link here or type an address"));
     url_->setClearButtonEnabled(true);
+    // Always enabled: an empty or blank box gets its verdict too ("Specified URL is not
+    // valid"), which says more than a button that does nothing.
     diagnose_ = new QPushButton(tr("&Diagnose"), group);
-    diagnose_->setEnabled(false);
     result_ = new QLabel(group);
     result_->setWordWrap(true);
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -39,18 +40,14 @@ CPageDiagnose::CPageDiagnose(QWidget* parent) : CBasePage(Title(), parent) {
     inner->addLayout(row);
     inner->addWidget(result_);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->addWidget(group);
     layout->addStretch(1);
 
     drop_ = new CDropTargetEx(this);
     drop_->Register(url_, kDropText);
     drop_->SetNotify(nullptr, true);
-    connect(url_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { diagnose_->setEnabled(!text.trimmed().isEmpty()); });
-    connect(url_, &QLineEdit::returnPressed, this, [this] {
-        if (diagnose_->isEnabled())
-            OnDiagnose();
-    });
+    connect(url_, &QLineEdit::returnPressed, this, [this] { OnDiagnose(); });
     connect(diagnose_, &QPushButton::clicked, this, [this] { OnDiagnose(); });
 }
 

@@ -89,10 +89,12 @@ bool CDmFtpLoader::ReceiveByte(char& byte) {
 
 bool CDmFtpLoader::ReadReply() {
     reader.Reset();
+    replyBroken = false;
     char byte;
     while (!reader.IsDone()) {
         if (!ReceiveByte(byte)) {
             reader.Finish();
+            replyBroken = true;
             break;
         }
         reader.Feed(byte);
@@ -126,7 +128,7 @@ bool CDmFtpLoader::OpenConnection(const std::string& server, uint16_t port, cons
         ReadReply();
     }
     if (replyClass != 2)
-        return SetError(kStepFailed);
+        return FailStep(kStepFailed);
     // A task set to anonymous access logs in as "anonymous" whatever name and password it
     // still holds from an earlier login: those are not sent to a server meant to see none.
     const bool anonymousLogin = user.empty() || anonymous;
@@ -145,7 +147,16 @@ bool CDmFtpLoader::OpenConnection(const std::string& server, uint16_t port, cons
     }
     if (replyClass == 2)
         return true;
-    return SetError(kAccessDenied);
+    return FailStep(kAccessDenied);
+}
+
+bool CDmFtpLoader::FailStep(int32_t code) {
+    // A server that went silent or away has not refused anything: the connection's own
+    // reason ("Connection timed out") is the one to give.
+    if (!replyBroken)
+        return SetError(code);
+    const std::string why = control.GetErrorText();
+    return SetErrorText(kConnectFailed, why.empty() ? "The server closed the connection" : why);
 }
 
 CDmFtpLoader::StatResult CDmFtpLoader::StatInfo(const std::string& path) {

@@ -39,6 +39,9 @@ class CDmFtpLoader : public CDmLoader {
     bool SendCommand(const std::string& text, bool log = true);
     /// Reads one reply into ReplyText, its class and its code.
     bool ReadReply();
+    /// Fails a step whose reply did not come as hoped, with the connection's reason when
+    /// the reply broke off.
+    bool FailStep(int32_t code);
     int GetReplyClass() const { return replyClass; }
     int GetReplyCode() const { return replyCode; }
 
@@ -66,6 +69,8 @@ class CDmFtpLoader : public CDmLoader {
     std::atomic<bool> closed{false};
     std::string currentPath;
     int replyClass = 0;
+    /// The last reply ended because the connection failed (a time-out, a close).
+    bool replyBroken = false;
     int replyCode = 0;
     CFtpReplyReader reader;
     char input[4096];

@@ -1,6 +1,7 @@
 #include "download/loaders/dm_http_loader.h"
 
 #include "app/errors/wininet_error_text.h"
+#include "platform/inet/inet_error.h"
 #include "platform/base/codepage.h"
 #include "platform/base/text.h"
 
@@ -117,10 +118,30 @@ const char* CDmHttpLoader::StatusText(uint32_t code) {
     return "Unknown error";
 }
 
+namespace {
+
+/// An untrusted, expired or mismatched certificate: trying again meets the same one.
+bool IsCertificateError(platform::DWORD error) {
+    switch (error) {
+    case platform::ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+    case platform::ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case platform::ERROR_INTERNET_INVALID_CA:
+    case platform::ERROR_INTERNET_SEC_CERT_ERRORS:
+    case platform::ERROR_INTERNET_SEC_INVALID_CERT:
+    case platform::ERROR_INTERNET_SEC_CERT_REVOKED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool CDmHttpLoader::FailFromInternet() {
     platform::DWORD error = 0;
     std::string text;
     WinInetErrorText(error, text);
+    permanent = IsCertificateError(error);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     return SetErrorText(1, text.empty() ? "Unknown error" : text);
@@ -222,8 +243,12 @@ bool CDmHttpLoader::CheckStatus(const std::string& path, int64_t offset, bool& r
     }
     if (status == 416 && offset != 0)
         return TakeUnsatisfiable(path, offset, resume);
-    if (status / 100 != 2)
+    if (status / 100 != 2) {
+        // A missing or forbidden file stays so: only a time-out, a refused range, a busy
+        // server or a server error may pass.
+        permanent = status / 100 == 4 && status != 408 && status != 416 && status != 429;
         return SetErrorText(1, StatusText(static_cast<uint32_t>(status)));
+    }
     if ((offset != 0 || rangeEnd > offset) && status == 206)
         return TakeRange(path, offset, resume);
     if (offset != 0) {

@@ -54,6 +54,9 @@ class CDmLoader {
     bool SetErrorText(int32_t code, const std::string& text);
     std::string GetErrorText() const { return errorText; }
     int32_t GetErrorCode() const { return errorCode; }
+    /// The last failure is one that another attempt cannot cure (the file is not there, the
+    /// server's certificate is not trusted): the task fails for good at once.
+    bool IsPermanentFailure() const { return permanent; }
     const std::string& GetReplyText() const { return replyText; }
     void SetTask(CDmTask* owner) { task = owner; }
     void LogTraffic(Traffic direction, const std::string& text);
@@ -72,4 +75,5 @@ class CDmLoader {
     std::string errorText;
     std::string replyText;
     int32_t errorCode = 0;
+    bool permanent = false;
 };

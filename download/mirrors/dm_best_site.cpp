@@ -1,20 +1,29 @@
 #include "download/mirrors/dm_best_site.h"
 
 #include "app/stop_watch.h"
-#include "download/task/dm_file_name.h"
 #include "download/loaders/dm_ftp_loader.h"
 #include "download/loaders/dm_http_loader.h"
+#include "download/task/dm_file_name.h"
 #include "download/task/dm_task.h"
 #include "download/task/dm_texts.h"
+#include "platform/base/clock.h"
 #include "platform/inet/url/url.h"
+
+#include <algorithm>
+#include <cstdint>
 
 #include <cstdio>
 #include <strings.h>
 
 namespace {
 
-/// The block read to measure a site's speed.
+/// The block of each read of the test.
 constexpr size_t kTestBlock = 4096;
+/// A site's speed is measured over this much time, or this many bytes when they come
+/// sooner: one block arrives in one burst from any server and says nothing of its speed,
+/// and a throttling server sends its first second's worth at once.
+constexpr int64_t kMeasureBytes = 16 * 1024 * 1024;
+constexpr uint32_t kMeasureMs = 1000;
 /// Where the test opens the file: a server that starts there can resume.
 constexpr int64_t kTestOffset = 16;
 
@@ -176,21 +185,31 @@ bool CDmBestSite::Measure(CDmTaskUrl& entry, std::shared_ptr<CDmLoader>& loader,
     watch.Update();
     const uint32_t seconds = watch.GetSeconds();
     bool resume = false;
-    loader->SetRangeEnd(kTestOffset + static_cast<int64_t>(kTestBlock));
+    loader->SetRangeEnd(kTestOffset + kMeasureBytes);
+    const uint32_t start = platform::TickCount();
     if (!loader->OpenAt(site.path, kTestOffset, resume)) {
         error = loader->GetErrorText();
         return false;
     }
     char block[kTestBlock];
-    const long count = loader->Read(block, sizeof block);
+    long count = loader->Read(block, sizeof block);
     if (count <= 0) {
         error = count < 0 ? loader->GetErrorText() : "The server sent no data";
         return false;
     }
-    uint32_t speed = loader->GetSpeed();
-    // A block that arrived within the same millisecond came at least that fast.
-    if (speed <= 1)
-        speed = static_cast<uint32_t>(count) * 1000;
-    CDmTaskUrlArray::SetResult(entry, resume, speed, seconds);
+    int64_t received = count;
+    while (received < kMeasureBytes && platform::TickCount() - start < kMeasureMs &&
+           !task.IsStopRequested()) {
+        count = loader->Read(block, sizeof block);
+        if (count <= 0)
+            break; // a short file: what came is the measure
+        received += count;
+    }
+    const uint32_t elapsed = platform::TickCount() - start;
+    // What arrived within one millisecond came at least that fast.
+    const int64_t speed = received * 1000 / (elapsed == 0 ? 1 : elapsed);
+    CDmTaskUrlArray::SetResult(entry, resume,
+                               static_cast<uint32_t>(std::min<int64_t>(speed, UINT32_MAX)),
+                               seconds);
     return true;
 }

@@ -1,8 +1,11 @@
 #include "download/page/dm_info_list.h"
 
 #include "download/page/dm_task_list.h"
+#include "download/page/dm_value_texts.h"
+#include "download/task/dm_texts.h"
 
 #include <QHeaderView>
+#include <QPainter>
 
 namespace {
 
@@ -42,6 +45,13 @@ QString FullPath(const DmTaskInfo& info) {
     return QString::fromStdString(path + info.LocalFile);
 }
 
+QString ReceivedText(const DmTaskInfo& info) {
+    if (info.RemoteSize <= 0)
+        return ExactSizeText(info.LocalSize);
+    return CDmInfoList::tr("%1 of %2 (%3)")
+        .arg(SizeText(info.LocalSize), SizeText(info.RemoteSize), PercentText(info));
+}
+
 } // namespace
 
 CDmInfoList::CDmInfoList(QWidget* parent) : QTreeWidget(parent) {
@@ -59,6 +69,7 @@ CDmInfoList::CDmInfoList(QWidget* parent) : QTreeWidget(parent) {
     for (const QString& name : names)
         new QTreeWidgetItem(this, {name});
     setMinimumSize(60, 20);
+    ClearValues();
 }
 
 void CDmInfoList::SetValue(int row, const QString& value) {
@@ -73,21 +84,44 @@ void CDmInfoList::ShowTask(const DmTaskInfo& info, std::time_t now) {
     SetValue(kMode, QString::fromStdString(info.RunModeText));
     SetValue(kGoal, QString::fromStdString(info.GoalText));
     SetValue(kFileDate, LocalTimeText(info.RemoteFileTime));
-    SetValue(kSize, QString::number(info.RemoteSize));
+    SetValue(kSize, info.RemoteSize > 0 ? ExactSizeText(info.RemoteSize) : QString());
     SetValue(kStatus, QString::fromStdString(info.StatusText));
-    SetValue(kReceived, QString::number(info.LocalSize));
-    SetValue(kCurrentBps, QString::number(info.CurrentSpeed));
-    SetValue(kAverageBps, QString::number(info.AverageSpeed));
-    const bool started = info.RunStartTime != 0;
-    SetValue(kTimeLeft, DurationText(started ? SecondsLeft(info) : 0));
-    SetValue(kTimeElapsed, DurationText(started ? now - info.RunStartTime : 0));
+    SetValue(kReceived, ReceivedText(info));
+    // A speed and the times belong to a transfer that runs; a stopped or finished task
+    // keeps none of its last ones.
+    const bool running = info.Status == dm::kRunning && info.RunStartTime != 0;
+    SetValue(kCurrentBps, running ? SpeedText(info.CurrentSpeed) : QString());
+    SetValue(kAverageBps, running ? SpeedText(info.AverageSpeed) : QString());
+    const int64_t left = running ? SecondsLeft(info) : 0;
+    SetValue(kTimeLeft, left > 0 ? DurationText(left) : QString());
+    SetValue(kTimeElapsed, running ? DurationText(now - info.RunStartTime) : QString());
     SetValue(kAttempt, QString::number(info.Attempt));
+    for (int row = 0; row < topLevelItemCount(); ++row)
+        topLevelItem(row)->setHidden(false);
     resizeColumnToContents(1);
 }
 
 void CDmInfoList::ClearValues() {
-    for (int row = 0; row < topLevelItemCount(); ++row)
+    for (int row = 0; row < topLevelItemCount(); ++row) {
         topLevelItem(row)->setText(1, QString());
+        topLevelItem(row)->setHidden(true);
+    }
+}
+
+bool CDmInfoList::HasTask() const {
+    return topLevelItemCount() > 0 && !topLevelItem(0)->isHidden();
+}
+
+void CDmInfoList::paintEvent(QPaintEvent* event) {
+    QTreeWidget::paintEvent(event);
+    if (HasTask())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(6, 4, -6, -4),
+                     Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap,
+                     tr("Select a task above to see its address, file, progress and speed "
+                        "here."));
 }
 
 QString CDmInfoList::Value(const QString& name) const {

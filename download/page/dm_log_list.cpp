@@ -37,10 +37,22 @@ void CDmLogList::Load(const std::string& file) {
     ReadFrom(start);
     if (start > 0 && topLevelItemCount() > 0)
         delete takeTopLevelItem(0);
-    resizeColumnToContents(0);
-    resizeColumnToContents(1);
+    SizeColumns();
     if (topLevelItemCount() > 0)
         scrollToItem(topLevelItem(topLevelItemCount() - 1));
+}
+
+void CDmLogList::SizeColumns() {
+    // A hidden list has no font and no rows laid out yet: its widths would be too narrow.
+    sizeWhenShown_ = !isVisible();
+    resizeColumnToContents(0);
+    resizeColumnToContents(1);
+}
+
+void CDmLogList::showEvent(QShowEvent* event) {
+    QTreeWidget::showEvent(event);
+    if (sizeWhenShown_)
+        SizeColumns();
 }
 
 void CDmLogList::Update() {

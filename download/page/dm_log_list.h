@@ -25,11 +25,17 @@ class CDmLogList : public QTreeWidget {
     void Reset();
     const std::string& Path() const { return path_; }
 
+  protected:
+    /// Columns sized while the list was hidden are sized again once it shows.
+    void showEvent(QShowEvent* event) override;
+
   private:
+    void SizeColumns();
     void ReadFrom(int64_t offset);
     void AddLine(const std::string& line);
 
     std::string path_;
     int64_t readUpTo_ = 0;
     std::string partial_;
+    bool sizeWhenShown_ = false;
 };

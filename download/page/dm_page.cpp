@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kMargin = 6;
 constexpr int kBarHeight = 6;
 constexpr int kMinListHeight = 20;
 constexpr int kMinBelowSplitter = 20;
@@ -50,6 +49,7 @@ CDmPage::CDmPage(QWidget* parent, CDownloadMgr* manager)
 
     connect(infoButton_, &QRadioButton::toggled, this, [this] { ShowLowerPane(); });
     connect(tasks_, &QTreeWidget::currentItemChanged, this, [this] { OnFocusChanged(); });
+    connect(tasks_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(tasks_, &QTreeWidget::itemDoubleClicked, this, [this] { OnCommand(dm_cmd::Modify); });
     connect(tasks_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { ShowContextMenu(pos); });
@@ -70,6 +70,7 @@ CDmPage::CDmPage(QWidget* parent, CDownloadMgr* manager)
     splitter_->Create(window_->Handle(), WM_TW_SPLITTER_H, QRect(0, 0, 100, kBarHeight));
     ShowLowerPane();
     LoadSettings();
+    UpdateButtons();
     tasks_->setFocus();
 }
 
@@ -160,14 +161,24 @@ void CDmPage::PrepareContextMenu(bool rowUnderCursor) {
     const bool several = tasks_->SelectedIds().size() >= 2;
     const bool anyRow = several || rowUnderCursor;
     const bool oneRow = !several && rowUnderCursor;
-    for (platform::UINT id : {dm_cmd::Run, dm_cmd::Stop, dm_cmd::Resume, dm_cmd::EraseReceived,
-                              dm_cmd::Delete, dm_cmd::CopyFile})
+    for (platform::UINT id : {dm_cmd::Resume, dm_cmd::EraseReceived, dm_cmd::Delete,
+                              dm_cmd::CopyFile})
         MenuAction(id)->setEnabled(anyRow);
+    MenuAction(dm_cmd::Run)->setEnabled(anyRow && tasks_->CanRunSelected());
+    MenuAction(dm_cmd::Stop)->setEnabled(anyRow && tasks_->CanStopSelected());
     MenuAction(dm_cmd::New)->setEnabled(true);
     for (platform::UINT id :
          {dm_cmd::Modify, dm_cmd::Clone, dm_cmd::OpenFile, dm_cmd::GotoFile, dm_cmd::ClearLog})
         MenuAction(id)->setEnabled(oneRow);
     groupMenu_->menuAction()->setEnabled(several);
+}
+
+void CDmPage::UpdateButtons() {
+    const size_t selected = tasks_->SelectedIds().size();
+    Button(dm_cmd::ModifyButton)->setEnabled(selected == 1);
+    Button(dm_cmd::DeleteButton)->setEnabled(selected > 0);
+    Button(dm_cmd::RunButton)->setEnabled(tasks_->CanRunSelected());
+    Button(dm_cmd::StopButton)->setEnabled(tasks_->CanStopSelected());
 }
 
 void CDmPage::ShowContextMenu(const QPoint& position) {
@@ -235,6 +246,7 @@ void CDmPage::OnSnapshot(std::unique_ptr<DmTaskInfo> info) {
             return;
     }
     tasks_->SetTask(*info);
+    UpdateButtons();
     if (info->Id == focusedId_) {
         focusedInfo_ = *info;
         info_->ShowTask(focusedInfo_, platform::Now());
@@ -259,6 +271,7 @@ void CDmPage::Reload() {
     }
     if (tasks_->topLevelItemCount() > 0)
         tasks_->SelectOnly(tasks_->topLevelItem(tasks_->topLevelItemCount() - 1));
+    UpdateButtons();
 }
 
 void CDmPage::RefreshRow(int32_t id) {
@@ -269,6 +282,7 @@ void CDmPage::RefreshRow(int32_t id) {
     DmTaskInfo info;
     task->TakeSnapshot(info);
     tasks_->SetTask(info);
+    UpdateButtons();
     if (id == focusedId_) {
         focusedInfo_ = info;
         info_->ShowTask(focusedInfo_, platform::Now());

@@ -86,6 +86,8 @@ class CDmPage : public CBasePage {
     bool AddUrlTask(const std::string& url, bool viewZip);
     /// Enables the context menu's commands for a click on a row (true) or beside the rows.
     void PrepareContextMenu(bool rowUnderCursor);
+    /// Enables the buttons that apply to the selected tasks.
+    void UpdateButtons();
 
     CDmTaskList* TaskList() const { return tasks_; }
     CDmInfoList* InfoList() const { return info_; }

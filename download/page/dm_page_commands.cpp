@@ -136,10 +136,8 @@ void CDmPage::ResumeSelected() {
     CDownloadMgr* manager = Manager();
     if (manager == nullptr)
         return;
-    for (int32_t id : tasks_->SelectedIds()) {
-        if (auto task = manager->FindTask(id))
-            task->Resume();
-    }
+    for (int32_t id : tasks_->SelectedIds())
+        manager->ResumeTask(id);
 }
 
 void CDmPage::EraseSelected() {
@@ -149,11 +147,9 @@ void CDmPage::EraseSelected() {
     CWaitCursor wait;
     log_->Reset();
     for (int32_t id : tasks_->SelectedIds()) {
-        if (auto task = manager->FindTask(id)) {
-            task->EraseReceived();
-            task->Save();
+        // A task that another process runs keeps its files: they are that process's.
+        if (manager->EraseTask(id) == CDownloadMgr::Outcome::Done)
             RefreshRow(id);
-        }
     }
     ReloadFocusedLog();
 }

@@ -1,5 +1,6 @@
 #include "download/page/dm_task_list.h"
 
+#include "download/page/dm_value_texts.h"
 #include "download/task/dm_texts.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kPercentRole = Qt::UserRole + 1;
+constexpr int kStatusRole = Qt::UserRole + 2;
 
 QString BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -59,26 +61,10 @@ QString PercentText(const DmTaskInfo& info) {
     return QString::number(PercentOf(info)) + QLatin1Char('%');
 }
 
-QString DurationText(int64_t seconds) {
-    if (seconds < 0)
-        seconds = 0;
-    return QString::asprintf("%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                             static_cast<long long>(seconds / 60 % 60),
-                             static_cast<long long>(seconds % 60));
-}
-
 int64_t SecondsLeft(const DmTaskInfo& info) {
     if (info.RunStartTime == 0 || info.AverageSpeed <= 0 || info.RemoteSize <= info.LocalSize)
         return 0;
     return (static_cast<int64_t>(info.RemoteSize) - info.LocalSize) / info.AverageSpeed;
-}
-
-QString SpeedText(int32_t bytesPerSecond) {
-    if (bytesPerSecond <= 0)
-        return QString();
-    if (bytesPerSecond < 10 * 1024)
-        return QStringLiteral("%1 B/s").arg(bytesPerSecond);
-    return QStringLiteral("%1 KB/s").arg(bytesPerSecond / 1024);
 }
 
 CDmTaskList::CDmTaskList(QWidget* parent) : QTreeWidget(parent) {
@@ -90,12 +76,28 @@ CDmTaskList::CDmTaskList(QWidget* parent) : QTreeWidget(parent) {
     setAllColumnsShowFocus(true);
     setHeaderLabels({tr("Status"), tr("File"), tr("Size"), tr("Received"), tr("Percent"),
                      tr("Speed"), tr("Time left")});
-    // Wide enough for a status such as "ZIP header loaded" and sizes of hundreds of MB.
-    const int widths[kColumns] = {120, 150, 80, 80, 60, 70, 70};
-    for (int i = 0; i < kColumns; ++i)
-        setColumnWidth(i, widths[i]);
+    SizeColumns();
     setItemDelegateForColumn(kPercent, new CProgressDelegate(this));
     setMinimumSize(60, 20);
+}
+
+void CDmTaskList::SizeColumns() {
+    // Texts as long as the columns usually hold; a longer one is elided, and a width the
+    // user chose replaces these later.
+    const QString samples[kColumns] = {
+        QString::fromLatin1(dm::StatusText(dm::kCompleted)), QString(),
+        SizeText(99 * 1024 * 1024 + 900 * 1024), SizeText(99 * 1024 * 1024 + 900 * 1024),
+        QStringLiteral("100%"), SpeedText(999 * 1024), DurationText(9 * 60 + 59)};
+    QHeaderView* columns = header();
+    columns->setStretchLastSection(false);
+    columns->setMinimumSectionSize(fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+    for (int i = 0; i < kColumns; ++i) {
+        const int text = fontMetrics().horizontalAdvance(samples[i]);
+        const int label = fontMetrics().horizontalAdvance(headerItem()->text(i));
+        setColumnWidth(i, std::max(text, label) + padding);
+    }
+    columns->setSectionResizeMode(kFile, QHeaderView::Stretch);
 }
 
 QTreeWidgetItem* CDmTaskList::SetTask(const DmTaskInfo& info) {
@@ -108,9 +110,10 @@ QTreeWidgetItem* CDmTaskList::SetTask(const DmTaskInfo& info) {
             row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
     row->setText(kStatus, QString::fromLatin1(dm::StatusText(info.Status)));
+    row->setData(0, kStatusRole, info.Status);
     row->setText(kFile, BaseName(info.LocalFile));
-    row->setText(kSize, QString::number(info.RemoteSize));
-    row->setText(kReceived, QString::number(info.LocalSize));
+    row->setText(kSize, info.RemoteSize > 0 ? SizeText(info.RemoteSize) : QString());
+    row->setText(kReceived, SizeText(info.LocalSize));
     row->setText(kPercent, PercentText(info));
     row->setData(kPercent, kPercentRole, PercentOf(info));
     const bool running = info.Status == dm::kRunning;
@@ -151,6 +154,23 @@ std::vector<int32_t> CDmTaskList::SelectedIds() const {
 
 int32_t CDmTaskList::FocusedId() const {
     return IdOf(currentItem());
+}
+
+bool CDmTaskList::CanRunSelected() const {
+    for (const QTreeWidgetItem* row : selectedItems()) {
+        if (row->data(0, kStatusRole).toInt() != dm::kRunning)
+            return true;
+    }
+    return false;
+}
+
+bool CDmTaskList::CanStopSelected() const {
+    for (const QTreeWidgetItem* row : selectedItems()) {
+        const int status = row->data(0, kStatusRole).toInt();
+        if (status == dm::kRunning || status == dm::kWaiting)
+            return true;
+    }
+    return false;
 }
 
 void CDmTaskList::SelectOnly(QTreeWidgetItem* row) {

@@ -30,6 +30,10 @@ class CDmTaskList : public QTreeWidget {
     std::vector<int32_t> SelectedIds() const;
     /// The focused task number, -1 when none.
     int32_t FocusedId() const;
+    /// Whether a selected task can be started (one that is not running) and whether one can
+    /// be stopped (running or waiting for its turn).
+    bool CanRunSelected() const;
+    bool CanStopSelected() const;
     /// Selects and focuses the row alone.
     void SelectOnly(QTreeWidgetItem* row);
 
@@ -37,6 +41,9 @@ class CDmTaskList : public QTreeWidget {
     void ContextMenuKey();
 
   protected:
+    /// The number columns as wide as their longest usual text; the File column takes the
+    /// rest of the list's width.
+    void SizeColumns();
     void keyPressEvent(QKeyEvent* event) override;
     /// An empty list says how tasks are made.
     void paintEvent(QPaintEvent* event) override;
@@ -48,9 +55,6 @@ class CDmTaskList : public QTreeWidget {
 /// Texts of a task's values as the lists show them.
 QString PercentText(const DmTaskInfo& info);
 int PercentOf(const DmTaskInfo& info);
-/// Seconds as "hh:mm:ss".
-QString DurationText(int64_t seconds);
 /// Time left of a running transfer: remaining bytes over the average speed; 0 without a
 /// start time or a speed.
 int64_t SecondsLeft(const DmTaskInfo& info);
-QString SpeedText(int32_t bytesPerSecond);

@@ -38,6 +38,11 @@ bool CDmLog::Open(const std::string& logPath) {
     return true;
 }
 
+void CDmLog::UsePath(const std::string& logPath) {
+    std::lock_guard guard(lock);
+    path = logPath;
+}
+
 std::string CDmLog::FormatEntry(Type type, const std::string& time, const std::string& text) {
     const char letter = type == Type::Error ? 'E' : 'I';
     std::string entry;

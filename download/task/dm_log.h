@@ -18,6 +18,9 @@ class CDmLog {
 
     /// Remembers the path and creates the file when it is missing (mode 0600).
     bool Open(const std::string& path);
+    /// Remembers the path only: the file is made with the first entry (loading a long
+    /// list touches no file).
+    void UsePath(const std::string& logPath);
     /// Appends an entry; false on any failure.
     bool Write(Type type, const std::string& text);
     /// Empties the file; the next entry is written at its start.

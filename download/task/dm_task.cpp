@@ -1,8 +1,9 @@
 #include "download/task/dm_task.h"
 
 #include "app/options.h"
-#include "download/task/dm_file_name.h"
 #include "download/loaders/dm_loader.h"
+#include "download/task/dm_claim.h"
+#include "download/task/dm_file_name.h"
 #include "download/task/dm_local_file.h"
 #include "download/task/dm_texts.h"
 #include "download/zip/zip_file.h"
@@ -89,9 +90,9 @@ void CDmTask::TakeSnapshot(DmTaskInfo& info) {
     info.Goal = goal;
     info.CurrentSpeed = static_cast<int32_t>(currentSpeed);
     info.AverageSpeed = static_cast<int32_t>(averageSpeed);
-    info.LocalSize = static_cast<int32_t>(localSize);
-    info.RemoteSize = static_cast<int32_t>(remoteSize);
-    info.TargetSize = static_cast<int32_t>(targetSize);
+    info.LocalSize = localSize;
+    info.RemoteSize = remoteSize;
+    info.TargetSize = targetSize;
     info.Attempt = static_cast<int32_t>(attempt);
     info.RetryCount = static_cast<int32_t>(retryCount);
     info.RecoverySeconds = static_cast<int32_t>(recoverySeconds);
@@ -108,7 +109,7 @@ void CDmTask::TakeSnapshot(DmTaskInfo& info) {
     info.Password = password;
 }
 
-void CDmTask::ApplySnapshot(const DmTaskInfo& info) {
+void CDmTask::ApplySnapshot(const DmTaskInfo& info, Notify notify) {
     {
         platform::Lock guard(lock);
         timeToRun = info.TimeToRun;
@@ -128,7 +129,8 @@ void CDmTask::ApplySnapshot(const DmTaskInfo& info) {
         informUser = info.InformUser;
     }
     Save();
-    PostSnapshot();
+    if (notify == Notify::Yes)
+        PostSnapshot();
 }
 
 void CDmTask::SetStatus(int32_t value) {
@@ -276,6 +278,13 @@ bool CDmTask::ReadZipHeader(CZipFileInfoArray& members, std::string& problem) {
 }
 
 void CDmTask::LoadZipMembers() {
+    {
+        platform::Lock guard(lock);
+        if (goal != dm::kLoadZipHeader && goal != dm::kLoadZipFiles) {
+            zipMembers.Clear(); // a task that loads a whole file has no archive header
+            return;
+        }
+    }
     CZipFileInfoArray members;
     std::string problem;
     ReadZipHeader(members, problem); // a missing or unreadable header leaves the list empty
@@ -454,6 +463,17 @@ bool CDmTask::IsWorkerRunning() {
     return worker && worker->IsRunning();
 }
 
+void CDmTask::ReapWorker() {
+    std::shared_ptr<platform::Thread> ended;
+    {
+        platform::Lock guard(lock);
+        if (!worker || worker->IsRunning())
+            return;
+        ended = std::move(worker);
+    }
+    // Destroyed outside the lock: the thread's end is joined here.
+}
+
 void CDmTask::EndWorker() {
     std::shared_ptr<platform::Thread> thread;
     std::shared_ptr<CDmLoader> current;
@@ -504,7 +524,10 @@ void CDmTask::EraseReceived() {
 }
 
 void CDmTask::Detach() {
-    Save();
+    // Only the process that runs a task has news of it; another copy may be older than
+    // the record.
+    if (IsClaimedHere())
+        Save();
     window = 0;
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class CDmClaim;
+class CPasswordProtector;
 class CDmLoader;
 class CDmLocalFile;
 
@@ -41,14 +43,34 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     /// Defaults from the options; for a non-zero id the log file is opened.
     void Init(int32_t id, platform::HWND window, const std::string& tasksKeyPath);
     /// Reads the record of the key named `keyName`; false with LastErrorText when the key
-    /// cannot be opened, a required value is missing or a value is unreadable.
-    bool Load(const std::string& keyName);
+    /// cannot be opened, a required value is missing or a value is unreadable. A list being
+    /// loaded passes one `protector` for all its tasks.
+    bool Load(const std::string& keyName, CPasswordProtector* protector = nullptr);
+    /// Writes the record in one transaction, with the list's change count raised; refused
+    /// (false) while another process holds the task, or when another process saved it
+    /// after this copy was read.
     bool Save();
     bool SaveAttemptInfo();
 
+    // Sharing with other processes of the home (the claim is the task's lock file).
+    /// Takes the task's claim for this process; false when another run holds it.
+    bool Claim();
+    void ReleaseClaim();
+    bool IsClaimedHere();
+    /// Reads the record again when another process saved it since this copy was read;
+    /// false when the record is gone.
+    bool Refresh();
+    /// The change count of the last save this copy knows of.
+    uint32_t GetRevision();
+    /// Registry path of the key that holds "Tasks" ("Download Manager").
+    std::string ManagerKeyPath() const;
+
     void TakeSnapshot(DmTaskInfo& info);
-    /// Takes the editable fields, then saves and posts a snapshot.
-    void ApplySnapshot(const DmTaskInfo& info);
+    enum class Notify { Yes, No };
+    /// Takes the editable fields, then saves and (unless told not to) posts a snapshot.
+    void ApplySnapshot(const DmTaskInfo& info, Notify notify = Notify::Yes);
+    /// Posts the task's snapshot to its window (none: nothing happens).
+    void TakeAndPostSnapshot() { PostSnapshot(); }
 
     // Accessors (copies made under the lock).
     int32_t GetId() const { return id; }
@@ -115,7 +137,9 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     bool IsReadyToRun();
     void UpdateSpeed();
 
-    /// Starts the run in a worker thread; `reset` clears an earlier stop request.
+    /// Starts the run in a worker thread, which holds the task's claim until the run ends
+    /// (taken here when the caller did not); `reset` clears an earlier stop request. False
+    /// when another process holds the claim or the thread cannot start.
     bool Start(bool reset);
     /// Asks the run to stop (the shutdown flag keeps the status for the next start).
     void Stop(bool shutdown);
@@ -125,6 +149,8 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     /// Stops the worker: 1000 ms to end, then ended by force.
     void EndWorker();
     bool IsWorkerRunning();
+    /// Forgets the thread of a run that has ended, so that its stack is given back.
+    void ReapWorker();
     void EraseReceived();
     /// Removes the registry record and the data files.
     bool Delete();
@@ -149,7 +175,9 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     void PostNotify(platform::WPARAM wParam, platform::LPARAM lParam);
     void PostSnapshot();
     bool StoreError(const std::string& text);
-    bool LoadValues(class CLibRegistry& key);
+    /// False (with the reason) when this process may not write the record now.
+    bool MayWriteRecord();
+    bool LoadValues(class CLibRegistry& key, CPasswordProtector& protector);
     void LoadLists(class CLibRegistry& key);
     /// Rebuilds the member list from the "zh" file and marks the stored names.
     void LoadZipMembers();
@@ -213,4 +241,7 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     int32_t statusAfterStop = 6;
     uint32_t lastSnapshotTick = 0;
     std::atomic<int32_t> lastRunResult{0};
+    /// The change count of the record as this copy last read or wrote it.
+    uint32_t revision = 0;
+    std::unique_ptr<CDmClaim> claim;
 };

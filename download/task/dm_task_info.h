@@ -17,9 +17,10 @@ struct DmTaskInfo {
     int32_t Goal = 0;
     int32_t CurrentSpeed = 0;
     int32_t AverageSpeed = 0;
-    int32_t LocalSize = 0;
-    int32_t RemoteSize = 0;
-    int32_t TargetSize = 0;
+    // Sizes are 64-bit: files past 4 GB show as they are.
+    int64_t LocalSize = 0;
+    int64_t RemoteSize = 0;
+    int64_t TargetSize = 0;
     int32_t Attempt = 0;
     int32_t RetryCount = 0;
     int32_t RecoverySeconds = 0;

@@ -5,6 +5,8 @@
 #include "app/lib_registry_codec.h"
 #include "app/options.h"
 #include "app/password_protector.h"
+#include "download/task/dm_claim.h"
+#include "download/task/dm_index.h"
 #include "download/task/dm_texts.h"
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
@@ -60,6 +62,14 @@ template <typename T> void Optional(CLibRegistry& key, const char* name, T& valu
         value = static_cast<T>(static_cast<uint32_t>(number));
 }
 
+void OptionalSize(CLibRegistry& key, const char* low, const char* high, int64_t& size) {
+    uint32_t lowPart = 0, highPart = 0;
+    if (!key.ReadNumber(low, lowPart))
+        return;
+    key.ReadNumber(high, highPart);
+    size = static_cast<int64_t>((static_cast<uint64_t>(highPart) << 32) | lowPart);
+}
+
 void OptionalFlag(CLibRegistry& key, const char* name, bool& value) {
     std::string text;
     if (key.ReadText(name, text))
@@ -68,21 +78,30 @@ void OptionalFlag(CLibRegistry& key, const char* name, bool& value) {
 
 } // namespace
 
-bool CDmTask::Load(const std::string& keyName) {
-    CLibRegistry key;
-    if (!key.OpenRead(platform::HKEY_CURRENT_USER, tasksKeyPath + keyName))
-        return StoreError(key.GetErrorText());
-    if (!LoadValues(key))
-        return false;
-    LoadLists(key);
+bool CDmTask::Load(const std::string& keyName, CPasswordProtector* protector) {
+    CPasswordProtector own;
+    {
+        // The record is read as one state: a save of another process lands before or
+        // after it, never in the middle.
+        platform::RegTransaction tx(platform::RegAccess::Read);
+        CLibRegistry key;
+        if (!key.OpenRead(platform::HKEY_CURRENT_USER, tasksKeyPath + keyName))
+            return StoreError(key.GetErrorText());
+        key.ReadAllValues(); // one read for the record; without it each value is read alone
+        if (!LoadValues(key, protector ? *protector : own))
+            return false;
+        LoadLists(key);
+    }
     Validate();
-    log.Open(GetDataPath("log"));
-    if (status == dm::kRunning)
+    log.UsePath(GetDataPath("log"));
+    // Stored as Running: it runs in another process while that holds its claim; else the
+    // process that ran it is gone and the task waits for its next run.
+    if (status == dm::kRunning && !IsClaimedHere() && !CDmClaim::IsTaken(id))
         status = dm::kWaiting;
     return true;
 }
 
-bool CDmTask::LoadValues(CLibRegistry& key) {
+bool CDmTask::LoadValues(CLibRegistry& key, CPasswordProtector& protector) {
     platform::Lock guard(lock);
     int32_t number = 0;
     int32_t state = 0;
@@ -100,12 +119,15 @@ bool CDmTask::LoadValues(CLibRegistry& key) {
     status = state;
     if (!key.ReadText("LocalDir", localDir))
         localDir = TheOptions().dmDownloadDirectory;
-    Optional(key, "RemoteSize", remoteSize);
-    Optional(key, "LocalSize", localSize);
+    OptionalSize(key, "RemoteSize", "RemoteSizeHigh", remoteSize);
+    OptionalSize(key, "LocalSize", "LocalSizeHigh", localSize);
+    key.ReadText("LastError", lastErrorText);
     Optional(key, "AverageSpeed", averageSpeed);
     Optional(key, "Attempt", attempt);
     Optional(key, "RetryCount", retryCount);
     Optional(key, "RecoverySeconds", recoverySeconds);
+    revision = 0;
+    Optional(key, "Revision", revision);
     key.ReadTime("RemoteFileTime", remoteFileTime);
     key.ReadTime("TimeToRun", timeToRun);
     OptionalFlag(key, "Anonymous", anonymous);
@@ -114,7 +136,11 @@ bool CDmTask::LoadValues(CLibRegistry& key) {
     key.ReadText("User", user);
     std::string stored;
     sealedPassword.clear();
-    if (key.ReadText("Password", stored) && !CPasswordProtector().Unprotect(stored, password)) {
+    if (!key.ReadText("Password", stored))
+        return true;
+    if (stored.empty()) {
+        password.clear(); // no key to read for a task without a password
+    } else if (!protector.Unprotect(stored, password)) {
         // The run fails its login and says so; the stored text waits for its key.
         password.clear();
         sealedPassword = stored;
@@ -149,6 +175,7 @@ bool CDmTask::Save() {
     RegBatchKey task{platform::HKEY_CURRENT_USER, KeyPath(), {}};
     std::vector<RegBatchKey> batch;
     std::string storedPassword;
+    std::string indexedUrl, indexedFile;
     {
         platform::Lock guard(lock);
         if (!password.empty() &&
@@ -168,6 +195,11 @@ bool CDmTask::Save() {
                        Number("Goal", goal),
                        Number("RemoteSize", remoteSize),
                        Number("LocalSize", localSize),
+                       // The high halves of sizes past 4 GB; records without them hold
+                       // sizes that fit 32 bits.
+                       Number("RemoteSizeHigh", remoteSize >> 32),
+                       Number("LocalSizeHigh", localSize >> 32),
+                       Text("LastError", lastErrorText),
                        Number("AverageSpeed", averageSpeed),
                        Number("Attempt", attempt),
                        Number("RetryCount", retryCount),
@@ -182,10 +214,41 @@ bool CDmTask::Save() {
         batch.push_back(task);
         batch.push_back(ListKey(task.path + "\\Zip Selected", zipSelected));
         batch.push_back(ListKey(task.path + "\\Alternative URLs", alternativeUrls.Urls()));
+        indexedUrl = url;
+        if (!localFile.empty())
+            indexedFile = dm_index::FileName(localDir, localFile);
     }
-    const platform::DWORD result = platform::RegWriteBatch(batch);
+    platform::RegTransaction tx(platform::RegAccess::All);
+    if (tx.Error() != platform::ERROR_SUCCESS)
+        return StoreError(platform::ErrorText(tx.Error()));
+    if (!MayWriteRecord())
+        return false;
+    const uint32_t changes = dm_index::NextChange(ManagerKeyPath());
+    batch[0].values.push_back(Number("Revision", changes));
+    batch.push_back({platform::HKEY_CURRENT_USER, ManagerKeyPath() + "\\Main",
+                     {Number(dm_index::kChanges, changes)}});
+    dm_index::AddEntries(ManagerKeyPath(), id, indexedUrl, indexedFile, batch);
+    platform::DWORD result = platform::RegWriteBatch(batch);
+    if (result == platform::ERROR_SUCCESS)
+        result = tx.Commit();
     if (result != platform::ERROR_SUCCESS)
         return StoreError(platform::ErrorText(result));
+    platform::Lock guard(lock);
+    revision = changes;
+    return true;
+}
+
+bool CDmTask::MayWriteRecord() {
+    if (IsClaimedHere())
+        return true;
+    if (CDmClaim::IsTaken(id))
+        return StoreError("The task is being downloaded by another process");
+    CLibRegistry key;
+    uint32_t stored = 0;
+    if (!key.OpenRead(platform::HKEY_CURRENT_USER, KeyPath()) || !key.ReadNumber("Revision", stored))
+        return true; // a new record, or one of an earlier version
+    if (stored != GetRevision())
+        return StoreError("The task was changed by another process");
     return true;
 }
 
@@ -215,10 +278,23 @@ bool CDmTask::Delete() {
     SetStatus(dm::kError);
     EndWorker();
     bool ok = true;
-    CLibRegistry key;
-    if (!key.DeleteKeyTree(platform::HKEY_CURRENT_USER, KeyPath()) &&
-        key.GetErrorCode() != platform::ERROR_FILE_NOT_FOUND)
-        ok = StoreError(key.GetErrorText());
+    std::string indexedUrl, indexedFile;
+    {
+        platform::Lock guard(lock);
+        indexedUrl = url;
+        indexedFile = dm_index::FileName(localDir, localFile);
+    }
+    {
+        platform::RegTransaction tx(platform::RegAccess::All);
+        CLibRegistry key;
+        if (!key.DeleteKeyTree(platform::HKEY_CURRENT_USER, KeyPath()) &&
+            key.GetErrorCode() != platform::ERROR_FILE_NOT_FOUND)
+            ok = StoreError(key.GetErrorText());
+        if (ok) {
+            dm_index::RemoveEntries(ManagerKeyPath(), id, indexedUrl, indexedFile);
+            tx.Commit();
+        }
+    }
     platform::DeleteFile(GetDataPath("zh"));
     platform::DeleteFile(GetDataPath("dat"));
     log.Delete();

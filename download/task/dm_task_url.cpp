@@ -74,9 +74,14 @@ int CDmTaskUrlArray::BestIndex() const {
         return -1;
     int best = 0;
     double bestMark = 0;
+    // The speed point is full from 5000 bytes a second on, so sites of today all earn it;
+    // among equal marks the measured speed decides.
+    constexpr double kSame = 1e-9;
     for (size_t i = 0; i < items.size(); ++i) {
         const double mark = Mark(items[i]);
-        if (mark > bestMark) {
+        const bool faster = !items[i].Failed && mark > bestMark - kSame &&
+                            items[i].Speed > items[static_cast<size_t>(best)].Speed;
+        if (mark > bestMark + kSame || faster) {
             best = static_cast<int>(i);
             bestMark = mark;
         }

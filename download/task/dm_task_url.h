@@ -34,8 +34,9 @@ class CDmTaskUrlArray {
     static double Mark(const CDmTaskUrl& entry);
     static void SetResult(CDmTaskUrl& entry, bool resume, uint32_t speed, uint32_t seconds);
     static void SetFailed(CDmTaskUrl& entry);
-    /// The index of the entry with the highest mark; ties keep the earlier one, and a list
-    /// where every test failed gives 0. -1 when the list is empty.
+    /// The index of the entry with the highest mark; among equal marks the faster wins and
+    /// full ties keep the earlier one; a list where every test failed gives 0. -1 when the
+    /// list is empty.
     int BestIndex() const;
 
     /// The URLs alone, in order (what is stored).

@@ -50,6 +50,7 @@ inline constexpr const char* kRemoteChanged =
 inline constexpr const char* kReceived = "Received:";
 inline constexpr const char* kSent = "Sent:";
 inline constexpr const char* kCopying = "Copying downloaded file";
+inline constexpr const char* kSavingTask = "Saving task";
 inline constexpr const char* kStoppedByUser = "Task has been stopped by user";
 inline constexpr const char* kComplete = "Task complete";
 inline constexpr const char* kZipHeaderLoaded = "ZIP header has been loaded";

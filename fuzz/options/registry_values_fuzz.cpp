@@ -38,7 +38,8 @@ void FuzzTime(const std::string& text) {
 
 void FuzzValue(DWORD type, const uint8_t* data, size_t size) {
     std::string text = "unchanged";
-    DWORD error = lib_registry::DecodeText(type, data, size, text);
+    DWORD error =
+        lib_registry::DecodeText(type, data, size, text, lib_registry::kTextBufferSize);
     if (error != platform::ERROR_SUCCESS && text != "unchanged")
         std::abort();
     if (error == platform::ERROR_SUCCESS) {

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -55,27 +54,21 @@ CPageModem::CPageModem(QWidget* parent, const CModemMonitor* monitor)
 
     auto* chartBox = new QGroupBox(tr("Modem Utilization Chart"));
     chart_ = new CModemChart(monitor_, chartBox);
-    auto* legend = new QLabel(tr("Above the dashed lines the line is busy: at 40 % "
-                                 "prefetching waits, at 80 % new downloads wait."),
-                              chartBox);
-    legend->setWordWrap(true);
+    legend_ = new QLabel(tr("Above the dashed lines the line is busy: at 40 % prefetching "
+                            "waits, at 80 % new downloads wait."),
+                         chartBox);
+    legend_->setWordWrap(true);
     auto* chartLayout = new QVBoxLayout(chartBox);
     chartLayout->setContentsMargins(4, 4, 4, 4);
     chartLayout->addWidget(chart_, 1);
-    chartLayout->addWidget(legend);
+    chartLayout->addWidget(legend_);
 
     // A small window scrolls instead of squeezing the chart.
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(state_);
     layout->addWidget(chartBox, 1);
-    auto* area = new QScrollArea(this);
-    area->setWidget(content);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(area);
+    SetScrolledContent(content);
     Refresh();
 }
 
@@ -112,4 +105,7 @@ void CPageModem::Refresh() {
     current_->setText(QString::number(monitor_.CurrentSpeed()));
     average_->setText(QString::number(monitor_.AverageSpeed()));
     utilization_->setValue(static_cast<int>(monitor_.Utilization()));
+    // The legend explains the dashed lines, which are drawn once the chart has samples;
+    // until then the chart says itself why it is empty.
+    legend_->setVisible(monitor_.SampleCount() > 0);
 }

@@ -44,4 +44,5 @@ class CPageModem : public CBasePage {
     QLineEdit* average_ = nullptr;
     QProgressBar* utilization_ = nullptr;
     CModemChart* chart_ = nullptr;
+    QLabel* legend_ = nullptr; ///< explains the chart as it stands
 };

@@ -6,6 +6,7 @@
 #include "optimize/hosts_thread.h"
 #include "optimize/tcpip_optimizator.h"
 #include "platform/kernel/file.h"
+#include "pagekit/empty_hint.h"
 #include "resources/string_table.h"
 
 #include <QGridLayout>
@@ -15,9 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -62,17 +64,10 @@ CPageOptimizer::CPageOptimizer(QWidget* parent, std::unique_ptr<CTcpipOptimizato
       hosts_(hosts != nullptr ? hosts : &TheHostsThread()) {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(BuildTcpip(), 1);
     layout->addWidget(BuildHosts());
 
-    auto* area = new QScrollArea(this);
-    area->setWidget(content);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(area);
+    SetScrolledContent(content);
     RefreshTcpip();
     RefreshHosts();
 }
@@ -111,6 +106,8 @@ QWidget* CPageOptimizer::BuildTcpip() {
     adapters_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     auto* listLabel = new QLabel(tr("Dialup Adapters"));
     listLabel->setBuddy(adapters_);
+    adaptersHint_ = AddEmptyHint(adapters_->viewport(),
+                                 tr("No dial-up (PPP) adapter is set up on this computer."));
     auto* list = new QVBoxLayout;
     list->addWidget(listLabel);
     list->addWidget(adapters_, 1);
@@ -129,8 +126,14 @@ QWidget* CPageOptimizer::BuildTcpip() {
     buttons->addWidget(restore);
     buttons->addStretch(1);
 
+    // Before Optimize is pressed the user reads what it will change on the system, and
+    // what the system runs with now (the registry's values above take effect at the boot).
+    planned_ = new QLabel;
+    planned_->setWordWrap(true);
+    planned_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QVBoxLayout(group);
     layout->addLayout(top, 1);
+    layout->addWidget(planned_);
     layout->addLayout(buttons);
     return group;
 }
@@ -158,6 +161,13 @@ void CPageOptimizer::RefreshTcpip() {
     blackHole_->setText(
         SettingText(optimizer_->GetSetting(CTcpipOptimizator::PmtuBlackHoleDetect)));
     FillAdapters();
+    QString planned = QString::fromStdString(optimizer_->PlannedChanges(
+        CTcpipOptimizator::kPageMtu, CTcpipOptimizator::kPageWindowMultiplier));
+    const QString running = QString::fromStdString(optimizer_->InEffect()).trimmed();
+    if (!running.isEmpty())
+        planned += tr("In effect now:\n") + "    " + QString(running).replace("\n", "\n    ");
+    planned_->setText(planned.trimmed());
+    planned_->setVisible(!planned_->text().isEmpty());
 }
 
 void CPageOptimizer::FillAdapters() {
@@ -167,6 +177,7 @@ void CPageOptimizer::FillAdapters() {
         row->setText(0, QString::fromStdString(adapter->name));
         row->setText(1, SettingText(adapter->mtu));
     }
+    adaptersHint_->setVisible(adapters_->topLevelItemCount() == 0);
     adapters_->resizeColumnToContents(0);
     adapters_->resizeColumnToContents(1);
     if (adapters_->columnWidth(1) < kMinMtuColumnWidth)
@@ -205,6 +216,18 @@ void CPageOptimizer::OnMinute() {
     RefreshHosts();
 }
 
+namespace {
+
+/// Whether the path names a regular file itself (a symbolic link is not followed): only
+/// such a file may be given the user's access right, since a grant on a link would reach
+/// whatever file it points to.
+bool IsPlainFile(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
 void CPageOptimizer::RefreshHosts() {
     const std::string path = TheOptions().hostsFile;
     hostsFile_->setText(tr("Hosts file: %1").arg(QString::fromStdString(path)));
@@ -212,11 +235,16 @@ void CPageOptimizer::RefreshHosts() {
     const std::string problem = hosts_->GetAccessProblem();
     if (!TheOptions().useHostsOptimizer) {
         state = tr("The hosts optimizer is off (Options, \"Optimize hosts file\").");
-    } else if (!problem.empty()) {
+    } else if (!problem.empty() && IsPlainFile(path)) {
         state = tr("Host names are not cached, because the program may not write the hosts "
                    "file: %1\nThe command that grants it:\n%2")
                     .arg(QString::fromStdString(problem),
                          QString::fromStdString(HostsGrantCommand(path)));
+        shownHostsState_ = state;
+    } else if (!problem.empty()) {
+        state = tr("Host names are not cached, because the program may not write the hosts "
+                   "file: %1\nChoose a regular file as the hosts file (Options, Optimize).")
+                    .arg(QString::fromStdString(problem));
         shownHostsState_ = state;
     } else if (!platform::FileExists(path)) {
         state = tr("No host name is kept in the hosts file yet.");

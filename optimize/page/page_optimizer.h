@@ -44,6 +44,8 @@ class CPageOptimizer : public CBasePage {
     QLineEdit* PmtuEdit() const { return pmtu_; }
     QLineEdit* BlackHoleEdit() const { return blackHole_; }
     QTreeWidget* AdapterList() const { return adapters_; }
+    /// What Optimize would write beyond the registry, and what the system runs with now.
+    QLabel* PlannedLabel() const { return planned_; }
     QLabel* HostsStateLabel() const { return hostsState_; }
 
   private:
@@ -63,6 +65,8 @@ class CPageOptimizer : public CBasePage {
     QLineEdit* pmtu_ = nullptr;
     QLineEdit* blackHole_ = nullptr;
     QTreeWidget* adapters_ = nullptr;
+    QLabel* adaptersHint_ = nullptr; ///< says why the adapter list is empty
+    QLabel* planned_ = nullptr;
     QLabel* hostsFile_ = nullptr;
     QLabel* hostsState_ = nullptr;
     QString shownHostsState_;

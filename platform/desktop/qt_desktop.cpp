@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
@@ -108,10 +109,29 @@ void QtDesktop::Modal(bool on) const {
         modalObserver_(on);
 }
 
+namespace {
+
+/// A box with a short text is narrower than its caption, which the window manager then
+/// cuts ("Tar… ick"): a spacer keeps it as wide as the caption and the title bar's
+/// buttons. The box sizes itself from its layout, so a minimum width of the box would be
+/// overruled.
+void KeepTitleVisible(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    constexpr int kTitleBarButtons = 140;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+} // namespace
+
 int QtDesktop::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
     QMessageBox box(IconOf(flags), QString::fromStdString(caption), QString::fromStdString(text),
                     ButtonsOf(flags), Parent());
     box.setDefaultButton(ButtonOf(DefaultButton(flags)));
+    KeepTitleVisible(box);
     if (box.buttons().size() == 1)
         box.setEscapeButton(box.buttons().front());
     else if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))

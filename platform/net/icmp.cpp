@@ -223,8 +223,14 @@ DWORD IcmpSendEcho(IcmpHandle handle, uint32_t address, const void* data, uint16
     target.sin_addr.s_addr = address;
     const uint32_t start = TickCount();
     if (sendto(port.fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&target),
-               sizeof target) < 0)
-        return Fail(reply, errno == ENETUNREACH ? IP_DEST_NET_UNREACHABLE : IP_GENERAL_FAILURE);
+               sizeof target) < 0) {
+        // The request never left this machine (no route, no neighbour, a local filter): no
+        // router said anything, so no router's status is given.
+        const DWORD error = SocketErrorFromErrno(errno);
+        Fail(reply, IP_GENERAL_FAILURE);
+        SetLastError(error);
+        return 0;
+    }
     // A ping socket's kernel picks the identifier and filters replies by it.
     const IcmpRequest request{address, port.identifier, port.sequence, !port.raw};
     std::vector<uint8_t> buffer(kPacketBuffer);

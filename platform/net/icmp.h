@@ -64,7 +64,9 @@ bool IcmpCloseHandle(IcmpHandle handle);
 /// Sends one echo request to `address` and waits up to `timeoutMs` for its answer. Returns
 /// 1 when an answer arrived (an echo reply or an error message about the request; the
 /// reply's status tells which), 0 otherwise: the reply buffer then holds the status
-/// (IP_REQ_TIMED_OUT after the time-out), which is also the last error.
+/// (IP_REQ_TIMED_OUT after the time-out), which is also the last error. A request that
+/// could not be sent at all gives IP_GENERAL_FAILURE, with the socket error (WSAENETUNREACH
+/// ...) as the last error.
 DWORD IcmpSendEcho(IcmpHandle handle, uint32_t address, const void* data, uint16_t size,
                    const IpOptionInformation* options, void* reply, DWORD replySize,
                    DWORD timeoutMs);

@@ -1,9 +1,11 @@
 #include "platform/net/socket.h"
 
+#include "platform/base/clock.h"
 #include "platform/net/name_resolver.h"
 #include "platform/net/net_error.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
@@ -12,6 +14,8 @@
 #include <sys/socket.h>
 #include <poll.h>
 #include <atomic>
+#include <fcntl.h>
+#include <ifaddrs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -99,6 +103,21 @@ std::string FormatIPv4(uint32_t address) {
     return text;
 }
 
+bool IsOwnAddress(uint32_t address) {
+    if ((ntohl(address) >> 24) == 127)
+        return true;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool own = false;
+    for (const ifaddrs* entry = list; entry && !own; entry = entry->ifa_next) {
+        if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET)
+            own = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr == address;
+    }
+    freeifaddrs(list);
+    return own;
+}
+
 SOCKET SocketCreate() {
     const SOCKET s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) {
@@ -119,6 +138,56 @@ bool SocketConnect(SOCKET s, uint32_t address, uint16_t port) {
     const int on = 1;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return true;
+}
+
+namespace {
+
+/// The wait is cut in slices so that a clock a test moves by hand, or a cancel, ends it.
+constexpr int kConnectSliceMs = 50;
+
+bool FinishConnect(SOCKET s, DWORD ms, const std::atomic<bool>* cancelled) {
+    const uint32_t start = TickCount();
+    for (;;) {
+        if (cancelled && *cancelled)
+            return SetSocketError(WSAETIMEDOUT);
+        const uint32_t elapsed = TickCount() - start;
+        if (elapsed >= ms)
+            return SetSocketError(WSAETIMEDOUT);
+        pollfd wait{s, POLLOUT, 0};
+        const int slice = static_cast<int>(std::min<uint32_t>(ms - elapsed, kConnectSliceMs));
+        const int ready = poll(&wait, 1, slice);
+        if (ready < 0 && errno != EINTR)
+            return FailFromErrno();
+        if (ready <= 0)
+            continue;
+        int error = 0;
+        socklen_t length = sizeof error;
+        getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length);
+        if (error == 0)
+            return true;
+        return SetSocketError(SocketErrorFromErrno(error));
+    }
+}
+
+} // namespace
+
+bool SocketConnectWithin(SOCKET s, uint32_t address, uint16_t port, DWORD ms,
+                         const std::atomic<bool>* cancelled) {
+    const int flags = fcntl(s, F_GETFL);
+    if (flags < 0 || fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0)
+        return FailFromErrno();
+    const sockaddr_in sa = MakeAddress(address, port);
+    bool connected = connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
+    if (!connected && (errno == EINPROGRESS || errno == EINTR))
+        connected = FinishConnect(s, ms, cancelled);
+    else if (!connected)
+        FailFromErrno();
+    fcntl(s, F_SETFL, flags);
+    if (connected) {
+        const int on = 1;
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    return connected;
 }
 
 bool SocketListen(SOCKET s, uint32_t address, uint16_t port, int backlog) {

@@ -2,6 +2,7 @@
 
 #include "platform/base/types.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,10 +21,18 @@ constexpr uint32_t kAnyAddress = 0;
 bool ResolveIPv4(const std::string& name, uint32_t& address);
 /// The dotted form of an address ("127.0.0.1").
 std::string FormatIPv4(uint32_t address);
+/// True when `address` belongs to this machine: the loopback network or an address of one
+/// of its interfaces.
+bool IsOwnAddress(uint32_t address);
 
 /// A new stream socket of the Internet family (closed on exec).
 SOCKET SocketCreate();
 bool SocketConnect(SOCKET s, uint32_t address, uint16_t port);
+/// SocketConnect that gives up after `ms` milliseconds of the program's clock with
+/// WSAETIMEDOUT (a peer that drops the handshake would otherwise hold it for minutes), or as
+/// soon as `cancelled` turns true. The socket is blocking again afterwards.
+bool SocketConnectWithin(SOCKET s, uint32_t address, uint16_t port, DWORD ms,
+                         const std::atomic<bool>* cancelled = nullptr);
 /// Binds to the address and port (0: one chosen by the system) and listens.
 bool SocketListen(SOCKET s, uint32_t address, uint16_t port, int backlog);
 /// Waits for a connection; the peer's address and port come back with it.

@@ -430,9 +430,56 @@ DWORD RegListValues(HKEY key, std::vector<std::string>& names) {
     return Done(List(key, ListWhat::Values, names));
 }
 
+DWORD RegGetAllValues(HKEY key, std::vector<RegNamedValue>& values) {
+    values.clear();
+    KeyRef virtualKey;
+    if (VirtualKey(key, virtualKey))
+        return Done(ERROR_INVALID_PARAMETER);
+    COperation op;
+    if (DWORD error = op.Start(key, TxKind::Read))
+        return Done(error);
+    if (IsRunKeyPath(op.Ref().path))
+        return Done(ERROR_INVALID_PARAMETER);
+    std::vector<std::pair<std::string, RegValue>> stored;
+    if (DWORD error = op.Store().AllValues(op.Ref().id, stored))
+        return Done(error);
+    values.reserve(stored.size());
+    for (auto& [name, value] : stored)
+        values.push_back({std::move(name), value.type, std::move(value.data)});
+    return Done(ERROR_SUCCESS);
+}
+
 DWORD RegWriteBatch(const std::vector<RegBatchKey>& batch, RegBatchFailure* failure) {
     RegBatchFailure ignored;
     return Done(CRegistryBatch(batch).Write(failure ? *failure : ignored));
+}
+
+RegTransaction::RegTransaction(RegAccess access) {
+    CRegistryDb* db = CRegistryDb::ForThread(error_);
+    if (!db) {
+        SetLastError(error_);
+        return;
+    }
+    error_ = Done(db->Begin(access == RegAccess::All ? TxKind::Write : TxKind::Read));
+    open_ = error_ == ERROR_SUCCESS;
+}
+
+RegTransaction::~RegTransaction() {
+    DWORD error = ERROR_SUCCESS;
+    if (open_)
+        if (CRegistryDb* db = CRegistryDb::ForThread(error))
+            db->Rollback();
+}
+
+DWORD RegTransaction::Commit() {
+    if (!open_)
+        return Done(error_ ? error_ : ERROR_INVALID_HANDLE);
+    open_ = false;
+    DWORD error = ERROR_SUCCESS;
+    CRegistryDb* db = CRegistryDb::ForThread(error);
+    if (!db)
+        return Done(error);
+    return Done(db->Commit());
 }
 
 DWORD RegDeleteValue(HKEY key, const std::string& name) {

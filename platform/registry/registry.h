@@ -96,6 +96,17 @@ DWORD RegEnumValue(HKEY key, DWORD index, std::string& name, DWORD* type = nullp
 DWORD RegListKeys(HKEY key, std::vector<std::string>& names);
 DWORD RegListValues(HKEY key, std::vector<std::string>& names);
 
+/// A value with its name, as RegGetAllValues returns it.
+struct RegNamedValue {
+    std::string name;
+    DWORD type = REG_NONE;
+    std::string data;
+};
+/// Every value of the key at once, in name order (one read instead of one per value).
+/// ERROR_INVALID_PARAMETER for the Run key and the virtual keys, whose values are made on
+/// demand: read those one by one.
+DWORD RegGetAllValues(HKEY key, std::vector<RegNamedValue>& values);
+
 /// One key of a batch: created with its missing parents, then given these values.
 struct RegBatchValue {
     std::string name;
@@ -120,6 +131,28 @@ struct RegBatchFailure {
 /// transaction fails, the entries already written are put back as they were. `failure`
 /// (may be null) receives the item that failed.
 DWORD RegWriteBatch(const std::vector<RegBatchKey>& batch, RegBatchFailure* failure = nullptr);
+
+/// Makes the calling thread's registry calls one transaction until Commit: what they read
+/// is one consistent state, and what they write is stored all together or not at all (the
+/// object rolls back unless committed). With RegAccess::All the write lock is taken at
+/// once, so a value read inside can be changed by no other process before the commit; with
+/// RegAccess::Read a write inside fails with ERROR_ACCESS_DENIED. Groups nest: the
+/// outermost decides. Values of the Run key, which are files, stay outside.
+class RegTransaction {
+  public:
+    explicit RegTransaction(RegAccess access);
+    ~RegTransaction();
+    RegTransaction(const RegTransaction&) = delete;
+    RegTransaction& operator=(const RegTransaction&) = delete;
+
+    /// ERROR_SUCCESS when the transaction began (the calls inside are then grouped).
+    DWORD Error() const { return error_; }
+    DWORD Commit();
+
+  private:
+    DWORD error_ = 0;
+    bool open_ = false;
+};
 
 DWORD RegDeleteValue(HKEY key, const std::string& name);
 /// Deletes a key that has no sub-keys (ERROR_ACCESS_DENIED when it has some).

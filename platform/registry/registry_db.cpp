@@ -334,18 +334,42 @@ DWORD CRegistryDb::CheckFormat() {
 
 // Transaction statements are prepared once per connection like the others.
 DWORD CRegistryDb::Begin(TxKind kind) {
+    if (depth_ > 0) {
+        // Inside a group the outer transaction is the one: a read group cannot take the
+        // write lock half-way, since another process may have written since it began.
+        if (kind == TxKind::Write && groupKind_ == TxKind::Read)
+            return ERROR_ACCESS_DENIED;
+        ++depth_;
+        return ERROR_SUCCESS;
+    }
     CRegistryStatement begin(*this, kind == TxKind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
     begin.Run();
+    if (begin.Error() == ERROR_SUCCESS) {
+        depth_ = 1;
+        groupKind_ = kind;
+    }
     return begin.Error();
 }
 
 DWORD CRegistryDb::Commit() {
+    if (depth_ > 1) {
+        --depth_;
+        return ERROR_SUCCESS;
+    }
+    depth_ = 0;
     CRegistryStatement commit(*this, "COMMIT");
     commit.Run();
     return commit.Error();
 }
 
 void CRegistryDb::Rollback() {
+    if (depth_ > 1) {
+        // An inner step that gives up (a read that found nothing) leaves the decision to
+        // the group, which commits or rolls back as a whole.
+        --depth_;
+        return;
+    }
+    depth_ = 0;
     CRegistryStatement rollback(*this, "ROLLBACK");
     rollback.Run();
 }

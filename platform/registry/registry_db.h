@@ -69,6 +69,9 @@ class CRegistryDb {
     static void GiveToThread(std::unique_ptr<CRegistryDb> connection);
 
     enum class TxKind { Read, Write };
+    /// Begins a transaction; inside one already open it joins it (a write inside a read
+    /// transaction fails with ERROR_ACCESS_DENIED), and only the outermost Commit or
+    /// Rollback ends it.
     DWORD Begin(TxKind kind);
     DWORD Commit();
     void Rollback();
@@ -96,6 +99,8 @@ class CRegistryDb {
     std::string home_;
     pid_t pid_ = 0;
     uint32_t busySince_ = 0;
+    int depth_ = 0;
+    TxKind groupKind_ = TxKind::Read;
     std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
 };
 

@@ -151,6 +151,16 @@ DWORD CRegistryStore::ValueNames(int64_t key, std::vector<std::string>& names) {
     return stmt.Error();
 }
 
+DWORD CRegistryStore::AllValues(int64_t key,
+                                std::vector<std::pair<std::string, RegValue>>& values) {
+    values.clear();
+    CRegistryStatement stmt(db_, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY name");
+    stmt.Bind(1, key);
+    while (stmt.Step())
+        values.push_back({stmt.Text(0), RegValue{static_cast<DWORD>(stmt.Int(1)), stmt.Text(2)}});
+    return stmt.Error();
+}
+
 DWORD CRegistryStore::ValueAt(int64_t key, DWORD index, std::string& name, DWORD& type) {
     CRegistryStatement stmt(db_, "SELECT name, type FROM vals WHERE key = ? ORDER BY name"
                                  " LIMIT 1 OFFSET ?");

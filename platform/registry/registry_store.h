@@ -47,6 +47,8 @@ class CRegistryStore {
     /// ERROR_FILE_NOT_FOUND when absent.
     DWORD DeleteValue(int64_t key, const std::string& name);
     DWORD ValueNames(int64_t key, std::vector<std::string>& names);
+    /// Every value of the key with its type and data, in name order.
+    DWORD AllValues(int64_t key, std::vector<std::pair<std::string, RegValue>>& values);
     DWORD ValueAt(int64_t key, DWORD index, std::string& name, DWORD& type);
 
     /// Children of `parent` with their flags, hidden ones included.

@@ -26,7 +26,6 @@ namespace {
 
 constexpr unsigned kPauseText = 107;  // "&Pause"
 constexpr unsigned kResumeText = 108; // "&Resume"
-constexpr int kMargin = 6;
 constexpr int kBarHeight = 8;
 constexpr int kMinTreeHeight = 34;
 constexpr int kMinBelowSplitter = 50;
@@ -236,8 +235,8 @@ void CPagePrefetch::SaveSettings() {
     const std::string key = LayoutKey();
     if (key.empty())
         return;
+    // The Loading list's one column follows the list's width: no width of it is kept.
     WriteSplitterPosition(key, splitterPos_);
-    MainDialog()->SaveColumnWidths(key + "\\LoadedList", *loaded_->header());
 }
 
 void CPagePrefetch::LoadSettings() {
@@ -246,7 +245,6 @@ void CPagePrefetch::LoadSettings() {
         return;
     if (const int position = ReadSplitterPosition(key); position > 0)
         splitterPos_ = position;
-    MainDialog()->LoadColumnWidths(key + "\\LoadedList", *loaded_->header());
     UpdateLayout();
 }
 

@@ -64,31 +64,39 @@ TEST_F(LibRegistryTest, FlagIsWrittenAsYesOrNoWithoutZeroAndReadIgnoringCase) {
     }
 }
 
-TEST_F(LibRegistryTest, TextLongerThan259CharactersFailsAndLeavesOutputAlone) {
+TEST_F(LibRegistryTest, TextReadsBackWholeUnlessTheCallerBoundsIt) {
     struct Case {
         size_t length;
         bool withZero;
-        bool ok;
-    } cases[] = {{259, false, true},
-                 {259, true, true},
-                 {260, false, false},
-                 {260, true, false},
-                 {300, false, false}};
+        bool fitsBound;
+    } cases[] = {{259, false, true},  {259, true, true},   {260, false, false},
+                 {260, true, false},  {1023, false, false}, {1024, false, false},
+                 {5000, true, false}};
     for (const auto& c : cases) {
         std::string stored(c.length, 'a');
         if (c.withZero)
             stored.push_back('\0');
         SetRaw("text", platform::REG_SZ, stored);
         std::string text = "unchanged";
-        EXPECT_EQ(reg.ReadText("text", text), c.ok) << c.length;
-        if (c.ok) {
-            EXPECT_EQ(text, std::string(c.length, 'a'));
-        } else {
+        ASSERT_TRUE(reg.ReadText("text", text)) << c.length;
+        EXPECT_EQ(text, std::string(c.length, 'a'));
+        text = "unchanged";
+        EXPECT_EQ(reg.ReadText("text", text, lib_registry::kTextBufferSize), c.fitsBound)
+            << c.length;
+        if (!c.fitsBound) {
             EXPECT_EQ(text, "unchanged");
             EXPECT_EQ(reg.GetErrorCode(), platform::ERROR_MORE_DATA);
             EXPECT_FALSE(reg.GetErrorText().empty());
         }
     }
+}
+
+TEST_F(LibRegistryTest, ListEntriesOfAnyLengthReadBack) {
+    const std::vector<std::string> list = {std::string(300, 'u'), "short", std::string(2000, 'v')};
+    ASSERT_TRUE(reg.WriteList("urls", list));
+    std::vector<std::string> read;
+    ASSERT_TRUE(reg.ReadList("urls", read));
+    EXPECT_EQ(read, list);
 }
 
 TEST_F(LibRegistryTest, ValuesOfWrongTypeOrSizeLeaveTheOutputUnchanged) {
@@ -221,3 +229,26 @@ TEST_F(LibRegistryTest, OpenWithoutCreateFailsWithNotFoundAndKeysCanBeDeleted) {
 }
 
 } // namespace
+
+TEST_F(LibRegistryTest, AllValuesReadAtOnceServeTheReadsUntilAWrite) {
+    ASSERT_TRUE(reg.WriteText("Name", std::string(3000, 'n')));
+    ASSERT_TRUE(reg.WriteNumber("Count", 7u));
+    ASSERT_TRUE(reg.ReadAllValues());
+    // Another handle changes a value: the copy still answers, as one consistent read.
+    CLibRegistry other;
+    ASSERT_TRUE(other.Open(platform::HKEY_CURRENT_USER, reg.GetPath(), false, false));
+    ASSERT_TRUE(other.WriteNumber("Count", 8u));
+    uint32_t count = 0;
+    std::string name;
+    EXPECT_TRUE(reg.ReadNumber("COUNT", count));
+    EXPECT_EQ(count, 7u);
+    EXPECT_TRUE(reg.ReadText("name", name));
+    EXPECT_EQ(name.size(), 3000u);
+    EXPECT_FALSE(reg.ReadText("name", name, lib_registry::kTextBufferSize));
+    EXPECT_FALSE(reg.ReadNumber("Missing", count));
+    EXPECT_EQ(reg.GetErrorCode(), platform::ERROR_FILE_NOT_FOUND);
+    // A write of its own ends the copy.
+    ASSERT_TRUE(reg.WriteText("Other", "x"));
+    EXPECT_TRUE(reg.ReadNumber("Count", count));
+    EXPECT_EQ(count, 8u);
+}

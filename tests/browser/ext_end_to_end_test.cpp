@@ -16,9 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 
 namespace {
 
@@ -30,7 +36,7 @@ const char* const kCacheable =
 class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
-        browser = tw::cdp::MakeRemoteBrowser(GetParam(), {TW_BRIDGE, TW_EXTENSION_DIR});
+        browser = tw::cdp::MakeRemoteBrowser(GetParam(), Parts());
         if (std::string missing = browser->Missing(); !missing.empty())
             GTEST_SKIP() << missing;
         TheOptions().AssignFrom(COptions());
@@ -70,6 +76,8 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
             scripts, "r.html", "REPLY\nHTTP/1.1 302 Found\nLocation: /b.html\n\n"));
         ASSERT_TRUE(prefetcher.Start(0)) << prefetcher.GetError();
     }
+
+    virtual tw::cdp::RemoteBrowserParts Parts() const { return {TW_BRIDGE, TW_EXTENSION_DIR}; }
 
     static void Page(const std::string& dir, const std::string& name, const std::string& body) {
         Script(dir, name, "", kCacheable + body);
@@ -208,6 +216,10 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
         return text + server.RequestLog();
     }
 
+    /// Opens a page, waits for its links to be prefetched and clicks one: the click must be
+    /// answered by the browser's cache, and counted as a hit.
+    void PrefetchedClickComesFromTheCache();
+
     std::unique_ptr<tw::cdp::RemoteBrowser> browser;
     tw::test::FixtureServer server;
     std::string other;
@@ -217,6 +229,10 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
 TEST_P(ExtEndToEndTest, APrefetchedSameSiteLinkIsClickedWithoutARequest) {
     if (std::string reason = StartBrowser(); !reason.empty())
         GTEST_SKIP() << GetParam() << " cannot run here: " << reason;
+    PrefetchedClickComesFromTheCache();
+}
+
+void ExtEndToEndTest::PrefetchedClickComesFromTheCache() {
     std::string error;
     ASSERT_TRUE(browser->OpenTab(false, error)) << error;
     ASSERT_TRUE(Open(server.BaseUrl() + "/a.html"));
@@ -388,6 +404,60 @@ TEST_P(ExtEndToEndTest, ALinkThatNamesAnActionIsNeverRequested) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, ExtEndToEndTest, ::testing::Values("chromium", "firefox"),
+                         [](const auto& info) { return std::string(info.param); });
+
+/// The browsers as a user of the Debian package has them: the unpacked package named by
+/// TW_PACKAGE_ROOT (tools/check-deb makes it) shows in this test's mount namespace as if it
+/// were installed, and the browser finds the bridge and the extension there by itself.
+/// Skips without the variable, or where a mount namespace cannot be had (not root).
+class InstalledPackageTest : public ExtEndToEndTest {
+  protected:
+    void SetUp() override {
+        const char* root = std::getenv("TW_PACKAGE_ROOT");
+        if (!root || !*root)
+            GTEST_SKIP() << "TW_PACKAGE_ROOT names no unpacked package (tools/check-deb sets it)";
+        if (std::string("chromium") == GetParam() &&
+            !std::filesystem::is_directory(std::string(root) + "/usr/share/chromium/extensions"))
+            GTEST_SKIP() << "the package was built without the extension's key: no Chromium form";
+        std::string error;
+        if (!ShowInstalled(root, error))
+            GTEST_SKIP() << error;
+        ExtEndToEndTest::SetUp();
+    }
+
+    tw::cdp::RemoteBrowserParts Parts() const override { return {"", "", true}; }
+
+    /// Lays the package's folders over the system's in a mount namespace of this process
+    /// alone (the browser started from it inherits it); nobody else sees them.
+    static bool ShowInstalled(const std::string& root, std::string& error) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            error = std::string("no mount namespace of its own: ") + std::strerror(errno);
+            return false;
+        }
+        for (const char* dir : {"etc", "usr/bin", "usr/lib", "usr/share"}) {
+            const std::string upper = root + "/" + dir;
+            if (!std::filesystem::is_directory(upper))
+                continue;
+            const std::string options = "lowerdir=" + upper + ":/" + dir;
+            if (::mount("overlay", ("/" + std::string(dir)).c_str(), "overlay", MS_RDONLY,
+                        options.c_str()) != 0) {
+                error = "cannot lay " + upper + " over /" + dir + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST_P(InstalledPackageTest, TheBrowserStartsTheBridgeAndAPrefetchedClickComesFromTheCache) {
+    if (std::string reason = StartBrowser(); !reason.empty())
+        FAIL() << GetParam() << " did not start with the package's extension: " << reason;
+    PrefetchedClickComesFromTheCache();
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, InstalledPackageTest,
+                         ::testing::Values("chromium", "firefox"),
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace

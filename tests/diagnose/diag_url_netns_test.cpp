@@ -13,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <poll.h>
@@ -186,12 +189,15 @@ class DiagnoseLab : public testing::Test {
         });
     }
 
-    /// Short time-outs, so that the silent cases end soon; an answer is seldom late.
-    int Diagnose(const std::string& url, CDiagUrl& diag, platform::DWORD echoStepMs = 300) {
+    /// Short time-outs, so that the silent cases end soon; an answer is seldom late. A case
+    /// whose port must answer waits longer for it.
+    int Diagnose(const std::string& url, CDiagUrl& diag, platform::DWORD echoStepMs = 300,
+                 platform::DWORD connectMs = 300) {
         CDiagUrl::Timing timing;
         timing.echoStepMs = echoStepMs;
         timing.traceMs = 300;
         timing.slowMs = 2000;
+        timing.connectMs = connectMs;
         diag.SetTiming(timing);
         return diag.RunHere(url);
     }
@@ -265,6 +271,109 @@ TEST_F(DiagnoseLab, Every_verdict_these_namespaces_can_produce) {
     resolver.table.clear(); // the name service answers nothing at all
     CDiagUrl dnsDown;
     EXPECT_EQ(Diagnose("http://www.example.test/", dnsDown), CDiagUrl::kDnsDown);
+}
+
+// Nothing leaves the client: its gateway is gone (the kernel answers its own failed
+// neighbour look-ups from the client's own address), or it has no route at all (the echoes
+// cannot be sent). Neither is a remote router's doing: no hop, the gateway's verdict.
+TEST_F(DiagnoseLab, What_never_leaves_this_machine_is_no_hop_and_no_routers_code) {
+    ASSERT_TRUE(lab.Here("sysctl -qw net.ipv4.icmp_ratelimit=0"));
+    ASSERT_TRUE(lab.Here("ip route replace default via 10.201.1.77"));
+    for (const char* url : {"http://10.201.3.2:8080/", "http://10.201.6.9/"}) {
+        CDiagUrl gone;
+        EXPECT_EQ(Diagnose(url, gone), CDiagUrl::kGatewayUnreachable) << url;
+        EXPECT_EQ(gone.GetHops(), 0) << url;
+    }
+
+    ASSERT_TRUE(lab.Here("ip route del default"));
+    ASSERT_TRUE(lab.Here("ip link set c0 down"));
+    CDiagUrl alone;
+    EXPECT_EQ(Diagnose("http://10.201.3.2:8080/", alone), CDiagUrl::kGatewayUnreachable);
+    EXPECT_EQ(alone.GetHops(), 0);
+    EXPECT_EQ(alone.GetNote(), CDiagUrl::kNoteNotSent);
+}
+
+// g drops every echo but serves port 80: the URL works, and the silence is only a note. A
+// port it refuses shows the host is there, so no route is traced either.
+TEST_F(DiagnoseLab, A_host_that_drops_pings_is_judged_by_its_port) {
+    platform::SOCKET web = platform::INVALID_SOCKET;
+    ASSERT_TRUE(netlab::InNamespace(lab.Handle("g"), [&] {
+        web = platform::SocketCreate();
+        if (!platform::SocketListen(web, 0, 80, 8)) {
+            platform::SocketClose(web);
+            web = platform::INVALID_SOCKET;
+        }
+    }));
+    ASSERT_NE(web, platform::INVALID_SOCKET);
+    struct Case {
+        const char* url;
+        int status;
+    } cases[] = {
+        {"http://10.201.9.2/", CDiagUrl::kGood},
+        {"http://10.201.9.2:81/", CDiagUrl::kPortClosed},
+    };
+    for (const Case& c : cases) {
+        CDiagUrl diag;
+        EXPECT_EQ(Diagnose(c.url, diag, 300, 20000), c.status) << c.url;
+        EXPECT_EQ(diag.GetHops(), -1) << c.url;
+        EXPECT_EQ(diag.GetNote(), CDiagUrl::kNoteSilentPings) << c.url;
+    }
+    platform::SocketClose(web);
+}
+
+namespace {
+
+/// Runs `work` on a thread without CAP_NET_RAW in its effective set (capabilities are the
+/// thread's own), so it may open no raw socket; the namespace admits no group to ping
+/// sockets. False when the capability could not be dropped.
+template <typename Work> bool WithoutRawSockets(Work work) {
+    bool dropped = false;
+    std::thread worker([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (syscall(SYS_capget, &header, data) != 0)
+            return;
+        data[CAP_NET_RAW / 32].effective &= ~(1u << (CAP_NET_RAW % 32));
+        if (syscall(SYS_capset, &header, data) != 0)
+            return;
+        dropped = true;
+        work();
+    });
+    worker.join();
+    return dropped;
+}
+
+} // namespace
+
+// Without raw or ping sockets the name and the port still tell a working URL from a dead one;
+// where they cannot, the verdict names the missing privilege.
+TEST_F(DiagnoseLab, Without_ping_privilege_the_name_and_the_port_are_still_checked) {
+    {
+        std::ofstream range("/proc/sys/net/ipv4/ping_group_range");
+        range << "1 0\n";
+        ASSERT_TRUE(range.flush());
+    }
+    struct Case {
+        const char* url;
+        int status;
+        unsigned note;
+        platform::DWORD connectMs;
+    } cases[] = {
+        {"http://10.201.3.2:8080/", CDiagUrl::kGood, CDiagUrl::kNoteNoPings, 20000},
+        {"http://10.201.3.2:8081/", CDiagUrl::kPortClosed, CDiagUrl::kNoteNoPings, 20000},
+        {"http://10.201.8.9/", CDiagUrl::kNoIcmp, CDiagUrl::kNoteNoPings, 300},
+        {"http://nowhere.example.test/", CDiagUrl::kUnknownHost, 0, 300},
+        {"", CDiagUrl::kInvalidUrl, 0, 300},
+    };
+    ASSERT_TRUE(WithoutRawSockets([&] {
+        for (const Case& c : cases) {
+            CDiagUrl diag;
+            EXPECT_EQ(Diagnose(c.url, diag, 300, c.connectMs), c.status) << c.url;
+            EXPECT_EQ(diag.GetNote(), c.note) << c.url;
+        }
+    }));
+    EXPECT_EQ(resources::LoadString(CDiagUrl::AdviceId(CDiagUrl::kNoIcmp)).find("Reinstall"),
+              std::string::npos);
 }
 
 TEST_F(DiagnoseLab, Bad_urls_get_their_verdict_and_send_nothing) {

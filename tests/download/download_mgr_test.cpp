@@ -52,23 +52,21 @@ TEST_F(DmScheduler, PerServerLimitSkipsToATaskOnAnotherServer) {
     const int32_t d = Add(Url("localhost", "/slow"));
     manager.Schedule();
     EXPECT_EQ(Status(a), dm::kRunning);
-    manager.Schedule();
-    EXPECT_EQ(Status(d), dm::kRunning);
+    EXPECT_EQ(Status(d), dm::kRunning); // in the same pass
     manager.Schedule();
     EXPECT_EQ(Status(b), dm::kWaiting);
     EXPECT_EQ(Status(c), dm::kWaiting);
 }
 
-TEST_F(DmScheduler, GlobalLimitStartsOneTaskPerPass) {
+TEST_F(DmScheduler, GlobalLimitStartsAsManyAsAllowedInOnePass) {
     TheOptions().dmMaxTasks = 2;
     const int32_t a = Add(Url("127.0.0.1", "/slow"));
     const int32_t b = Add(Url("127.0.0.1", "/slow?b"));
     const int32_t c = Add(Url("127.0.0.1", "/slow?c"));
     manager.Schedule();
     EXPECT_EQ(Status(a), dm::kRunning);
-    EXPECT_EQ(Status(b), dm::kWaiting);
-    manager.Schedule();
     EXPECT_EQ(Status(b), dm::kRunning);
+    EXPECT_EQ(Status(c), dm::kWaiting);
     manager.Schedule();
     EXPECT_EQ(Status(c), dm::kWaiting);
     // The user's Run starts it anyway.
@@ -94,7 +92,8 @@ TEST_F(DmScheduler, ScheduledTaskStartsWhenTheManualClockReachesItsTime) {
 
 TEST_F(DmScheduler, FailedRunsAreRetriedAndCountedUntilTheTaskGivesUp) {
     TheOptions().dmRetryCount = 2;
-    const int32_t id = Add(Url("127.0.0.1", "/status/404"));
+    // A server error may pass; a missing file (404) would end the task at once.
+    const int32_t id = Add(Url("127.0.0.1", "/status/503"));
     auto task = manager.FindTask(id);
     for (int pass = 0; pass < 50 && task->GetStatus() != dm::kError; ++pass) {
         manager.Schedule();
@@ -108,8 +107,7 @@ TEST_F(DmScheduler, FailedRunsAreRetriedAndCountedUntilTheTaskGivesUp) {
          at = log.find("Error occured", at + 1))
         ++failures;
     EXPECT_EQ(failures, 3u);
-    EXPECT_NE(log.find("The server has not found anything matching the requested URI."),
-              std::string::npos);
+    EXPECT_NE(log.find("The service is temporarily overloaded."), std::string::npos) << log;
 }
 
 TEST_F(DmScheduler, RecoveryPauseOnTheClockDelaysTheRetry) {

@@ -48,7 +48,7 @@ class BusyLineScenario : public dm_test::DmTest {
     void Second(uint32_t bytes) {
         line.counters.received += bytes;
         for (int round = 0; round < 3; ++round) {
-            clock->Advance(334);
+            clock->Advance(round < 2 ? 333 : 334);
             prefetcher.OnTick();
             manager.Schedule();
         }

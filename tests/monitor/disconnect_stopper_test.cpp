@@ -68,9 +68,19 @@ TEST_F(StopperTest, Nothing_while_off_or_while_the_line_is_down) {
     Seconds(1);
     EXPECT_EQ(calls.size(), 1u);
 
-    TheOptions().modemCheckingEnabled = 0; // then the line counts as up whatever it says
+    // Only a dial-up line that is up gets traffic: not one that is down while modem
+    // checking is off, nor a line watched as the default route's interface (broadband).
+    TheOptions().modemCheckingEnabled = 0;
     g_lineUp = false;
     line.monitor->Tick();
+    Minutes(5);
+    EXPECT_EQ(calls.size(), 1u);
+    g_lineUp = true;
+    line.monitor->Tick();
+    TheOptions().monitoredConnection = COptions::kMonitorDefaultRoute;
+    Minutes(10);
+    EXPECT_EQ(calls.size(), 1u);
+    TheOptions().monitoredConnection = COptions::kMonitorPpp;
     Minutes(5);
     EXPECT_EQ(calls.size(), 2u);
 }

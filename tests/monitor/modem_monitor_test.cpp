@@ -42,7 +42,7 @@ class MonitorTest : public testing::Test {
     /// One second in which the line carried `bytes` more.
     void Second(uint32_t bytes) {
         line.counters.received += bytes;
-        clock->Advance(1001);
+        clock->Advance(1000);
         Monitor().Tick();
     }
     CModemMonitor& Monitor() { return *line.monitor; }
@@ -121,7 +121,7 @@ TEST(MonitorCounters, Counters_that_reset_or_wrap_carry_no_traffic_for_that_seco
         line.counters.received = c.before - 3000;
         auto second = [&](uint32_t bytes) {
             line.counters.received += bytes;
-            clock->Advance(1001);
+            clock->Advance(1000);
             line.monitor->Tick();
         };
         second(0); // where the counters stand
@@ -147,8 +147,38 @@ TEST_F(MonitorTest, A_failed_sample_changes_nothing) {
     EXPECT_EQ(Monitor().MaxSpeed(), 1000u);
     EXPECT_EQ(Monitor().CurrentSpeed(), 1000u);
     line.counters.fails = false;
+    const uint64_t before = Monitor().BytesTransferred();
     Second(0);
-    EXPECT_EQ(Monitor().CurrentSpeed(), 5000u); // the bytes of the failed second count now
+    // The bytes of the failed second count now, spread over the two seconds they took.
+    EXPECT_EQ(Monitor().BytesTransferred() - before, 5000u);
+    EXPECT_EQ(Monitor().CurrentSpeed(), 2500u);
+}
+
+// The main dialog drives the monitor on its 300 ms timer, so a sample spans 1.2 s (or more
+// when the timer is late): a full line must still read as its own speed, its capacity as
+// what it carries, and its utilization as full.
+TEST(MonitorTimer, Samples_of_any_span_give_bytes_per_second) {
+    TheOptions().AssignFrom(COptions());
+    platform::ScopedManualClock clock;
+    FakeLine line;
+    constexpr uint64_t kLine = 7105; // bytes a second
+    uint64_t carried = 0;
+    uint64_t elapsed = 0;
+    for (int tick = 0; tick < 400; ++tick) {
+        const uint32_t step = tick % 7 == 6 ? 900 : 300; // now and then a late timer
+        elapsed += step;
+        clock->Advance(step);
+        const uint64_t due = kLine * elapsed / 1000;
+        line.counters.received += static_cast<uint32_t>(due - carried);
+        carried = due;
+        line.monitor->Tick();
+        if (tick < 20 || line.monitor->CurrentSpeed() == 0)
+            continue;
+        EXPECT_NEAR(line.monitor->CurrentSpeed(), kLine, kLine / 100) << tick;
+        EXPECT_NEAR(line.monitor->MaxSpeed(), kLine, kLine / 100) << tick;
+        EXPECT_GE(line.monitor->Utilization(), 99u) << tick;
+    }
+    EXPECT_GT(line.monitor->SampleCount(), 80u);
 }
 
 TEST_F(MonitorTest, Connection_events_reach_the_window_and_the_next_connection_starts_afresh) {

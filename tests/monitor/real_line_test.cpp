@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -176,6 +177,71 @@ TEST_F(RealLine, Default_route_line_comes_up_carries_the_bytes_sent_and_goes_dow
     std::printf("measured: %.0f of %.0f bytes counted; up after %.2f s, down after %.2f s; "
                 "capacity %u bytes/s on a 50000 bytes/s line\n",
                 carried, 200 * 1042.0, Latency(up, 1), Latency(down, 0), monitor->MaxSpeed());
+}
+
+namespace {
+
+/// Bytes both ways so far on an interface of the test's namespace, as /sys/class/net counts.
+uint64_t SysBytes(const std::string& name) {
+    uint64_t total = 0;
+    for (const char* counter : {"rx_bytes", "tx_bytes"}) {
+        uint64_t value = 0;
+        std::ifstream("/sys/class/net/" + name + "/statistics/" + counter) >> value;
+        total += value;
+    }
+    return total;
+}
+
+} // namespace
+
+// A veth line shaped to 56 kbit/s and kept full, the monitor driven on the main dialog's
+// 300 ms timer: its current speed and its learnt capacity are what the kernel counts per
+// second, not the bytes of a 1.2 s sample taken as one second's.
+TEST_F(RealLine, A_full_56k_line_reads_as_the_speed_the_kernel_counts) {
+    std::string why;
+    if (!netlab::EnterOwnNamespaceWithSys(why))
+        GTEST_SKIP() << why;
+    platform::SetLineChoice(platform::LineChoice::DefaultRoute);
+    ASSERT_TRUE(lab.Link("", "twa", "peer", "twb"));
+    lab.Here("ip addr add 10.202.0.1/24 dev twa");
+    lab.Exec("peer", "ip addr add 10.202.0.2/24 dev twb");
+    lab.Here("ip route add default via 10.202.0.2");
+    // The neighbour is known beforehand, so no address look-up shares the line.
+    lab.Here("ip neigh replace 10.202.0.2 lladdr 02:00:00:00:00:02 dev twa nud permanent");
+    ASSERT_TRUE(lab.Here("tc qdisc add dev twa root tbf rate 56kbit burst 1600 latency 300ms"));
+    ASSERT_TRUE(lab.Ok());
+    StartMonitor();
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        // Twenty times what the line takes, in small datagrams so that a sample's bytes
+        // are close to its share of the second.
+        while (flooding) {
+            SendDatagrams("10.202.0.2", 20, 100);
+            platform::Event().Wait(20);
+        }
+    });
+    const auto tick = [&] {
+        platform::Event().Wait(300);
+        monitor->Tick();
+    };
+    for (uint64_t samples = monitor->SampleCount(); monitor->SampleCount() < samples + 12;)
+        tick(); // to learn the capacity
+    const uint64_t firstBytes = SysBytes("twa");
+    const uint32_t firstTick = platform::TickCount();
+    for (uint64_t samples = monitor->SampleCount(); monitor->SampleCount() < samples + 5;)
+        tick();
+    const double kernel = double(SysBytes("twa") - firstBytes) * 1000.0 /
+                          double(platform::TickCount() - firstTick);
+    const uint32_t current = monitor->CurrentSpeed();
+    const uint32_t capacity = monitor->MaxSpeed();
+    flooding = false;
+    flood.join();
+    EXPECT_NEAR(current, kernel, kernel * 0.05);
+    EXPECT_NEAR(capacity, kernel, kernel * 0.05);
+    EXPECT_GE(monitor->Utilization(), 90u);
+    std::printf("measured: the kernel counts %.0f bytes/s on the 56 kbit/s line; the monitor "
+                "reads %u now and learnt %u\n",
+                kernel, current, capacity);
 }
 
 TEST_F(RealLine, Ppp_link_comes_up_carries_the_bytes_sent_and_goes_down) {

@@ -6,11 +6,13 @@
 #include "app/lib_registry.h"
 #include "platform/registry/registry.h"
 #include "tests/optimize/hosts_test_support.h"
+#include "tests/support/netns_lab.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -102,10 +104,13 @@ TEST_F(TcpipOptimizatorTest, ApplyThenRestoreLeavesEverythingAsBefore) {
     EXPECT_EQ(Dword(kTcpip, "DefaultTTL"), 128u);
     const std::string sysctl = ReadBytes(optimizer.LinuxSettings().SysctlPath());
     EXPECT_NE(sysctl.find("net.ipv4.ip_default_ttl = 128\n"), std::string::npos);
-    EXPECT_NE(sysctl.find("net.ipv4.tcp_rmem = 2144 2144 2144\n"), std::string::npos);
+    // The four segments' window, unless the kernel takes no buffer that small.
+    const std::string buffer = std::to_string(std::max(2144, CLinuxNetSettings::KernelReceiveFloor()));
+    EXPECT_NE(sysctl.find("net.ipv4.tcp_rmem = " + buffer + " " + buffer + " " + buffer + "\n"),
+              std::string::npos);
     EXPECT_NE(sysctl.find("net.ipv4.ip_no_pmtu_disc = 1\n"), std::string::npos);
     const std::string hook = optimizer.LinuxSettings().PppHookPath();
-    EXPECT_NE(ReadBytes(hook).find("mtu 576"), std::string::npos);
+    EXPECT_NE(ReadBytes(hook).find("mtu=576"), std::string::npos);
     struct stat info {};
     ASSERT_EQ(stat(hook.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
@@ -191,7 +196,7 @@ TEST_F(TcpipOptimizatorTest, WithoutRootRightsTheFilesGoThroughPkexec) {
     EXPECT_EQ(calls[1][0], "/usr/bin/pkexec");
     EXPECT_EQ(calls[1].back(), "apply");
     EXPECT_NE(input.find("net.ipv4.ip_default_ttl = 128"), std::string::npos);
-    EXPECT_NE(input.find("mtu 576"), std::string::npos);
+    EXPECT_NE(input.find("mtu=576"), std::string::npos);
     ASSERT_TRUE(optimizer.RestoreDefaults());
     EXPECT_EQ(calls.back().back(), "remove");
 }
@@ -270,6 +275,123 @@ TEST_F(TcpipOptimizatorTest, PrivilegedScriptWritesAndRemovesTheSameFiles) {
         RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "apply"}, input, error));
     ASSERT_TRUE(RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "remove"}, "", error));
     EXPECT_EQ(ReadBytes(direct.SysctlPath()), "someone else's\n");
+}
+
+/// The "name = value" lines of a sysctl file.
+std::vector<std::string> SettingLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// The Linux form, with and without a LAN, applied by sysctl in a network namespace of the
+// test's own (so nothing changes on this machine): every line is taken, and the kernel then
+// runs with exactly what the file says.
+TEST_F(TcpipOptimizatorTest, TheKernelTakesEveryLineOfTheWrittenFile) {
+    std::string why;
+    if (!netlab::EnterOwnNamespace(why))
+        GTEST_SKIP() << why;
+    AddInterface("ppp0", 512);
+    for (const bool lan : {false, true}) {
+        if (lan)
+            AddInterface("eth0", 1);
+        CTcpipOptimizatorNt optimizer(root);
+        ASSERT_TRUE(optimizer.Refresh()) << optimizer.GetLastError();
+        ASSERT_EQ(optimizer.IsLanPresent(), lan);
+        ASSERT_TRUE(optimizer.Optimize(576, 4)) << optimizer.GetLastError();
+        const std::string path = optimizer.LinuxSettings().SysctlPath();
+        const std::vector<std::string> lines = SettingLines(ReadBytes(path));
+        EXPECT_EQ(lines.size(), lan ? 1u : 4u);
+        EXPECT_TRUE(netlab::Run({"sysctl", "-q", "-p", path})) << ReadBytes(path);
+        const std::string running = CLinuxNetSettings::InEffect();
+        for (const std::string& line : lines)
+            EXPECT_NE(running.find(line + "\n"), std::string::npos) << line << " in\n" << running;
+        ASSERT_TRUE(optimizer.RestoreDefaults()) << optimizer.GetLastError();
+    }
+}
+
+// A value the kernel refuses (a receive buffer under its minimum) is found before anything is
+// written: the apply fails with the kernel's reason and the drop-in never appears.
+TEST_F(TcpipOptimizatorTest, AValueTheKernelRefusesIsNeverWritten) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may try settings in a namespace of its own";
+    CLinuxNetSettings settings(root);
+    CLinuxNetSettings::Values values;
+    values.receiveFloor = 1; // as if the kernel's minimum were not known
+    const auto before = Snapshot(root);
+    EXPECT_FALSE(settings.Apply(values));
+    EXPECT_NE(settings.GetError().find("the kernel refuses these settings"), std::string::npos)
+        << settings.GetError();
+    EXPECT_NE(settings.GetError().find("tcp_rmem"), std::string::npos) << settings.GetError();
+    EXPECT_EQ(Snapshot(root), before);
+    values.receiveFloor = CLinuxNetSettings::KernelReceiveFloor();
+    EXPECT_TRUE(settings.Apply(values)) << settings.GetError();
+}
+
+// The PPP daemon's hook on real interfaces of the test's own namespace (one end of a veth pair
+// named as a PPP line): only a modem line's MTU goes down, never below what IPv6 needs where the line
+// has IPv6, never up, and a line over Ethernet is left alone.
+TEST_F(TcpipOptimizatorTest, ThePppHookLowersOnlyAModemLinesMtuAndKeepsIpv6) {
+    std::string why;
+    if (!netlab::EnterOwnNamespaceWithSys(why))
+        GTEST_SKIP() << why;
+    if (!netlab::Run({"ip", "link", "add", "ppp9", "type", "veth", "peer", "name", "twpeer9"}))
+        GTEST_SKIP() << "no veth interfaces here";
+    const bool ipv6 = fs::exists("/proc/sys/net/ipv6/conf/ppp9/disable_ipv6");
+    CLinuxNetSettings settings(root);
+    ASSERT_TRUE(settings.Apply(CLinuxNetSettings::Values())) << settings.GetError();
+    struct Case {
+        const char* tty;
+        bool withIpv6;
+        int before;
+        int after;
+    } cases[] = {
+        {"/dev/ttyS0", false, 1500, 576},
+        {"/dev/ttyS0", true, 1500, 1280},
+        {"/dev/ttyS0", false, 500, 500}, // never raised
+        {"eth0", false, 1500, 1500},     // PPP over Ethernet
+    };
+    for (const Case& c : cases) {
+        if (c.withIpv6 && !ipv6)
+            continue;
+        if (ipv6)
+            WriteBytes("/proc/sys/net/ipv6/conf/ppp9/disable_ipv6", c.withIpv6 ? "0\n" : "1\n");
+        ASSERT_TRUE(netlab::Run({"ip", "link", "set", "ppp9", "mtu", std::to_string(c.before)}));
+        EXPECT_TRUE(netlab::Run({"env", "PPP_IFACE=ppp9", std::string("PPP_TTY=") + c.tty, "sh",
+                                 settings.PppHookPath()}));
+        EXPECT_EQ(ReadBytes("/sys/class/net/ppp9/mtu"), std::to_string(c.after) + "\n")
+            << c.tty << (c.withIpv6 ? " with IPv6" : "");
+    }
+}
+
+// Where the program watches the default route's interface rather than dial-up lines, no PPP
+// line is its modem: no hook is written, one of ours from before goes, and the tab says so.
+TEST_F(TcpipOptimizatorTest, WithoutADialupLineNoHookIsWritten) {
+    CLinuxNetSettings settings(root);
+    ASSERT_TRUE(settings.Apply(CLinuxNetSettings::Values())) << settings.GetError();
+    ASSERT_TRUE(fs::exists(settings.PppHookPath()));
+    CLinuxNetSettings::Values values;
+    values.dialupLine = false;
+    EXPECT_NE(settings.PlannedText(values).find("no PPP line's MTU is changed"), std::string::npos);
+    ASSERT_TRUE(settings.Apply(values)) << settings.GetError();
+    EXPECT_FALSE(fs::exists(settings.PppHookPath()));
+    EXPECT_TRUE(fs::exists(settings.SysctlPath()));
+    EXPECT_NE(CLinuxNetSettings().PlannedText(CLinuxNetSettings::Values()).find("MTU 576"),
+              std::string::npos);
+}
+
+// Where polkit is missing the reason says so, not that some file was not found.
+TEST_F(TcpipOptimizatorTest, WithoutPolkitTheReasonNamesIt) {
+    if (access("/usr/bin/pkexec", X_OK) == 0)
+        GTEST_SKIP() << "pkexec is installed here";
+    CLinuxNetSettings settings("/");
+    settings.SetPrivileged(true);
+    EXPECT_FALSE(settings.Apply(CLinuxNetSettings::Values()));
+    EXPECT_NE(settings.GetError().find("needs polkit"), std::string::npos) << settings.GetError();
 }
 
 // A helper that ends without reading what it was given fails with its status; it never takes

@@ -124,7 +124,10 @@ TEST(Twdl, AddRunAndListAgainstTheSameRegistryAsTheProgram) {
 
     Outcome list = Twdl({"list"});
     ASSERT_EQ(list.exit, 0);
-    EXPECT_NE(list.out.find("1\tCompleted\t300000/300000\t"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("    1  Completed             293.0 KB    293.0 KB    " + downloads +
+                            "/one.bin"),
+              std::string::npos)
+        << list.out;
 }
 
 TEST(Twdl, DamagedRecordIsReportedAndTheOthersListed) {

@@ -242,6 +242,34 @@ TEST_F(TwregTool, ListAndDelete) {
     EXPECT_FALSE(KeyExists("Software\\L"));
 }
 
+// The performance roots are there by their names, read from the lines' counters, and
+// refuse every write.
+TEST_F(TwregTool, PerformanceRootsAreReadOnlyViewsOfTheLine) {
+    const std::string net = tw::test::MakeTempDir("sysnet");
+    std::filesystem::create_directories(net + "/ppp0/statistics");
+    std::ofstream(net + "/ppp0/type") << "512\n";
+    std::ofstream(net + "/ppp0/flags") << "0x1091\n";
+    std::ofstream(net + "/ppp0/ifindex") << "7\n";
+    std::ofstream(net + "/ppp0/statistics/rx_bytes") << "1234\n";
+    std::ofstream(net + "/ppp0/statistics/tx_bytes") << "56\n";
+    setenv("TW_SYS_CLASS_NET", net.c_str(), 1);
+    Result stats = Twreg({"list", "HKDD\\PerfStats\\StatData"});
+    EXPECT_EQ(stats.exit, 0) << stats.err;
+    EXPECT_NE(stats.out.find("[HKEY_DYN_DATA\\PerfStats\\StatData]"), std::string::npos)
+        << stats.out;
+    EXPECT_NE(stats.out.find("ppp0"), std::string::npos) << stats.out;
+    Result block = Twreg({"get", "HKEY_PERFORMANCE_DATA", "Global"});
+    EXPECT_EQ(block.exit, 0) << block.err;
+    EXPECT_EQ(block.out.rfind("50004500520046", 0), 0u) << block.out; // "PERF" in UTF-16
+    for (auto args : std::vector<std::vector<std::string>>{
+             {"set", "HKPD", "x", "dword", "1"}, {"delete", "HKDD\\PerfStats", "-r"}}) {
+        Result refused = Twreg(args);
+        EXPECT_EQ(refused.exit, 1) << args[0];
+        EXPECT_NE(refused.err.find("Access is denied"), std::string::npos) << refused.err;
+    }
+    unsetenv("TW_SYS_CLASS_NET");
+}
+
 TEST_F(TwregTool, DamagedRegistryIsReportedWithItsPath) {
     std::string home = tw::test::MakeTempDir("damaged");
     std::ofstream(home + "/registry.db") << std::string(4096, 'x');

@@ -50,7 +50,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     title->setFont(bold);
     layout->addWidget(title, 0, 1);
     auto* what = new QLabel(tr("Prefetches the pages you are likely to open next, downloads "
-                               "files and keeps your favourites in order."),
+                               "files and keeps your favorites in order."),
                             this);
     what->setWordWrap(true);
     what->setMinimumWidth(300);

@@ -131,6 +131,8 @@ void CTarnwickDlg::StartEngine() {
     CreateEngine();
     StartTray();
     trayMenu_ = std::make_unique<CTrayMenu>([this](platform::UINT id) { OnCommand(id); });
+    // Looked up as the menu opens, not at start-up: a browser installed meanwhile shows too.
+    connect(trayMenu_.get(), &CTrayMenu::Opening, this, [this] { ShowTrayBrowsers(); });
     UpdateTrayTexts();
     ApplySettings();
     if (TheOptions().useHostsOptimizer)

@@ -82,7 +82,7 @@ class CTarnwickDlg : public QWidget,
     platform::HWND MainWindowHandle() const override { return Handle(); }
     void PostCommand(platform::UINT command) override;
     void SaveColumnWidths(const std::string& key, QHeaderView& header) override;
-    void LoadColumnWidths(const std::string& key, QHeaderView& header) override;
+    bool LoadColumnWidths(const std::string& key, QHeaderView& header) override;
     std::string LayoutKey() const override;
 
     platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
@@ -156,6 +156,9 @@ class CTarnwickDlg : public QWidget,
     void OnTrayMessage(platform::WPARAM id, platform::LPARAM mouse);
     void OnConnection(platform::WPARAM event, platform::LPARAM up);
     void OnDroppedLink(platform::WPARAM code, platform::LPARAM record);
+    /// Shows the main window with the page's tab in front: what a command sends there
+    /// stays in view.
+    void BringPageForward(PageKind kind);
     bool ForwardToPage(PageKind kind, platform::UINT message, platform::WPARAM wParam,
                        platform::LPARAM lParam);
 
@@ -167,6 +170,10 @@ class CTarnwickDlg : public QWidget,
     void StartBrowser(bool registered, const std::string& path, const std::string& missingText);
     void StartInternetExplorer();
     void StartNetscape();
+    /// Chromium or Firefox ("chromium", "firefox") through its application entry.
+    void StartWebBrowser(const std::string& key);
+    /// Offers in the tray menu the browsers that are installed now.
+    void ShowTrayBrowsers();
     void UpdateTrayTexts();
     void HideToTray();
     void OnDisplayChange();

@@ -3,6 +3,8 @@
 
 #include "app/errors/error_reporting.h"
 #include "app/options.h"
+#include "optimize/hosts_thread.h"
+#include "platform/desktop/browser_finder.h"
 #include "platform/desktop/desktop.h"
 #include "prefetch/prefetcher.h"
 #include "resources/string_table.h"
@@ -56,6 +58,12 @@ void CTarnwickDlg::OnCommand(platform::UINT id) {
     case cmd::StartIe:
         StartInternetExplorer();
         break;
+    case cmd::StartChromium:
+        StartWebBrowser("chromium");
+        break;
+    case cmd::StartFirefox:
+        StartWebBrowser("firefox");
+        break;
     case cmd::StartNetscape:
         StartNetscape();
         break;
@@ -77,6 +85,7 @@ void CTarnwickDlg::OnCommand(platform::UINT id) {
         ShowTrayMenu();
         break;
     case cmd::ToolbarDownload:
+        BringPageForward(PageKind::Download);
         ForwardToPage(PageKind::Download, WM_COMMAND, cmd::DownloadNew, 0);
         break;
     case cmd::ToolbarAccelerate:
@@ -86,6 +95,7 @@ void CTarnwickDlg::OnCommand(platform::UINT id) {
         ShowMain(true);
         break;
     case cmd::ToolbarViewZip:
+        BringPageForward(PageKind::Download);
         ForwardToPage(PageKind::Download, WM_COMMAND, cmd::ViewZip, 0);
         break;
     default:
@@ -196,8 +206,42 @@ void CTarnwickDlg::StartNetscape() {
     StartBrowser(registered, path, resources::LoadString(113));
 }
 
+void CTarnwickDlg::StartWebBrowser(const std::string& key) {
+    const platform::InstalledBrowser browser = platform::CBrowserFinder().Find(key);
+    if (!browser.Installed()) {
+        ShowMessage(tr("%1 is not installed: no application entry of the desktop names it.")
+                        .arg(QString::fromStdString(browser.name))
+                        .toStdString(),
+                    platform::MB_ICONWARNING);
+        return;
+    }
+    std::string error;
+    if (!platform::StartInstalledBrowser(browser, error))
+        ShowMessage(error, platform::MB_ICONERROR);
+}
+
+void CTarnwickDlg::ShowTrayBrowsers() {
+    if (!trayMenu_)
+        return;
+    std::vector<CTrayMenu::Browser> shown;
+    for (const platform::InstalledBrowser& browser : platform::CBrowserFinder().Find()) {
+        shown.push_back({browser.key == "chromium" ? cmd::StartChromium : cmd::StartFirefox,
+                         browser.name, browser.Installed()});
+    }
+    std::string path;
+    shown.push_back({cmd::StartIe, "Internet Explorer", InternetExplorerProgram(path)});
+    shown.push_back({cmd::StartNetscape, "Netscape Navigator", NetscapeProgram(path)});
+    trayMenu_->ShowBrowsers(shown);
+}
+
+// "/start=c" (Chromium), "/start=f" (Firefox), "/start=i" (Internet Explorer) and "/start=n"
+// (Netscape Navigator); a longer name ("/start=firefox") counts by its first letter.
 void CTarnwickDlg::RunStartCommands(const std::string& commandLine) {
     const QString line = QString::fromStdString(commandLine).toLower();
+    if (line.contains("/start=c"))
+        StartWebBrowser("chromium");
+    if (line.contains("/start=f"))
+        StartWebBrowser("firefox");
     if (line.contains("/start=i"))
         StartInternetExplorer();
     if (line.contains("/start=n"))
@@ -238,9 +282,18 @@ void CTarnwickDlg::OnOptions() {
     lastOptionsPage_ = dialog.ActivePage();
     if (result != QDialog::Accepted)
         return;
+    const std::string hostsFile = TheOptions().hostsFile;
+    const bool hostsOptimizer = TheOptions().useHostsOptimizer != 0;
     TheOptions().AssignFrom(dialog.Result());
     mayWriteOptions_ = true; // the user has chosen: from now on the settings are written
     SaveOptions();
     ApplySettings();
+    // The hosts worker reads its file's name as it starts.
+    if (engineStarted_ && (TheOptions().hostsFile != hostsFile ||
+                           (TheOptions().useHostsOptimizer != 0) != hostsOptimizer)) {
+        TheHostsThread().Stop();
+        if (TheOptions().useHostsOptimizer)
+            StartHostsThread();
+    }
 #endif
 }

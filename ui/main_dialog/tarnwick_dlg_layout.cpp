@@ -91,16 +91,17 @@ void CTarnwickDlg::SaveColumnWidths(const std::string& key, QHeaderView& header)
         registry.WriteText(kColumnWidthsValue, FormatColumnWidths(widths));
 }
 
-void CTarnwickDlg::LoadColumnWidths(const std::string& key, QHeaderView& header) {
+bool CTarnwickDlg::LoadColumnWidths(const std::string& key, QHeaderView& header) {
     CLibRegistry registry;
     std::string text;
     if (!registry.OpenRead(platform::HKEY_CURRENT_USER, key) ||
         !registry.ReadText(kColumnWidthsValue, text))
-        return;
+        return false;
     const std::vector<int> widths = ParseColumnWidths(text);
-    for (int column = 0; column < header.count() && column < static_cast<int>(widths.size());
-         ++column)
+    int column = 0;
+    for (; column < header.count() && column < static_cast<int>(widths.size()); ++column)
         header.resizeSection(column, widths[column]);
+    return column > 0;
 }
 
 void CTarnwickDlg::OnMoveOrResizeEnd() {

@@ -1,5 +1,6 @@
 // The messages the main dialog receives on its platform window, and where they go.
 #include "ui/main_dialog/tarnwick_dlg.h"
+#include "ui/main_dialog/tw_tab_ctrl.h"
 
 #include "app/options.h"
 #include "app/ui_msg.h"
@@ -74,6 +75,16 @@ void CTarnwickDlg::OnTimerMessage() {
     timerPass_.Run();
 }
 
+void CTarnwickDlg::BringPageForward(PageKind kind) {
+    if (PageOf(kind) == nullptr)
+        return;
+    for (size_t i = 0; i < pageEntries_.size(); ++i) {
+        if (pageEntries_[i].kind == kind && tabs_ != nullptr)
+            tabs_->setCurrentIndex(static_cast<int>(i));
+    }
+    ShowMain(true);
+}
+
 bool CTarnwickDlg::ForwardToPage(PageKind kind, platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam) {
     CBasePage* page = PageOf(kind);
@@ -139,9 +150,10 @@ void CTarnwickDlg::OnDroppedLink(platform::WPARAM code, platform::LPARAM record)
     if (link == nullptr)
         return;
     PageKind kind = PageKind::Prefetch;
-    if (code == kDropDownload || code == kDropViewZip)
+    if (code == kDropDownload || code == kDropViewZip) {
         kind = PageKind::Download;
-    else if (code != kDropAccelerate) {
+        BringPageForward(kind); // the new task shows in its list
+    } else if (code != kDropAccelerate) {
         delete link;
         return;
     }

@@ -8,6 +8,15 @@ CTwTabCtrl::CTwTabCtrl(QWidget* parent) : QTabWidget(parent) {
     setObjectName("tabs");
     setFocusPolicy(Qt::TabFocus);
     setDocumentMode(false);
+    // In a narrow window every tab stays in view with its text shortened, rather than a
+    // bar that scrolls and cuts the first and last ones; the full text is the tab's tip.
+    setUsesScrollButtons(false);
+    setElideMode(Qt::ElideRight);
+}
+
+void CTwTabCtrl::tabInserted(int index) {
+    QTabWidget::tabInserted(index);
+    setTabToolTip(index, tabText(index));
 }
 
 void CTwTabCtrl::AddPage(CBasePage* page) {

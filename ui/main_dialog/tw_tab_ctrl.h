@@ -23,4 +23,5 @@ class CTwTabCtrl : public QTabWidget {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void tabInserted(int index) override;
 };

@@ -41,7 +41,7 @@ void ShowEntries(const CExtensionList& entries, QListWidget& list) {
 
 COptionsPage2::COptionsPage2(QWidget* parent)
     : CBaseOptionsPage(tr("Prefetch"), parent), iePresent_(IsIePresent()),
-      nsPresent_(IsNsPresent()) {
+      nsPresent_(IsNsPresent()), webBrowsers_(platform::CBrowserFinder().Find()) {
     auto* numbers = new QGridLayout;
     const struct {
         QString label;
@@ -114,10 +114,29 @@ QWidget* COptionsPage2::BuildBrowserGroup() {
 }
 
 // Chromium and Firefox are never the default browser here: they take part through the
-// extension whenever they run (their own settings are on the Browsers page).
+// extension whenever they run (their own settings are on the Browsers page). Each has a row,
+// named as its desktop entry names it, greyed when it is not installed; the stand-ins of the
+// older browsers show only where they are registered.
 void COptionsPage2::AddWebBrowserRows(QWidget* group, QGridLayout* grid) {
-    grid->addWidget(new QLabel(tr("Chromium, Firefox"), group), 2, 0);
-    grid->addWidget(AddCheck(tr("Disable"), &COptions::disableWebPrefetching), 2, 1);
+    for (QWidget* standIn : {static_cast<QWidget*>(ieRadio_), static_cast<QWidget*>(ieDisable_)})
+        standIn->setVisible(iePresent_);
+    for (QWidget* standIn : {static_cast<QWidget*>(nsRadio_), static_cast<QWidget*>(nsDisable_)})
+        standIn->setVisible(nsPresent_);
+    bool anyInstalled = false;
+    int row = 2;
+    for (const platform::InstalledBrowser& browser : webBrowsers_) {
+        const QString name = QString::fromStdString(browser.name);
+        auto* label =
+            new QLabel(browser.Installed() ? name : tr("%1 (not installed)").arg(name), group);
+        label->setEnabled(browser.Installed());
+        label->setToolTip(QString::fromStdString(browser.entryPath));
+        grid->addWidget(label, row++, 0);
+        webLabels_.push_back(label);
+        anyInstalled = anyInstalled || browser.Installed();
+    }
+    webDisable_ = AddCheck(tr("Disable"), &COptions::disableWebPrefetching);
+    webDisable_->setEnabled(anyInstalled);
+    grid->addWidget(webDisable_, 2, 1, std::max(1, row - 2), 1);
 }
 
 QWidget* COptionsPage2::BuildListColumn(const QString& title, QListWidget*& list,

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/desktop/browser_finder.h"
 #include "ui/options/base_options_page.h"
+
+#include <vector>
 
 class CEntryDlg;
 class CExtensionList;
 class QCheckBox;
 class QGridLayout;
+class QLabel;
 class QListWidget;
 class QRadioButton;
 
@@ -34,6 +38,9 @@ class COptionsPage2 : public CBaseOptionsPage {
     QRadioButton* NsRadio() const { return nsRadio_; }
     QCheckBox* IeDisable() const { return ieDisable_; }
     QCheckBox* NsDisable() const { return nsDisable_; }
+    /// Chromium's and Firefox's rows and the "Disable" box they share.
+    const std::vector<QLabel*>& WebBrowserLabels() const { return webLabels_; }
+    QCheckBox* WebDisable() const { return webDisable_; }
     QListWidget* ExtensionList() const { return extensions_; }
     QListWidget* ServerList() const { return servers_; }
     QListWidget* WordList() const { return words_; }
@@ -63,6 +70,9 @@ class COptionsPage2 : public CBaseOptionsPage {
 
     bool iePresent_;
     bool nsPresent_;
+    std::vector<platform::InstalledBrowser> webBrowsers_;
+    std::vector<QLabel*> webLabels_;
+    QCheckBox* webDisable_ = nullptr;
     QRadioButton* ieRadio_ = nullptr;
     QRadioButton* nsRadio_ = nullptr;
     QCheckBox* ieDisable_ = nullptr;

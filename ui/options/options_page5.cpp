@@ -45,7 +45,10 @@ QWidget* COptionsPage5::BuildRow(Row& row, const QString& name) {
     row.state->setWordWrap(true);
     row.install = new QPushButton(tr("Install bridge"), group);
     row.remove = new QPushButton(tr("Remove bridge"), group);
-    auto* step = new QLabel(QString::fromStdString(CBridgeInstall::UserStep(row.browser)), group);
+    const bool forAll =
+        CBridgeInstall::IsInstalled(CBridgeInstall::SystemManifestDir(row.browser));
+    auto* step = new QLabel(QString::fromStdString(CBridgeInstall::UserStep(row.browser, forAll)),
+                            group);
     step->setWordWrap(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(row.install);
@@ -64,8 +67,12 @@ QWidget* COptionsPage5::BuildRow(Row& row, const QString& name) {
 void COptionsPage5::ShowState(Row& row) {
     const bool browser = CBridgeInstall::IsBrowserInstalled(row.browser);
     const bool bridge = CBridgeInstall::IsInstalled(CBridgeInstall::UserManifestDir(row.browser));
-    QString text =
-        bridge ? tr("The bridge is installed for you.") : tr("The bridge is not installed.");
+    const bool forAll =
+        CBridgeInstall::IsInstalled(CBridgeInstall::SystemManifestDir(row.browser));
+    // A bridge of this user's own comes first; the one for all users is the package's.
+    QString text = bridge   ? tr("The bridge is installed for you.")
+                   : forAll ? tr("The bridge and the extension are installed for all users.")
+                            : tr("The bridge is not installed.");
     if (!browser)
         text += QLatin1Char(' ') + tr("The browser is not installed on this computer.");
     row.state->setText(text);

@@ -12,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -70,15 +69,7 @@ CPagePerformance::CPagePerformance(QWidget* parent) : CBasePage(Title(), parent)
     layout->addWidget(explanationLabel);
     // The explanation takes the rest of the page, down to a small margin at the bottom.
     layout->addWidget(explanation_, 1);
-    layout->setContentsMargins(8, 8, 8, 8);
-
-    auto* area = new QScrollArea(this);
-    area->setWidget(content);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(area);
+    SetScrolledContent(content);
     Refresh();
 }
 

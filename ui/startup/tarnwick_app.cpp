@@ -5,6 +5,7 @@
 #include "platform/window/qt_loop.h"
 #include "resources/string_table.h"
 #include "ui/startup/browser_install.h"
+#include "ui/startup/desktop_style.h"
 #include "pagekit/messages.h"
 #include "ui/startup/first_instance.h"
 #include "ui/startup/icons.h"
@@ -54,6 +55,9 @@ CTarnwickApp::CTarnwickApp(int& argc, char** argv, CFirstInstance& firstInstance
     : QApplication(argc, argv), firstInstance_(firstInstance),
       commandLine_(JoinArguments(argc, argv)) {
     setApplicationName(QString::fromStdString(resources::LoadString(102)));
+    // The style the desktop (or -style, QT_STYLE_OVERRIDE) chose, below our one change; the
+    // application owns it.
+    setStyle(new CDesktopStyle(style()->name()));
     setWindowIcon(ProductIcon()); // every window of the program shows it
     // The program lives in the notification area: hiding the last window does not end it.
     setQuitOnLastWindowClosed(false);

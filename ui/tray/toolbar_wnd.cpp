@@ -43,7 +43,11 @@ const std::vector<CToolBarWnd::Button>& CToolBarWnd::Buttons() {
 }
 
 CToolBarWnd::CToolBarWnd(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint) {
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    // A tool window: a title and a close button, no minimize or maximize; the buttons tell
+    // what they do also while another window is active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setWindowTitle(QString::fromStdString(resources::LoadString(102)));
     moveEnd_.setSingleShot(true);
     moveEnd_.setInterval(kMoveEndMs);

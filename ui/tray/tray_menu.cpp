@@ -15,8 +15,12 @@ CTrayMenu::CTrayMenu(std::function<void(platform::UINT)> command, QWidget* paren
     AddItem(cmd::ToggleToolbar, tr("Hide/Show &Toolbar"));
     AddItem(cmd::PauseResume, tr("&Pause/Resume"));
     addSeparator();
+    AddItem(cmd::StartChromium, tr("Start &Chromium"));
+    AddItem(cmd::StartFirefox, tr("Start &Firefox"));
     AddItem(cmd::StartIe, tr("Start &Internet Explorer"));
     AddItem(cmd::StartNetscape, tr("Start Netscape Na&vigator"));
+    items_[cmd::StartIe]->setVisible(false);
+    items_[cmd::StartNetscape]->setVisible(false);
     addSeparator();
     AddItem(cmd::Options, tr("&Options"));
     AddItem(cmd::Help, tr("H&elp"));
@@ -25,6 +29,7 @@ CTrayMenu::CTrayMenu(std::function<void(platform::UINT)> command, QWidget* paren
     AddItem(cmd::About, tr("&About Tarnwick..."));
     addSeparator();
     AddItem(cmd::Close, tr("&Close Tarnwick"));
+    connect(this, &QMenu::aboutToShow, this, &CTrayMenu::Opening);
 }
 
 void CTrayMenu::AddItem(platform::UINT id, const QString& text) {
@@ -43,4 +48,29 @@ void CTrayMenu::UpdateTexts(bool paused, bool mainHidden, bool toolbarShown, boo
     items_[cmd::ToggleMain]->setText(Text(mainHidden ? 106 : 105));
     items_[cmd::ToggleToolbar]->setText(Text(toolbarShown ? 257 : 256));
     items_[cmd::ToggleToolbar]->setEnabled(toolbarExists);
+}
+
+void CTrayMenu::ShowBrowsers(const std::vector<Browser>& browsers) {
+    const std::map<platform::UINT, char> mnemonics = {{cmd::StartChromium, 'C'},
+                                                       {cmd::StartFirefox, 'F'},
+                                                       {cmd::StartIe, 'I'},
+                                                       {cmd::StartNetscape, 'v'}};
+    for (const Browser& browser : browsers) {
+        QAction* item = Item(browser.command);
+        if (item == nullptr)
+            continue;
+        const bool standIn = browser.command == cmd::StartIe || browser.command == cmd::StartNetscape;
+        QString name = QString::fromStdString(browser.name);
+        // The usual access key where the name has its letter.
+        const auto key = mnemonics.find(browser.command);
+        if (key != mnemonics.end()) {
+            const qsizetype at = name.indexOf(QLatin1Char(key->second));
+            if (at >= 0)
+                name.insert(at, QLatin1Char('&'));
+        }
+        item->setText(browser.installed || standIn ? tr("Start %1").arg(name)
+                                                   : tr("Start %1 (not installed)").arg(name));
+        item->setEnabled(browser.installed);
+        item->setVisible(browser.installed || !standIn);
+    }
 }

@@ -17,6 +17,8 @@
 #include "platform/desktop/recording_desktop.h"
 #include "platform/window/window.h"
 #include "tests/prefetch/page/qt_test_support.h"
+
+#include <QScrollBar>
 #include "tests/support/test_home.h"
 
 #include <QCheckBox>
@@ -252,6 +254,31 @@ TEST_F(PageBookmarkTest, ExchangeDialogStartsFromTheStoredChoice) {
     EXPECT_FALSE(dialog.Ns3Box()->isEnabled());
     EXPECT_EQ(dialog.Profiles()->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(dialog.Profiles()->item(1)->checkState(), Qt::Checked);
+}
+
+TEST_F(PageBookmarkTest, HistoryColumnsFollowTheListUntilChosenAndOnlyChosenOnesAreKept) {
+    // Laid out before it was ever shown, as a tab that is not in front.
+    CBookmarkHistory* history = page->History();
+    const auto widths = [history] {
+        std::vector<int> shown;
+        for (int column = 0; column < 4; ++column)
+            shown.push_back(history->columnWidth(column));
+        return shown;
+    };
+    std::vector<int> w = widths();
+    EXPECT_GE(w[0], 20);
+    EXPECT_GE(w[1], 30);
+    EXPECT_GT(w[2], 200) << "the URL column takes two thirds of the rest";
+    page->SaveSettings();
+    EXPECT_TRUE(main.savedWidths.empty()) << "widths that follow the list are not stored";
+
+    page->show();
+    page->resize(900, 500);
+    QCoreApplication::processEvents();
+    const std::vector<int> wider = widths();
+    EXPECT_GT(wider[2], w[2]) << "a wider page, a wider URL column";
+    EXPECT_LE(wider[0] + wider[1] + wider[2] + wider[3], history->viewport()->width());
+    EXPECT_FALSE(history->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(PageBookmarkTest, FirefoxAndChromiumTakePartOnlyOnceTicked) {

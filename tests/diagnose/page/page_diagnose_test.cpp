@@ -35,13 +35,18 @@ class PageDiagnoseTest : public testing::Test {
 
 } // namespace
 
-TEST_F(PageDiagnoseTest, The_button_waits_for_an_address) {
+// An empty or blank box is diagnosed too: its verdict tells the user what is wrong.
+TEST_F(PageDiagnoseTest, An_empty_box_gets_the_verdict_for_an_invalid_url) {
+    main.onModal = [](QDialog& dialog) { return dialog.exec(); };
     CPageDiagnose page;
-    EXPECT_FALSE(page.DiagnoseButton()->isEnabled());
-    page.UrlBox()->setText("   ");
-    EXPECT_FALSE(page.DiagnoseButton()->isEnabled());
-    page.UrlBox()->setText(" http://example.test/ ");
-    EXPECT_TRUE(page.DiagnoseButton()->isEnabled());
+    for (const char* text : {"", "   "}) {
+        page.UrlBox()->setText(text);
+        ASSERT_TRUE(page.DiagnoseButton()->isEnabled());
+        page.DiagnoseButton()->click();
+    }
+    ASSERT_EQ(desktop.Boxes().size(), 2u);
+    for (const auto& box : desktop.Boxes())
+        EXPECT_EQ(box.text, "Specified URL is not valid\r\nCheck URL you have entered");
 }
 
 TEST_F(PageDiagnoseTest, A_diagnosis_runs_in_the_dialog_and_its_verdict_stays_on_the_page) {

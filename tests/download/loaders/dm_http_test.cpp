@@ -39,6 +39,7 @@ class DmHttp : public DmRunTest {
 } // namespace
 
 TEST_F(DmHttp, DownloadsFromNginxWithTimeAndEveryStepLogged) {
+    umask(027);
     const std::string body = Pattern(300000);
     WriteFile(files + "/big.bin", body);
     struct utimbuf stamp {
@@ -53,6 +54,7 @@ TEST_F(DmHttp, DownloadsFromNginxWithTimeAndEveryStepLogged) {
     struct stat info {};
     ASSERT_EQ(stat((downloadDir + "/big.bin").c_str(), &info), 0);
     EXPECT_EQ(info.st_mtime, 1600000000);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << "the user's umask, not the data file's 0600";
     for (const char* step :
          {"Opening session", "Session has been opened ok", "Opening connection",
           "Connection has been opened ok", "Opening local file", "Reading remote file",
@@ -122,6 +124,7 @@ TEST_F(DmHttp, ErrorsEndTheRunWithTheirTextAndKeepThePartialFile) {
         std::string script;
         std::string logged;
         std::string body; ///< what the server means to send; the data file keeps a prefix
+        bool permanent = false; ///< no retry can help: the task fails for good at once
     };
     const Case cases[] = {
         {"short", "REPLY\nHTTP/1.1 200 OK\nContent-Length: 100\n\ntwenty bytes of body",
@@ -130,7 +133,8 @@ TEST_F(DmHttp, ErrorsEndTheRunWithTheirTextAndKeepThePartialFile) {
          "Reading remote file - ", dropped},
         {"garbage", "RAW\nREPLY\nthis is not HTTP at all\r\n\r\n", "Reading remote file - ", ""},
         {"missing", "REPLY\nHTTP/1.1 404 Not Found\n\n",
-         "Reading remote file - The server has not found anything matching the requested URI.", ""},
+         "Reading remote file - The server has not found anything matching the requested URI.", "",
+         true},
         {"range", "REPLY\nHTTP/1.1 416 Nope\n\n", "Reading remote file - Unknown error", ""},
     };
     for (const Case& c : cases)
@@ -140,10 +144,10 @@ TEST_F(DmHttp, ErrorsEndTheRunWithTheirTextAndKeepThePartialFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         auto task = RunOnce(manager, server.BaseUrl() + "/" + c.path);
-        EXPECT_EQ(task->GetStatus(), dm::kWaiting); // one retry is left
-        EXPECT_EQ(task->GetAttempt(), 1);
+        EXPECT_EQ(task->GetStatus(), c.permanent ? dm::kError : dm::kWaiting); // one retry left
+        EXPECT_EQ(task->GetAttempt(), c.permanent ? 0 : 1);
         EXPECT_TRUE(LogHas(*task, c.logged)) << Log(*task);
-        EXPECT_TRUE(LogHas(*task, "Error occured"));
+        EXPECT_TRUE(LogHas(*task, c.permanent ? "Critical error occured" : "Error occured"));
         const std::string kept = ReadFile(task->GetDataPath("dat"));
         EXPECT_EQ(c.body.substr(0, kept.size()), kept);
         EXPECT_EQ(task->GetLocalSize(), static_cast<int64_t>(kept.size()));
@@ -186,6 +190,7 @@ TEST_F(DmHttp, ChangedRemoteFileIsFetchedAgainFromTheStart) {
     RunAgain(manager, *task);
     ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
     EXPECT_TRUE(LogHas(*task, "Remote file has changed since the last run"));
+    EXPECT_FALSE(LogHas(*task, "Seek is not supported")) << "the server can seek";
     EXPECT_TRUE(ReadFile(task->GetResultPath()) == second);
 }
 
@@ -256,6 +261,8 @@ TEST_F(DmHttp, HttpsOnAnyPortSpeaksTlsAndChecksTheCertificate) {
     FixtureServer server;
     ASSERT_TRUE(server.StartHttps(dir + "/cert.pem", dir + "/key.pem"));
     auto task = RunOnce(manager, server.BaseUrl() + "/page.html");
-    EXPECT_EQ(task->GetStatus(), dm::kWaiting);
+    // The same certificate comes with every attempt: no retry.
+    EXPECT_EQ(task->GetStatus(), dm::kError);
     EXPECT_TRUE(LogHas(*task, "certificate")) << Log(*task);
+    EXPECT_TRUE(LogHas(*task, "task will not be retried")) << Log(*task);
 }

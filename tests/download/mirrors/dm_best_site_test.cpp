@@ -3,6 +3,7 @@
 #include "app/lib_registry.h"
 #include "download/task/dm_task_url.h"
 #include "tests/fixtures/fixture_server.h"
+#include "tests/fixtures/real_servers.h"
 
 using namespace dm_test;
 using tw::test::FixtureServer;
@@ -83,6 +84,9 @@ TEST(DmTaskUrl, MarksAndTheBestEntry) {
         {{Tested(true, 2000, 2), Tested(false, 10000, 0)}, 0},
         {{Tested(false, 10000, 0), Tested(true, 2000, 2)}, 1},
         {{Tested(true, 900, 3), Tested(true, 900, 3)}, 0},
+        // Every site of today earns the full speed point: the speed itself decides.
+        {{Tested(true, 20000, 0), Tested(true, 4000000, 0), Tested(true, 1500000, 0)}, 1},
+        {{Tested(true, 20000, 0), Tested(false, 4000000, 0)}, 0},
         {{CDmTaskUrl{"a"}, CDmTaskUrl{"b"}}, 0},
     };
     for (const Case& c : cases) {
@@ -127,8 +131,8 @@ TEST_F(DmBestSite, FastestOfThreeMirrorsIsChosenAndTheFlagCleared) {
     EXPECT_EQ(ReadFile(task->GetResultPath()), body);
     EXPECT_FALSE(task->GetChooseBestSite());
     EXPECT_EQ(StoredFlag(*task), "no");
-    // Each site was opened at byte 16, for one block.
-    EXPECT_NE(servers["slow"].RequestLog().find("Range: bytes=16-4111"), std::string::npos);
+    // Each site was opened at byte 16, for what the speed is measured over.
+    EXPECT_NE(servers["slow"].RequestLog().find("Range: bytes=16-16777231"), std::string::npos);
 }
 
 TEST_F(DmBestSite, MirrorThatBreaksOffIsLeftAndTheNextResumesTheData) {
@@ -180,4 +184,23 @@ TEST_F(DmBestSite, StopInterruptsTheSiteUnderTest) {
         EXPECT_FALSE(LogHas(*task, "Best site is")) << Log(*task);
         EXPECT_TRUE(task->GetChooseBestSite()) << "the test runs again next time";
     }
+}
+
+// Three real servers at 20 KB/s, 4 MB/s and 1.5 MB/s: the fastest is chosen, though all
+// three earn the full speed point.
+TEST_F(DmBestSite, TheFastestOfThrottledServersIsChosen) {
+    const std::string root = tw::test::MakeTempDir("throttled");
+    // Larger than what the fast one sends in its first burst.
+    WriteFile(root + "/f.bin", Pattern(6 << 20, 9));
+    std::map<long, tw::test::RealServer> mirrors;
+    std::vector<std::string> urls;
+    for (long rate : {20000L, 4000000L, 1500000L}) {
+        if (!mirrors[rate].StartNginx(root, rate))
+            GTEST_SKIP() << "nginx will not run here";
+        urls.push_back(mirrors[rate].BaseUrl() + "/f.bin");
+    }
+    auto task = AddWithMirrors(urls);
+    RunAgain(manager, *task);
+    ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
+    EXPECT_EQ(task->GetUrl(), urls[1]) << Log(*task);
 }

@@ -11,6 +11,7 @@
 #include "tests/prefetch/page/qt_test_support.h"
 
 #include <QDialog>
+#include <QLocale>
 #include <QTreeWidget>
 
 #include <functional>
@@ -23,6 +24,8 @@ class DmPageFixture : public dm_test::DmTest {
   protected:
     void SetUp() override {
         DmTest::SetUp();
+        // The numbers the page writes follow the locale: one the expectations are written in.
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
         page = std::make_unique<CDmPage>(nullptr, &manager);
         page->resize(640, 480);
         page->show();
@@ -32,6 +35,7 @@ class DmPageFixture : public dm_test::DmTest {
     void TearDown() override {
         manager.Shutdown();
         Pump();
+        QLocale::setDefault(QLocale::system());
     }
 
     static void Pump() {

@@ -80,11 +80,16 @@ TEST_F(DmPageTest, ListFollowsTheManagersNotificationsThroughARealDownload) {
     ASSERT_TRUE(dm_test::WaitForRun(*manager.FindTask(id)));
     Pump();
     EXPECT_EQ(RowText(id, CDmTaskList::kStatus), "Completed");
-    EXPECT_EQ(RowText(id, CDmTaskList::kSize), "50000");
-    EXPECT_EQ(RowText(id, CDmTaskList::kReceived), "50000");
+    EXPECT_EQ(RowText(id, CDmTaskList::kSize), "48.8 KiB");
+    EXPECT_EQ(RowText(id, CDmTaskList::kReceived), "48.8 KiB");
     EXPECT_EQ(RowText(id, CDmTaskList::kPercent), "100%");
+    EXPECT_EQ(RowText(id, CDmTaskList::kSpeed), "");
     EXPECT_EQ(page->InfoList()->Value("Status").toStdString(), "Completed");
-    EXPECT_EQ(page->InfoList()->Value("Received").toStdString(), "50000");
+    EXPECT_EQ(page->InfoList()->Value("Size").toStdString(), "48.8 KiB (50,000 bytes)");
+    EXPECT_EQ(page->InfoList()->Value("Received").toStdString(), "48.8 KiB of 48.8 KiB (100%)");
+    // A finished task shows no speed and no time left.
+    for (const char* name : {"Current BPS", "Average BPS", "Time left", "Time elapsed"})
+        EXPECT_EQ(page->InfoList()->Value(name).toStdString(), "") << name;
     // The log pane read the run's lines as they were announced.
     page->LogButton()->click();
     EXPECT_TRUE(page->LogList()->isVisible());
@@ -340,6 +345,26 @@ TEST_F(DmPageTest, OpenAndCopyTellWhyTheyCannot) {
     EXPECT_EQ(ReadFile(downloadDir + "/a.txt"), "payload");
 }
 
+TEST(DmLogListTest, TimeColumnOfALogLoadedWhileHiddenFitsOnceShown) {
+    CTestApp app;
+    const std::string path = MakeTempDir("log") + "/00000002.log";
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "ISun Jan  3 06:47:34 2027\tOpening session\n";
+    WriteFile(path, text);
+    // As on the Download tab: loaded before the page is laid out, shown later.
+    QWidget pane;
+    auto* list = new CDmLogList(&pane);
+    list->hide();
+    list->Load(path);
+    pane.resize(400, 200);
+    list->setGeometry(0, 0, 400, 200);
+    pane.show();
+    list->show();
+    const int needed = list->fontMetrics().horizontalAdvance("Sun Jan  3 06:47:34 2027");
+    EXPECT_GE(list->columnWidth(0), needed);
+}
+
 TEST(DmLogListTest, ErrorEntriesAreRedAndLinesWithoutATabHaveNoTime) {
     CTestApp app;
     const std::string path = MakeTempDir("log") + "/00000001.log";
@@ -489,29 +514,51 @@ TEST_F(DmPageMoreTest, GroupSettingsInTheMixedStateLeaveEachTaskAsItWas) {
     EXPECT_FALSE(Snapshot(b).InformUser);
 }
 
-TEST_F(DmPageMoreTest, InfoListShowsTimeLeftAndElapsedOfARunningTask) {
+TEST_F(DmPageMoreTest, SpeedAndTimesShowOnlyWhileTheTaskRuns) {
     platform::ScopedManualClock clock;
     clock->SetNow(1700000000);
     const int32_t id = AddTask("http://127.0.0.1:9/big.iso", "big.iso");
     Pump();
     page->TaskList()->SelectOnly(Row(id));
-    auto* info = new DmTaskInfo(Snapshot(id));
-    info->Status = dm::kRunning;
-    info->RemoteSize = 1000000;
-    info->LocalSize = 400000;
-    info->AverageSpeed = 100;
-    info->CurrentSpeed = 120;
-    info->RunStartTime = 1700000000 - 3725;
-    platform::PostMessage(page->MessageWindow(), WM_TW_DOWNLOAD, dm_notify::kSnapshot,
-                          reinterpret_cast<platform::LPARAM>(info));
-    Pump();
-    EXPECT_EQ(page->InfoList()->Value("Time left").toStdString(), "01:40:00");
-    EXPECT_EQ(page->InfoList()->Value("Time elapsed").toStdString(), "01:02:05");
-    EXPECT_EQ(RowText(id, CDmTaskList::kPercent), "40%");
-    EXPECT_EQ(RowText(id, CDmTaskList::kTimeLeft), "01:40:00");
+    DmTaskInfo running = Snapshot(id);
+    running.Status = dm::kRunning;
+    running.RemoteSize = 40 * 1024 * 1024;
+    running.LocalSize = 12 * 1024 * 1024 + 300 * 1024;
+    running.AverageSpeed = 200 * 1024;
+    running.CurrentSpeed = 195 * 1024;
+    running.RunStartTime = 1700000000 - 125;
+    const auto post = [this](const DmTaskInfo& info) {
+        platform::PostMessage(page->MessageWindow(), WM_TW_DOWNLOAD, dm_notify::kSnapshot,
+                              reinterpret_cast<platform::LPARAM>(new DmTaskInfo(info)));
+        Pump();
+    };
+    post(running);
+    const auto value = [this](const char* name) {
+        return page->InfoList()->Value(name).toStdString();
+    };
+    EXPECT_EQ(value("Received"), "12.3 MiB of 40 MiB (30%)");
+    EXPECT_EQ(value("Current BPS"), "195 KiB/s");
+    EXPECT_EQ(value("Average BPS"), "200 KiB/s");
+    EXPECT_EQ(value("Time left"), "2 min 21 s");
+    EXPECT_EQ(value("Time elapsed"), "2 min 5 s");
+    EXPECT_EQ(RowText(id, CDmTaskList::kSize), "40 MiB");
+    EXPECT_EQ(RowText(id, CDmTaskList::kReceived), "12.3 MiB");
+    EXPECT_EQ(RowText(id, CDmTaskList::kPercent), "30%");
+    EXPECT_EQ(RowText(id, CDmTaskList::kSpeed), "195 KiB/s");
+    EXPECT_EQ(RowText(id, CDmTaskList::kTimeLeft), "2 min 21 s");
     clock->SetNow(1700000000 + 10);
     page->OnSecond();
-    EXPECT_EQ(page->InfoList()->Value("Time elapsed").toStdString(), "01:02:15");
+    EXPECT_EQ(value("Time elapsed"), "2 min 15 s");
+
+    // Stopped, the task keeps its sizes but none of its last speed or time left.
+    DmTaskInfo stopped = running;
+    stopped.Status = dm::kStopped;
+    post(stopped);
+    for (const char* name : {"Current BPS", "Average BPS", "Time left", "Time elapsed"})
+        EXPECT_EQ(value(name), "") << name;
+    EXPECT_EQ(value("Received"), "12.3 MiB of 40 MiB (30%)");
+    EXPECT_EQ(RowText(id, CDmTaskList::kSpeed), "");
+    EXPECT_EQ(RowText(id, CDmTaskList::kTimeLeft), "");
 }
 
 TEST_F(DmPageMoreTest, LayoutIsStoredUnderTheResolutionKey) {

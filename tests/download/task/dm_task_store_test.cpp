@@ -103,12 +103,32 @@ TEST_F(DmTaskStore, StoredValuesAreValidatedOnLoad) {
          [](const DmTaskInfo& i) { EXPECT_EQ(i.LocalFile, "passwd"); }},
         {"an empty TimeToRun is now", [](CLibRegistry& k) { k.WriteText("TimeToRun", ""); },
          [](const DmTaskInfo& i) { EXPECT_EQ(i.TimeToRun, platform::Now()); }},
+        {"sizes past 4 GB keep their high half",
+         [](CLibRegistry& k) {
+             k.WriteNumber("RemoteSize", 0x40000000u);
+             k.WriteNumber("RemoteSizeHigh", 1u);
+             k.WriteNumber("LocalSize", 7u);
+         },
+         [](const DmTaskInfo& i) {
+             EXPECT_EQ(i.RemoteSize, 0x140000000LL);
+             EXPECT_EQ(i.LocalSize, 7);
+         }},
+        {"a URL and a folder longer than 260 characters read back whole",
+         [](CLibRegistry& k) {
+             k.WriteText("URL", "http://example.test/a.zip?" + std::string(400, 'q'));
+             k.WriteText("LocalDir", "/d/" + std::string(330, 'f'));
+         },
+         [](const DmTaskInfo& i) {
+             EXPECT_EQ(i.URL.size(), 26u + 400u);
+             EXPECT_EQ(i.LocalDir.size(), 333u);
+         }},
     };
     platform::ScopedManualClock clock(1000, 1700000000);
     int n = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string name = "0000000" + std::to_string(n);
+        char name[16];
+        std::snprintf(name, sizeof name, "%08d", n);
         WriteRecord(name, n, c.edit);
         bool ok = false;
         auto task = LoadRecord(name, &ok);

@@ -200,10 +200,10 @@ TEST_F(DmZip, HeaderFailuresAreExplained) {
         if (c.ranges)
             WriteFile(files + name, c.archive);
         else
+            // A server that ignores ranges, but answers HEAD as HTTP says: without a body
+            // (one sent anyway would be read as the start of the next reply).
             FixtureServer::WriteScript(scripts, name.substr(1),
-                                       "RAW\nREPLY\nHTTP/1.1 200 OK\r\nContent-Length: " +
-                                           std::to_string(c.archive.size()) + "\r\n\r\n" +
-                                           c.archive);
+                                       "REPLY\nHTTP/1.1 200 OK\n\n" + c.archive);
         FixtureServer server;
         ASSERT_TRUE(server.StartHttp(scripts, files));
         auto task = LoadHeader(server.BaseUrl() + name);

@@ -21,7 +21,7 @@ TEST(PageModem, Shows_the_line_as_the_monitor_sees_it) {
     CPageModem page(nullptr, line.monitor.get());
     auto second = [&](uint32_t bytes) {
         line.counters.received += bytes;
-        clock->Advance(1001);
+        clock->Advance(1000);
         line.monitor->Tick();
         page.OnSecond();
     };

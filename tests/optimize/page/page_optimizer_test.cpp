@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -40,9 +41,9 @@ class PageOptimizerTest : public ::testing::Test {
         fs::create_directories(netDir + "/" + name);
         WriteBytes(netDir + "/" + name + "/type", std::to_string(type) + "\n");
     }
-    std::unique_ptr<CPageOptimizer> MakePage() {
+    std::unique_ptr<CPageOptimizer> MakePage(CHostsThread* hosts = nullptr) {
         return std::make_unique<CPageOptimizer>(
-            nullptr, std::make_unique<CTcpipOptimizatorNt>(root), &worker);
+            nullptr, std::make_unique<CTcpipOptimizatorNt>(root), hosts ? hosts : &worker);
     }
     std::vector<std::string> Boxes(const CPageOptimizer& page) {
         std::vector<std::string> shown;
@@ -83,6 +84,22 @@ TEST_F(PageOptimizerTest, OptimizeAndRestoreShowTheirOutcomeAndTheNewState) {
     EXPECT_NE(boxes[1].text.find("restored to defaults"), std::string::npos);
 }
 
+// The tab says, before Optimize, which files it writes and what they hold, and what the
+// kernel runs with now, so "Optimized" in the registry is never all the user sees.
+TEST_F(PageOptimizerTest, SaysWhatOptimizeWillWriteAndWhatIsInEffect) {
+    AddInterface("ppp0", 512);
+    auto page = MakePage();
+    const std::string text = page->PlannedLabel()->text().toStdString();
+    EXPECT_NE(text.find(root + "/etc/sysctl.d/60-tarnwick.conf"), std::string::npos) << text;
+    EXPECT_NE(text.find("net.ipv4.ip_default_ttl = 128"), std::string::npos) << text;
+    EXPECT_NE(text.find("MTU 576"), std::string::npos) << text;
+    EXPECT_NE(text.find("In effect now:\n    net.ipv4.ip_default_ttl = "), std::string::npos) << text;
+    TheOptions().monitoredConnection = COptions::kMonitorDefaultRoute;
+    page = MakePage();
+    EXPECT_NE(page->PlannedLabel()->text().toStdString().find("no PPP line's MTU is changed"),
+              std::string::npos);
+}
+
 TEST_F(PageOptimizerTest, LanWarningComesFirstAndAFailureNamesItsReason) {
     AddInterface("eth0", 1);
     fs::create_directories(root + "/etc/sysctl.d");
@@ -97,24 +114,40 @@ TEST_F(PageOptimizerTest, LanWarningComesFirstAndAFailureNamesItsReason) {
     EXPECT_EQ(Boxes(*page)[0], "Not optimized");
 }
 
-TEST_F(PageOptimizerTest, RefusedHostsFileIsShownWithTheFileAndTheCommand) {
+TEST_F(PageOptimizerTest, RefusedHostsFileIsShownAndNoGrantIsOfferedForALinkOrAFolder) {
     platform::ScopedManualClock clock;
-    const std::string target = TheOptions().hostsFile + ".real";
-    WriteBytes(target, "");
-    fs::create_symlink(target, TheOptions().hostsFile);
-    auto page = MakePage();
-    ASSERT_TRUE(worker.Start());
-    // The worker finds the refusal when it gets to run, which a busy machine may delay.
-    const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (worker.GetAccessProblem().empty() && std::chrono::steady_clock::now() < hang)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_FALSE(worker.GetAccessProblem().empty());
-    page->OnSecond();
-    const std::string text = page->HostsStateLabel()->text().toStdString();
-    EXPECT_NE(text.find(TheOptions().hostsFile), std::string::npos) << text;
-    EXPECT_NE(text.find("symbolic link"), std::string::npos);
-    EXPECT_NE(text.find(HostsGrantCommand(TheOptions().hostsFile)), std::string::npos);
-    worker.Stop();
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    } cases[] = {
+        {"symbolic link",
+         [](const std::string& path) {
+             WriteBytes(path + ".real", "");
+             fs::create_symlink(path + ".real", path);
+         },
+         "symbolic link"},
+        {"directory", [](const std::string& path) { fs::create_directory(path); }, ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(TheOptions().hostsFile);
+        c.make(TheOptions().hostsFile);
+        CHostsThread refused;
+        auto page = MakePage(&refused);
+        ASSERT_TRUE(refused.Start());
+        // The worker finds the refusal when it gets to run, which a busy machine may delay.
+        const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (refused.GetAccessProblem().empty() && std::chrono::steady_clock::now() < hang)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(refused.GetAccessProblem().empty()) << c.name;
+        page->OnSecond();
+        const std::string text = page->HostsStateLabel()->text().toStdString();
+        EXPECT_NE(text.find(TheOptions().hostsFile), std::string::npos) << c.name << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << c.name << text;
+        EXPECT_EQ(text.find("setfacl"), std::string::npos) << c.name << text;
+        EXPECT_NE(text.find("Choose a regular file"), std::string::npos) << c.name << text;
+        refused.Stop();
+    }
 }
 
 TEST_F(PageOptimizerTest, CountsTheProgramsEntriesOnly) {

@@ -185,6 +185,14 @@ TEST_F(PagePrefetchTest, Splitter_starts_at_two_thirds_and_stays_within_the_page
     EXPECT_GE(tree.height(), 34);
     EXPECT_GT(list.top(), tree.bottom());
     EXPECT_LE(fresh.SplitterPosition(), 150 - 50 + 34);
+    // The Loading list's one column is as wide as the list inside its frame.
+    for (int width : {380, 700}) {
+        fresh.resize(width, 300);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fresh.LoadedList()->columnWidth(0), fresh.LoadedList()->viewport()->width());
+        EXPECT_EQ(fresh.LoadedList()->viewport()->width(),
+                  fresh.LoadedList()->width() - 2 * fresh.LoadedList()->frameWidth());
+    }
 }
 
 TEST_F(PagePrefetchTest, Splitter_is_dragged_and_kept_per_screen_size) {
@@ -210,8 +218,7 @@ TEST_F(PagePrefetchTest, Splitter_is_dragged_and_kept_per_screen_size) {
     EXPECT_EQ(page->QueueTree()->geometry().bottom() + 1, start - 60);
 
     page->SaveSettings();
-    EXPECT_EQ(main.savedWidths,
-              Strings{"Software\\Halvane\\Tarnwick\\3.0\\1024x768\\Prefetch Page\\LoadedList"});
+    EXPECT_TRUE(main.savedWidths.empty()) << "the Loading list's column follows the list";
     CLibRegistry key;
     int32_t stored = 0;
     ASSERT_TRUE(key.OpenRead(platform::HKEY_CURRENT_USER,

@@ -55,8 +55,9 @@ class CFakeMainDialog : public CMainDialogApi {
     void SaveColumnWidths(const std::string& key, QHeaderView&) override {
         savedWidths.push_back(key);
     }
-    void LoadColumnWidths(const std::string& key, QHeaderView&) override {
+    bool LoadColumnWidths(const std::string& key, QHeaderView&) override {
         loadedWidths.push_back(key);
+        return false;
     }
     std::string LayoutKey() const override { return "Software\\Halvane\\Tarnwick\\3.0\\1024x768"; }
 

@@ -76,7 +76,7 @@ TEST_F(MainDialogPages, AMessageForALatePageMakesThePagesAndReachesIt) {
     for (int tab = 0; tab < 3; ++tab)
         EXPECT_EQ(dialog->TabCtrl()->widget(tab), pages[static_cast<size_t>(tab)]);
     EXPECT_EQ(pages[2], Page(PageKind::Download));
-    EXPECT_EQ(dialog->TabCtrl()->currentIndex(), 0);
+    EXPECT_EQ(dialog->TabCtrl()->currentIndex(), 2) << "the link's task shows";
 }
 
 TEST_F(MainDialogPages, ChoosingALateTabShowsItsPage) {

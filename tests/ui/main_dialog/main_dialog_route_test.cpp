@@ -7,9 +7,14 @@
 #include "download/download_mgr.h"
 #include "resources/string_table.h"
 #include "pagekit/messages.h"
+#include "ui/main_dialog/tw_tab_ctrl.h"
 #include "ui/tray/tray_menu.h"
 
 #include <QAction>
+#include <QToolButton>
+
+#include <algorithm>
+#include <functional>
 
 namespace tw::test {
 namespace {
@@ -80,6 +85,55 @@ TEST_F(MainDialogRoute, DroppedLinksAndToolbarCommandsReachTheirPage) {
     EXPECT_EQ(got[0].text, "http://c.test/");
     EXPECT_EQ(got[1].message, WM_COMMAND);
     EXPECT_EQ(got[1].wParam, cmd::AccelerateNow);
+}
+
+TEST_F(MainDialogRoute, DownloadCommandsBringTheDownloadTabForward) {
+    const struct {
+        const char* name;
+        std::function<void(platform::HWND)> send;
+    } cases[] = {
+        {"Download File", [](platform::HWND main) {
+             PostMessage(main, WM_COMMAND, cmd::ToolbarDownload, 0);
+         }},
+        {"View ZIP", [](platform::HWND main) {
+             PostMessage(main, WM_COMMAND, cmd::ToolbarViewZip, 0);
+         }},
+        {"a dropped link", [](platform::HWND main) {
+             auto* link = new CDroppedLink{int(kDropDownload), "http://d.test/"};
+             PostMessage(main, WM_TW_DROPPED_LINK, kDropDownload,
+                         reinterpret_cast<platform::LPARAM>(link));
+         }},
+    };
+    for (const auto& c : cases) {
+        Start({PageKind::Prefetch, PageKind::Download});
+        ASSERT_TRUE(dialog->IsHiddenInTray()) << c.name;
+        c.send(Main());
+        Pump();
+        EXPECT_TRUE(dialog->isVisible()) << c.name;
+        EXPECT_EQ(dialog->TabCtrl()->currentWidget(), Page(PageKind::Download)) << c.name;
+        const auto& got = Page(PageKind::Download)->messages;
+        EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                                [](const FakePage::Message& m) {
+                                    return m.message == WM_COMMAND ||
+                                           m.message == WM_TW_DROPPED_LINK;
+                                }),
+                  1)
+            << c.name;
+        dialog.reset();
+        fakes.clear();
+    }
+}
+
+TEST_F(MainDialogRoute, TheToolbarIsAToolWindowWhoseTipsShowAlways) {
+    Start();
+    CToolBarWnd* toolbar = dialog->ToolBar();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->testAttribute(Qt::WA_AlwaysShowToolTips));
+    const Qt::WindowFlags flags = toolbar->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    for (int i = 0; toolbar->ButtonAt(i) != nullptr; ++i)
+        EXPECT_FALSE(toolbar->ButtonAt(i)->toolTip().isEmpty()) << i;
 }
 
 TEST_F(MainDialogRoute, ShowAndHideRequestsAlsoFromTheTray) {

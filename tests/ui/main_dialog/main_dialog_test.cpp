@@ -5,10 +5,16 @@
 #include "app/options.h"
 #include "resources/string_table.h"
 #include "pagekit/messages.h"
+#include "tests/support/test_home.h"
+#include "ui/tray/tray_menu.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace tw::test {
 namespace {
@@ -123,15 +129,69 @@ TEST_F(MainDialog, BrowsersStartFromWhatTheRegistryNames) {
     EXPECT_EQ(desktop.Boxes().size(), 1u);
 }
 
+// Chromium and Firefox are found through the desktop's application entries as the menu
+// opens; the stand-ins show only while the registry names them.
+TEST_F(MainDialog, TrayOffersTheInstalledBrowsers) {
+    const std::string apps = MakeTempDir("share");
+    std::filesystem::create_directories(apps + "/applications");
+    setenv("XDG_DATA_HOME", apps.c_str(), 1);
+    setenv("XDG_DATA_DIRS", MakeTempDir("no-applications").c_str(), 1);
+    std::ofstream(apps + "/applications/chromium.desktop")
+        << "[Desktop Entry]\nName=Chromium\nExec=/bin/true %U\n";
+    Start();
+    CTrayMenu* menu = dialog->TrayMenu();
+    const auto item = [menu](platform::UINT id) {
+        QAction* action = menu->Item(id);
+        return action->text().toStdString() + (action->isEnabled() ? " on" : " off") +
+               (action->isVisible() ? "" : " hidden");
+    };
+    emit menu->aboutToShow();
+    EXPECT_EQ(item(cmd::StartChromium), "Start &Chromium on");
+    EXPECT_EQ(item(cmd::StartFirefox), "Start &Firefox (not installed) off");
+    EXPECT_EQ(item(cmd::StartIe), "Start &Internet Explorer off hidden");
+    EXPECT_EQ(item(cmd::StartNetscape), "Start Netscape Na&vigator off hidden");
+
+    CLibRegistry ie;
+    ASSERT_TRUE(ie.Open(platform::HKEY_LOCAL_MACHINE,
+                        "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE",
+                        true, false));
+    ASSERT_TRUE(ie.WriteText("", "/bin/true"));
+    std::ofstream(apps + "/applications/firefox-esr.desktop")
+        << "[Desktop Entry]\nName=Firefox ESR\nExec=/bin/true\n";
+    emit menu->aboutToShow();
+    EXPECT_EQ(item(cmd::StartFirefox), "Start &Firefox ESR on");
+    EXPECT_EQ(item(cmd::StartIe), "Start &Internet Explorer on");
+
+    desktop.Clear();
+    dialog->OnCommand(cmd::StartChromium);
+    dialog->OnCommand(cmd::StartFirefox);
+    EXPECT_TRUE(desktop.Boxes().empty()) << LastBoxText();
+    std::remove((apps + "/applications/chromium.desktop").c_str());
+    dialog->OnCommand(cmd::StartChromium);
+    EXPECT_EQ(LastBoxText(),
+              "Chromium is not installed: no application entry of the desktop names it.");
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_DATA_DIRS");
+}
+
 TEST_F(MainDialog, StartOptionsOfTheCommandLineStartTheBrowsers) {
     dialog = std::make_unique<CTarnwickDlg>(std::vector<CPageEntry>{});
     CTarnwickDlg::Startup startup;
     startup.hideOnStartup = true;
-    startup.commandLine = "/START=I /start=n ";
+    startup.commandLine = "/START=I /start=n /start=Firefox /start=c";
+    const std::string none = MakeTempDir("no-applications");
+    setenv("XDG_DATA_HOME", none.c_str(), 1);
+    setenv("XDG_DATA_DIRS", none.c_str(), 1);
     ASSERT_TRUE(dialog->Initialize(startup));
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_DATA_DIRS");
     Boxes boxes = desktop.Boxes();
-    ASSERT_EQ(boxes.size(), 2u); // neither browser is registered: both say so
-    EXPECT_EQ(boxes[1].text, resources::LoadString(113));
+    ASSERT_EQ(boxes.size(), 4u); // no browser is installed: each says so
+    EXPECT_EQ(boxes[0].text,
+              "Chromium is not installed: no application entry of the desktop names it.");
+    EXPECT_EQ(boxes[1].text,
+              "Firefox is not installed: no application entry of the desktop names it.");
+    EXPECT_EQ(boxes[3].text, resources::LoadString(113));
 }
 
 TEST_F(MainDialog, AccelerateNowWithoutAnyBrowserSaysSo) {

@@ -15,6 +15,7 @@
 #include "ui/options/options_page3.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -176,6 +177,14 @@ TEST_F(OptionsDlgTest, Each_control_writes_its_own_setting_and_nothing_else) {
          [](COptions& o) { o.runOnStartup = 1; }},
         {"hide", check("&Hide on startup"), [](COptions& o) { o.hideOnStartup = 1; }},
         {"on top", check("&Always on top"), [](COptions& o) { o.alwaysOnTop = 0; }},
+        {"quit", check("&Quit on close"), [](COptions& o) { o.quitOnClose = o.quitOnClose ? 0 : 1; }},
+        {"hosts file",
+         [newDir](OptionsDlgTest&, COptionsDlg& d) {
+             static_cast<COptionsPage1*>(d.Page(COptionsDlg::kPageApplication))
+                 ->HostsFileEdit()
+                 ->setText(QString::fromStdString(" " + newDir + "/hosts "));
+         },
+         [newDir](COptions& o) { o.hostsFile = newDir + "/hosts"; }},
         {"modem", check("Check &modem status"), [](COptions& o) { o.modemCheckingEnabled = 1; }},
         {"load", check("&Optimize load"), [](COptions& o) { o.useLoadOptimizer = 1; }},
         {"hosts", check("O&ptimize hosts file"), [](COptions& o) { o.useHostsOptimizer = 1; }},
@@ -323,6 +332,53 @@ TEST_F(OptionsDlgTest, Leaving_a_page_with_a_bad_number_is_refused) {
     EXPECT_EQ(dialog.Result().maxLevelDeep, 4);
 }
 
+TEST_F(OptionsDlgTest, Hosts_file_is_a_full_path_to_a_regular_file_while_the_optimizer_is_on) {
+    const std::string dir = MakeTempDir("hosts-choice");
+    std::ofstream(dir + "/hosts") << "127.0.0.1 localhost\n";
+    std::filesystem::create_symlink(dir + "/hosts", dir + "/link");
+    const struct {
+        const char* typed;
+        bool optimizer;
+        const char* refusal; ///< empty: accepted
+    } cases[] = {
+        {"hosts", true, "The hosts file must be a full path, such as /etc/hosts."},
+        {"", true, "The hosts file must be a full path, such as /etc/hosts."},
+        {"@/", true, "@ is not a regular file: choose the hosts file itself."},
+        {"@/link", true, "@/link is not a regular file: choose the hosts file itself."},
+        {"@/hosts", true, ""},
+        {"@/not-yet", true, ""},
+        {"hosts", false, ""}, // not used while the optimizer is off
+    };
+    for (const auto& c : cases) {
+        std::string typed = c.typed;
+        if (!typed.empty() && typed[0] == '@')
+            typed = dir + typed.substr(1);
+        if (typed == dir + "/")
+            typed = dir;
+        SCOPED_TRACE(typed);
+        desktop.Clear();
+        COptions options;
+        options.AssignFrom(base);
+        options.useHostsOptimizer = c.optimizer;
+        COptionsDlg dialog(options, COptionsDlg::kPageApplication);
+        auto* page = static_cast<COptionsPage1*>(dialog.Page(COptionsDlg::kPageApplication));
+        EXPECT_EQ(page->HostsFileEdit()->isEnabled(), c.optimizer);
+        page->HostsFileEdit()->setText(QString::fromStdString(typed));
+        dialog.accept();
+        std::string refusal = c.refusal;
+        if (refusal.find('@') != std::string::npos)
+            refusal.replace(refusal.find('@'), 1, dir);
+        if (refusal.empty()) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(dialog.Result().hostsFile, typed);
+        } else {
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            ASSERT_EQ(desktop.Boxes().size(), 1u);
+            EXPECT_EQ(desktop.Boxes()[0].text, refusal);
+        }
+    }
+}
+
 TEST_F(OptionsDlgTest, Interval_is_edited_only_while_the_stopper_is_on) {
     COptionsDlg dialog(base, 0);
     auto* page = static_cast<COptionsPage1*>(dialog.Page(COptionsDlg::kPageApplication));
@@ -444,7 +500,8 @@ TEST_F(OptionsDlgTest, Default_resets_what_the_pages_edit_and_keeps_the_rest) {
     EXPECT_EQ(result.dmDataDirectory, base.dmDataDirectory);
     EXPECT_EQ(result.dmDownloadDirectory, base.dmDownloadDirectory);
     EXPECT_EQ(result.showToolBar, base.showToolBar);
-    EXPECT_EQ(result.quitOnClose, base.quitOnClose);
+    EXPECT_EQ(result.quitOnClose, 0);
+    EXPECT_EQ(result.hostsFile, "/etc/hosts");
     EXPECT_EQ(result.hostsObsoletePeriod, base.hostsObsoletePeriod);
     EXPECT_EQ(result.promptNsHttpHandler, base.promptNsHttpHandler);
 }
@@ -561,6 +618,42 @@ TEST(OptionsBrowserTest, Default_browser_follows_presence_and_the_disable_boxes)
         EXPECT_EQ(page->IeDisable()->isEnabled(), c.ieBox);
         EXPECT_EQ(page->NsDisable()->isEnabled(), c.nsBox);
     }
+}
+
+TEST(OptionsBrowserTest, Chromium_and_Firefox_rows_follow_their_desktop_entries) {
+    CTestApp app;
+    const std::string share = tw::test::MakeTempDir("share");
+    std::filesystem::create_directories(share + "/applications");
+    setenv("XDG_DATA_HOME", share.c_str(), 1);
+    setenv("XDG_DATA_DIRS", tw::test::MakeTempDir("no-share").c_str(), 1);
+    platform::RegDeleteTree(platform::HKEY_CLASSES_ROOT, "InternetExplorer.Application");
+    platform::RegDeleteTree(platform::HKEY_CLASSES_ROOT, "Netscape.Network.1");
+    RegisterClass("Netscape.Network.1");
+    const auto rows = [](const COptionsPage2& page) {
+        std::string shown;
+        for (const QLabel* label : page.WebBrowserLabels())
+            shown += label->text().toStdString() + (label->isEnabled() ? " on; " : " off; ");
+        shown += page.WebDisable()->isEnabled() ? "Disable on" : "Disable off";
+        shown += page.IeRadio()->isHidden() ? ", IE hidden" : ", IE shown";
+        shown += page.NsRadio()->isHidden() ? ", NS hidden" : ", NS shown";
+        return shown;
+    };
+    COptions options;
+    {
+        COptionsDlg dialog(options, 1);
+        EXPECT_EQ(rows(*static_cast<COptionsPage2*>(dialog.Page(1))),
+                  "Chromium (not installed) off; Firefox (not installed) off; Disable off, "
+                  "IE hidden, NS shown");
+    }
+    std::ofstream(share + "/applications/firefox-esr.desktop")
+        << "[Desktop Entry]\nName=Firefox ESR\nExec=/bin/true %u\n";
+    {
+        COptionsDlg dialog(options, 1);
+        EXPECT_EQ(rows(*static_cast<COptionsPage2*>(dialog.Page(1))),
+                  "Chromium (not installed) off; Firefox ESR on; Disable on, IE hidden, NS shown");
+    }
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_DATA_DIRS");
 }
 
 TEST_F(OptionsDlgTest, Disabling_the_default_browser_makes_the_other_the_default) {

@@ -1,0 +1,121 @@
+// The Download tab's buttons follow the selected tasks and their states, the Info pane says
+// what to do with nothing selected, and the list fits the window it opens in.
+#include "tests/download/page/dm_page_fixture.h"
+
+#include "download/page/dm_info_list.h"
+#include "pagekit/messages.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace {
+
+using namespace tw::test;
+
+class DmPageButtonsTest : public DmPageFixture {
+  protected:
+    void SetStatus(int32_t id, int32_t status) {
+        auto* info = new DmTaskInfo(Snapshot(id));
+        info->Status = status;
+        platform::PostMessage(page->MessageWindow(), WM_TW_DOWNLOAD, dm_notify::kSnapshot,
+                              reinterpret_cast<platform::LPARAM>(info));
+        Pump();
+    }
+    void Select(const std::vector<int32_t>& ids) {
+        page->TaskList()->clearSelection();
+        for (int32_t id : ids)
+            Row(id)->setSelected(true);
+    }
+    std::string Enabled() const {
+        std::string shown;
+        const std::pair<platform::UINT, char> buttons[] = {
+            {dm_cmd::NewButton, 'N'}, {dm_cmd::ModifyButton, 'M'}, {dm_cmd::DeleteButton, 'D'},
+            {dm_cmd::RunButton, 'R'}, {dm_cmd::StopButton, 'S'},   {dm_cmd::ViewZip, 'Z'},
+            {dm_cmd::Wizard, 'W'},    {dm_cmd::Options, 'O'}};
+        for (const auto& [id, letter] : buttons)
+            shown += page->Button(id)->isEnabled() ? letter : '-';
+        return shown;
+    }
+};
+
+TEST_F(DmPageButtonsTest, OnlyTheCommandsThatApplyAreEnabled) {
+    EXPECT_EQ(Enabled(), "N----ZWO") << "an empty list";
+    EXPECT_FALSE(page->InfoList()->HasTask());
+
+    const int32_t a = AddTask("http://127.0.0.1:9/a");
+    const int32_t b = AddTask("http://127.0.0.1:9/b");
+    Pump();
+    EXPECT_EQ(Enabled(), "N----ZWO") << "tasks, none selected";
+    struct Case {
+        const char* name;
+        int32_t statusA, statusB;
+        std::vector<int32_t> selected;
+        const char* enabled;
+        const char* menuRunStop;
+    } cases[] = {
+        {"waiting", dm::kWaiting, dm::kWaiting, {a}, "NMDRSZWO", "RS"},
+        {"created", dm::kCreated, dm::kWaiting, {a}, "NMDR-ZWO", "R-"},
+        {"running", dm::kRunning, dm::kWaiting, {a}, "NMD-SZWO", "-S"},
+        {"stopped", dm::kStopped, dm::kWaiting, {a}, "NMDR-ZWO", "R-"},
+        {"completed", dm::kCompleted, dm::kWaiting, {a}, "NMDR-ZWO", "R-"},
+        {"error", dm::kError, dm::kWaiting, {a}, "NMDR-ZWO", "R-"},
+        {"two: one running", dm::kRunning, dm::kCompleted, {a, b}, "N-DRSZWO", "RS"},
+        {"two running", dm::kRunning, dm::kRunning, {a, b}, "N-D-SZWO", "-S"},
+        {"none selected", dm::kRunning, dm::kRunning, {}, "N----ZWO", "--"},
+    };
+    for (const Case& c : cases) {
+        SetStatus(a, c.statusA);
+        SetStatus(b, c.statusB);
+        Select(c.selected);
+        EXPECT_EQ(Enabled(), c.enabled) << c.name;
+        page->PrepareContextMenu(!c.selected.empty());
+        std::string menu;
+        menu += page->MenuAction(dm_cmd::Run)->isEnabled() ? 'R' : '-';
+        menu += page->MenuAction(dm_cmd::Stop)->isEnabled() ? 'S' : '-';
+        EXPECT_EQ(menu, c.menuRunStop) << c.name;
+    }
+    // A task that stops while selected gives back Run and takes Stop away.
+    Select({a});
+    SetStatus(a, dm::kRunning);
+    EXPECT_EQ(Enabled(), "NMD-SZWO");
+    SetStatus(a, dm::kStopped);
+    EXPECT_EQ(Enabled(), "NMDR-ZWO");
+}
+
+TEST_F(DmPageButtonsTest, InfoPaneShowsRowsOnlyForASelectedTask) {
+    const int32_t id = AddTask("http://127.0.0.1:9/a.bin", "a.bin");
+    Pump();
+    EXPECT_FALSE(page->InfoList()->HasTask());
+    page->TaskList()->SelectOnly(Row(id));
+    EXPECT_TRUE(page->InfoList()->HasTask());
+    EXPECT_EQ(page->InfoList()->Value("Local file").toStdString(), downloadDir + "/a.bin");
+    page->OnCommand(dm_cmd::DeleteButton);
+    EXPECT_EQ(page->TaskList()->topLevelItemCount(), 0);
+    EXPECT_FALSE(page->InfoList()->HasTask()) << "the deleted task's values are gone";
+    EXPECT_EQ(Enabled(), "N----ZWO");
+}
+
+TEST_F(DmPageButtonsTest, EveryColumnFitsAt640By480AndTheFileColumnTakesTheRest) {
+    page->resize(640, 480);
+    const int32_t id = AddTask("http://127.0.0.1:9/a.bin", "a.bin");
+    Pump();
+    CDmTaskList* list = page->TaskList();
+    for (int width : {640, 800, 1200}) {
+        page->resize(width, 480);
+        QCoreApplication::processEvents();
+        const QHeaderView* header = list->header();
+        const int last = header->sectionViewportPosition(CDmTaskList::kTimeLeft) +
+                         header->sectionSize(CDmTaskList::kTimeLeft);
+        EXPECT_LE(last, list->viewport()->width()) << width;
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << width;
+        for (int column = 0; column < CDmTaskList::kColumns; ++column) {
+            if (column != CDmTaskList::kFile)
+                EXPECT_GE(header->sectionSize(CDmTaskList::kFile), header->sectionSize(column))
+                    << width << " " << column;
+        }
+    }
+    (void)id;
+}
+
+} // namespace

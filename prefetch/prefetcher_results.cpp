@@ -62,16 +62,21 @@ std::string CleanTitle(const std::string& title) {
 }
 
 /// The page's links, each once (the first text of each address), those the page repeats
-/// most first: its navigation bars name the pages a reader goes to next. Equal counts keep
-/// the page's order. An address is counted as AddLinks will store it.
+/// most first: its navigation bars name the pages a reader goes to next. A link into a place
+/// of a page (a contents list of its sections) is not counted, so a long chapter does not
+/// outrank the next one. Equal counts keep the page's order. An address is counted as
+/// AddLinks will store it.
 std::vector<std::string> LinksByRepeats(const std::vector<std::string>& texts) {
     std::vector<std::pair<std::string, std::string>> order; // address, first text
     std::unordered_map<std::string, size_t> counts;
     for (const std::string& text : texts) {
         std::string address = text;
         IsHttpUrl(address);
-        CutFragment(address);
-        if (counts[address]++ == 0)
+        const bool place = CutFragment(address);
+        auto [entry, added] = counts.try_emplace(address, 0);
+        if (!place)
+            ++entry->second;
+        if (added)
             order.emplace_back(std::move(address), text);
     }
     std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {

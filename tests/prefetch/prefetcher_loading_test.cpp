@@ -118,11 +118,13 @@ TEST_F(LoadingTest, A_line_too_slow_to_share_runs_fewer_loads_at_once) {
 
 TEST_F(LoadingTest, Links_the_page_repeats_are_loaded_first) {
     TheOptions().maxConcurrentThreads = 1;
-    SiteWith({"http://s/a", "http://s/b#top", "http://s/c", "http://s/b", "http://s/c#x",
-              "http://s/c", "http://s/d"});
+    // c is named three times, b twice; the places of a long chapter count for nothing, so
+    // it comes after d, named once.
+    SiteWith({"http://s/a", "http://s/long#s1", "http://s/b", "http://s/c", "http://s/long#s2",
+              "http://s/b", "http://s/c", "http://s/long#s3", "http://s/c", "http://s/d"});
     Tick(8);
-    EXPECT_THAT(web.requests,
-                ElementsAre("http://s", "http://s/c", "http://s/b", "http://s/a", "http://s/d"));
+    EXPECT_THAT(web.requests, ElementsAre("http://s", "http://s/c", "http://s/b", "http://s/a",
+                                          "http://s/d", "http://s/long"));
 }
 
 TEST_F(LoadingTest, Lowering_max_threads_removes_one_idle_loader_per_tick) {

@@ -77,6 +77,11 @@ CLibRegistry::~CLibRegistry() {
 bool CLibRegistry::Fail(DWORD code) {
     errorCode = code;
     errorText = platform::ErrorText(code);
+    // A registry that could not be opened (damaged, refused, busy) says why and names it.
+    const std::string why = platform::RegistryOpenError();
+    if (!why.empty() && (code == platform::ERROR_ACCESS_DENIED || code == platform::ERROR_BADDB ||
+                         code == platform::ERROR_CANTOPEN || code == platform::ERROR_TIMEOUT))
+        errorText = why;
     platform::SetLastError(code);
     return false;
 }

@@ -335,6 +335,8 @@ bool COptions::Load() {
     CLibRegistry key;
     if (!key.Open(root, subKey, true, false))
         return SetError(key.GetErrorText());
+    // One read for all settings; should it fail, each is read alone.
+    key.ReadAllValues();
     unreadableValues.clear();
     SettingsReader reader{key, unreadableValues, passwordState, {}};
     VisitSettings(*this, reader);

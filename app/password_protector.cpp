@@ -1,6 +1,7 @@
 #include "app/password_protector.h"
 
 #include "platform/base/home.h"
+#include "platform/base/private_file.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -66,14 +67,6 @@ std::string ErrnoText(const char* what, const std::string& path) {
     return std::string(what) + " '" + path + "': " + std::strerror(errno);
 }
 
-/// The path in single quotes, as a shell takes it whatever characters it holds.
-std::string ShellQuoted(const std::string& path) {
-    std::string quoted = "'";
-    for (char c : path)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 } // namespace
 
 CPasswordProtector::CPasswordProtector(std::string path) : keyPath(std::move(path)) {}
@@ -105,18 +98,11 @@ bool CPasswordProtector::ReadKey(std::string& key) {
 }
 
 bool CPasswordProtector::ReadOpenKey(int fd, std::string& key) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return SetError(ErrnoText("Could not read the key file", keyPath));
-    if (!S_ISREG(info.st_mode))
-        return SetError("The key file '" + keyPath + "' is not a regular file");
-    // A key others can read opens every stored password; one they can change can be swapped.
-    if ((info.st_mode & 077) != 0)
-        return SetError("The key file '" + keyPath +
-                        "' can be read or changed by other users, so it is not used. Make it "
-                        "private with: chmod 600 " +
-                        ShellQuoted(keyPath) +
-                        " (and set the passwords again if others may have read it)");
+    // A key others can read opens every stored password; one they own or can change can be
+    // swapped for theirs.
+    if (std::string problem = platform::PrivateFileProblem(fd, "key file", keyPath);
+        !problem.empty())
+        return SetError(problem + " (and set the passwords again if others may have read it)");
     std::string data(kKeySize + 1, '\0');
     ssize_t got = ::read(fd, data.data(), data.size());
     if (got != static_cast<ssize_t>(kKeySize))
@@ -161,8 +147,11 @@ bool CPasswordProtector::LoadKey(KeyCreation creation, std::string& key) {
         return true;
     }
     InitCrypto();
-    if (keyPath.empty())
+    if (keyPath.empty()) {
+        if (std::string refusal = platform::HomeRefusal(); !refusal.empty())
+            return SetError(refusal);
         keyPath = platform::HomeDir() + "/key";
+    }
     struct stat info {};
     if (creation == KeyCreation::WhenMissing && ::lstat(keyPath.c_str(), &info) != 0 &&
         errno == ENOENT)

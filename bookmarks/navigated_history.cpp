@@ -76,6 +76,8 @@ bool CNavigatedHistory::Load() {
     CLibRegistry key;
     if (!key.Open(platform::HKEY_CURRENT_USER, KeyPath(), true, false))
         return SetError(key.GetErrorText());
+    // One read for all entries; should it fail, each entry is read alone.
+    key.ReadAllValues();
     uint32_t count = 0;
     if (!key.ReadNumber("count", count))
         return SetError(key.GetErrorText());

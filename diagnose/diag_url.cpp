@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -127,6 +128,8 @@ struct CDiagUrl::Job {
     int TraceRoute(uint32_t address);
     enum class Port { kAnswers, kRefuses, kSilent, kNoSocket };
     Port TryPort(uint32_t address);
+    bool PortDecides(Port seen, int& verdict);
+    std::optional<Port> portSeen; // what the port said while the echoes went unanswered
     int CheckPort(uint32_t address);
 };
 
@@ -205,6 +208,7 @@ int CDiagUrl::Job::Resolve(const std::string& server, uint32_t& found) {
 
 int CDiagUrl::Job::Ping(platform::IcmpHandle handle, uint32_t address) {
     trace.RemoveAll();
+    portSeen.reset();
     const std::vector<uint8_t> request(kRequestSize, 0);
     for (int attempt = 1; attempt <= kEchoAttempts; ++attempt) {
         platform::IpOptionInformation options;
@@ -229,9 +233,21 @@ int CDiagUrl::Job::Ping(platform::IcmpHandle handle, uint32_t address) {
         record->replies = result;
         record->elapsed = elapsed;
         record->address = platform::FormatIPv4(answer.address);
+        const bool silent = !local && record->Class() == 1;
         trace.Add(std::move(record));
         if (cancelled)
             return kAborted;
+        // A host that drops pings would otherwise keep its working port waiting for the
+        // longer echoes (and a user for a minute); its port is asked as soon as the first
+        // echo goes unanswered.
+        if (silent && attempt == 1) {
+            portSeen = TryPort(address);
+            int verdict = kRunning;
+            if (PortDecides(*portSeen, verdict))
+                return verdict;
+            if (cancelled)
+                return kAborted;
+        }
     }
     // An echo that this machine refused by itself says that nothing gets past it: no port
     // or route behind it can tell more.
@@ -260,20 +276,25 @@ int CDiagUrl::Job::Decide(uint32_t address) {
     }
 }
 
+/// True when the port gives the verdict for a host that leaves its echoes unanswered: a port
+/// that answers means the URL is reachable, one that refuses means the host is there. Only a
+/// silent port leaves the route to tell where it breaks.
+bool CDiagUrl::Job::PortDecides(Port seen, int& verdict) {
+    if (seen != Port::kAnswers && seen != Port::kRefuses)
+        return false;
+    note = kNoteSilentPings;
+    verdict = seen == Port::kAnswers ? kGood : kPortClosed;
+    return true;
+}
+
 /// The echoes went unanswered. Many hosts drop pings but serve their port, so the port is
-/// tried before the route: a port that answers means the URL is reachable, one that refuses
-/// means the host is there. Only a silent port leaves the route to tell where it breaks.
+/// tried before the route, once: when the first echo went unanswered it was tried already.
 int CDiagUrl::Job::Unanswered(uint32_t address) {
-    switch (TryPort(address)) {
-    case Port::kAnswers:
-        note = kNoteSilentPings;
-        return kGood;
-    case Port::kRefuses:
-        note = kNoteSilentPings;
-        return kPortClosed;
-    default:
-        break;
-    }
+    if (!portSeen)
+        portSeen = TryPort(address);
+    int verdict = kRunning;
+    if (PortDecides(*portSeen, verdict))
+        return verdict;
     if (cancelled)
         return kAborted;
     Step(kStepTracing);

@@ -12,6 +12,7 @@
 #include "platform/base/error.h"
 #include "platform/kernel/file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <cstdio>
@@ -253,15 +254,10 @@ int32_t CDmTaskRun::LoadFile(CDmLoader& loader) {
     // belongs to, and the next run can tell whether the server's file changed meanwhile.
     if (!task.Save())
         task.LogError(dm_log::kSavingTask, task.GetLastErrorText());
-    if (!resume) {
-        // After a restart for a changed file the server did not refuse to seek.
-        if (!restartedForChange)
-            task.LogInfo(dm_log::kNoSeek);
-        if (!file.Truncate(0)) {
-            task.LogError(dm_log::kWritingLocalFile, file.GetErrorText(), " " + path);
-            return dm::kFailed;
-        }
-    }
+    // After a restart for a changed file the server did not refuse to seek. Either way the
+    // data comes from byte 0, and Transfer keeps what here agrees with it.
+    if (!resume && !restartedForChange)
+        task.LogInfo(dm_log::kNoSeek);
     {
         platform::Lock guard(task.lock);
         task.localSize = static_cast<int64_t>(file.Length());
@@ -270,7 +266,7 @@ int32_t CDmTaskRun::LoadFile(CDmLoader& loader) {
         task.LogInfo(dm_log::kLocalFileExists, std::to_string(file.Length()));
     if (Stopping())
         return dm::kStoppedRun;
-    return Transfer(loader, file);
+    return Transfer(loader, file, resume ? file.Length() : 0);
 }
 
 int32_t CDmTaskRun::OpenRemote(CDmLoader& loader, CDmLocalFile& file, bool& resume) {
@@ -314,7 +310,11 @@ int32_t CDmTaskRun::Failure(const CDmLoader& loader) const {
     return task.alternativeUrls.size() >= 2 ? dm::kFailed : dm::kCriticalFailure;
 }
 
-int32_t CDmTaskRun::Transfer(CDmLoader& loader, CDmLocalFile& file) {
+// The data arrives for `position` on. When that is before the end of the file (the server
+// sends the file from its start, having ignored the range or changed), the bytes already
+// here are compared with what comes and kept as far as they agree; the file is cut where
+// they differ, or where the server's data ends.
+int32_t CDmTaskRun::Transfer(CDmLoader& loader, CDmLocalFile& file, uint64_t position) {
     std::vector<char> buffer(kReadSize);
     const int64_t expected = loader.GetRemoteSize();
     uint32_t lastPost = platform::TickCount();
@@ -329,19 +329,19 @@ int32_t CDmTaskRun::Transfer(CDmLoader& loader, CDmLocalFile& file) {
         if (count == 0)
             break;
         size_t keep = static_cast<size_t>(count);
-        const bool excess = expected > 0 && static_cast<int64_t>(file.Length()) + count > expected;
+        const bool excess = expected > 0 && static_cast<int64_t>(position + keep) > expected;
         if (excess)
-            keep = static_cast<size_t>(expected - static_cast<int64_t>(file.Length()));
-        const bool written = file.Append(buffer.data(), keep);
+            keep = static_cast<int64_t>(position) < expected
+                       ? static_cast<size_t>(expected - static_cast<int64_t>(position))
+                       : 0;
+        const int32_t stored = Store(file, buffer.data(), keep, position);
         {
             platform::Lock guard(task.lock);
             task.receivedThisRun += keep;
             task.localSize = static_cast<int64_t>(file.Length());
         }
-        if (!written) {
-            task.LogError(dm_log::kWritingLocalFile, file.GetErrorText(), " " + file.GetPath());
-            return dm::kFailed;
-        }
+        if (stored != dm::kGoalReached)
+            return stored;
         if (excess) {
             task.LogError(dm_log::kReadingRemoteFile, "The server sent more data than announced");
             return dm::kFailed;
@@ -353,10 +353,44 @@ int32_t CDmTaskRun::Transfer(CDmLoader& loader, CDmLocalFile& file) {
         }
     }
     task.UpdateSpeed();
-    if (expected == 0 || static_cast<int64_t>(file.Length()) >= expected)
+    // The server's file is shorter than the data here: what lies beyond is not its.
+    if (position < file.Length() && !file.Truncate(position)) {
+        task.LogError(dm_log::kWritingLocalFile, file.GetErrorText(), " " + file.GetPath());
+        return dm::kFailed;
+    }
+    if (expected == 0 || static_cast<int64_t>(position) >= expected)
         return dm::kGoalReached;
     task.LogError(dm_log::kReadingRemoteFile, "Unknown error");
     return dm::kFailed;
+}
+
+// Puts `size` bytes of the data at `position`: past those the file holds already and that
+// agree, cut where they differ, appended after the end. The reserve of free space reached
+// fails the task for good: another try would only find the disk as full.
+int32_t CDmTaskRun::Store(CDmLocalFile& file, const char* data, size_t size, uint64_t& position) {
+    if (position < file.Length()) {
+        const int64_t same =
+            file.CountSame(position, data, std::min<uint64_t>(size, file.Length() - position));
+        if (same < 0) {
+            task.LogError(dm_log::kWritingLocalFile, file.GetErrorText(), " " + file.GetPath());
+            return dm::kFailed;
+        }
+        position += static_cast<uint64_t>(same);
+        data += same;
+        size -= static_cast<size_t>(same);
+        if (size > 0 && position < file.Length() && !file.Truncate(position)) {
+            task.LogError(dm_log::kWritingLocalFile, file.GetErrorText(), " " + file.GetPath());
+            return dm::kFailed;
+        }
+    }
+    if (size == 0)
+        return dm::kGoalReached;
+    if (!file.Append(data, size)) {
+        task.LogError(dm_log::kWritingLocalFile, file.GetErrorText(), " " + file.GetPath());
+        return file.ReserveReached() ? dm::kCriticalFailure : dm::kFailed;
+    }
+    position += size;
+    return dm::kGoalReached;
 }
 
 bool CDmTaskRun::DeliverResult() {

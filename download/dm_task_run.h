@@ -24,7 +24,8 @@ class CDmTaskRun {
     int32_t Connect(CDmLoader& loader);
     int32_t LoadFile(CDmLoader& loader);
     int32_t OpenRemote(CDmLoader& loader, CDmLocalFile& file, bool& resume);
-    int32_t Transfer(CDmLoader& loader, CDmLocalFile& file);
+    int32_t Transfer(CDmLoader& loader, CDmLocalFile& file, uint64_t position);
+    int32_t Store(CDmLocalFile& file, const char* data, size_t size, uint64_t& position);
     bool Stopping() const;
     /// The result of a failed step: a failure no retry can cure ends the task at once.
     int32_t Failure(const CDmLoader& loader) const;

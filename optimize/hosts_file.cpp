@@ -32,12 +32,42 @@ CHostsFile::CHostsFile(const std::string& path, IHostResolver& resolver) : resol
     hosts.SetPath(path);
 }
 
-bool CHostsFile::AddName(const std::string& host) {
+bool CHostsFile::ResolveForFile(const std::string& host, std::string& address) {
     if (!IsCacheableHostName(host))
         return SetError("'" + host + "' is no host name that the hosts file may hold");
-    std::string address;
     if (!resolver.Resolve(host, address) || !IsDottedAddress(address))
         return SetError("Could not resolve '" + host + "'");
+    return true;
+}
+
+size_t CHostsFile::AddNames(const std::vector<std::string>& names,
+                            const std::function<bool()>& stop) {
+    std::vector<std::pair<std::string, std::string>> resolved;
+    for (const std::string& host : names) {
+        if (stop && stop())
+            break;
+        std::string address;
+        if (ResolveForFile(host, address))
+            resolved.emplace_back(host, address);
+    }
+    size_t written = 0;
+    const bool saved = Edit([&](CHostArray& lines) {
+        written = 0;
+        for (const auto& [host, address] : resolved) {
+            if (lines.IsMappedByOthers(host))
+                continue; // the user's own line for it wins and stays alone
+            lines.Set(host, address);
+            ++written;
+        }
+        return written > 0;
+    });
+    return saved ? written : 0;
+}
+
+bool CHostsFile::AddName(const std::string& host) {
+    std::string address;
+    if (!ResolveForFile(host, address))
+        return false;
     return Edit([&](CHostArray& lines) {
         if (lines.IsMappedByOthers(host))
             return false; // the user's own line for it wins and stays alone

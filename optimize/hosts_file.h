@@ -22,6 +22,11 @@ class CHostsFile : public CErrorHandler {
     /// literals or no valid host names, and names someone else maps in the file, are not
     /// added (false, and for a name mapped by hand true with nothing written).
     bool AddName(const std::string& host);
+    /// Resolves the names and writes the entries of all that resolved in one save. Names
+    /// AddName would not add are left out; `stop` is asked before each name, and a true
+    /// answer ends the resolving (what was resolved is still written). How many entries
+    /// were written; 0 also when the file could not be read or written (GetError()).
+    size_t AddNames(const std::vector<std::string>& names, const std::function<bool()>& stop);
     /// Resolves the oldest obsolete entry again. While it is resolved the name is out of
     /// the file, so the answer comes from a name server; the entry then goes to the end of
     /// the file with its new address (or its old one when resolving failed), dated today.
@@ -37,6 +42,8 @@ class CHostsFile : public CErrorHandler {
 
   private:
     bool Fail(CErrorHandler& source) { return SetError(source.GetError()); }
+    /// The name's address when it is one the file may hold and it resolves.
+    bool ResolveForFile(const std::string& host, std::string& address);
     /// Loads the file, lets `edit` change the lines (it returns false when there is nothing
     /// to write) and saves; false when the file cannot be read or written.
     bool Edit(const std::function<bool(CHostArray&)>& edit);

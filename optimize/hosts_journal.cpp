@@ -4,6 +4,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/home.h"
+#include "platform/base/private_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -52,8 +53,8 @@ bool WriteJournal(const std::string& path, const std::string& old) {
     return true;
 }
 
-/// The old contents the journal keeps for `path`; false when it keeps none for it, or is
-/// incomplete (written by a save that died before touching the file).
+} // namespace
+
 bool ReadJournal(const std::string& text, const std::string& path, std::string& old,
                  bool& forPath) {
     forPath = false;
@@ -74,8 +75,6 @@ bool ReadJournal(const std::string& text, const std::string& path, std::string& 
     old = text.substr(sizeEnd + 1);
     return true;
 }
-
-} // namespace
 
 std::string JournalPath() {
     return platform::HomeDir() + "/hosts.journal";
@@ -100,27 +99,45 @@ bool WriteInPlace(const std::string& path, const std::string& data, std::string&
     return ok;
 }
 
-void RecoverInterruptedSave(const std::string& path) {
+bool RecoverInterruptedSave(const std::string& path, std::string& error) {
+    // A journal is applied to the hosts file: one that another user could have put there
+    // would let them write it. Neither a home they may write to nor a journal that is not
+    // this user's own and private is read.
+    if (std::string refusal = platform::HomeRefusal(); !refusal.empty()) {
+        error = refusal;
+        return false;
+    }
     const std::string journal = JournalPath();
     const int jfd = open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (jfd < 0)
-        return;
+    if (jfd < 0 && errno == ENOENT)
+        return true;
+    if (jfd < 0) {
+        error = "'" + journal + "': " + platform::ErrorText(platform::ErrorFromErrno(errno));
+        return false;
+    }
+    if (std::string problem = platform::PrivateFileProblem(jfd, "hosts journal", journal);
+        !problem.empty()) {
+        close(jfd);
+        error = problem;
+        return false;
+    }
     std::string text, old;
     bool forPath = false;
     const bool whole =
         file_bytes::ReadFromStart(jfd, text) && ReadJournal(text, path, old, forPath);
     close(jfd);
     if (!forPath && whole)
-        return; // a journal of another hosts file waits for that one
+        return true; // a journal of another hosts file waits for that one
     if (whole) {
         const int fd = OpenRegular(path);
         const bool restored = fd >= 0 && Overwrite(fd, old);
         if (fd >= 0)
             close(fd);
         if (!restored)
-            return; // kept for a later read that may write the file
+            return true; // kept for a later read that may write the file
     }
     unlink(journal.c_str());
+    return true;
 }
 
 } // namespace hosts_storage

@@ -16,7 +16,15 @@ namespace hosts_storage {
 bool WriteInPlace(const std::string& path, const std::string& data, std::string& error);
 
 /// Puts back the old contents of `path` when a save of it was cut off; nothing otherwise.
-void RecoverInterruptedSave(const std::string& path);
+/// False, with the reason in `error` and nothing read or written, when the home may hold
+/// files of other users or the journal is not this user's own and private.
+bool RecoverInterruptedSave(const std::string& path, std::string& error);
+
+/// The old contents a journal's text keeps for `path`; false when it keeps none for it
+/// (`forPath` then tells whether it names another file), or is incomplete (written by a save
+/// that died before touching the file).
+bool ReadJournal(const std::string& text, const std::string& path, std::string& old,
+                 bool& forPath);
 
 /// Where the journal lies: "hosts.journal" in the program's home.
 std::string JournalPath();

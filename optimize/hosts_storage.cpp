@@ -63,6 +63,16 @@ CFileStamp StampOf(const struct stat& info) {
             static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
+/// A file past kMaxFileSize is left alone: read whole, and parsed, it would take several
+/// times its size in memory.
+bool CheckSize(off_t size, const std::string& path, std::string& error) {
+    if (size <= static_cast<off_t>(kMaxFileSize))
+        return true;
+    return Fail(error, path,
+                "is larger than " + std::to_string(kMaxFileSize >> 20) + " MB (" +
+                    std::to_string(size) + " bytes), more than the hosts cache works on");
+}
+
 bool ReadText(int fd, std::string& data, size_t expected) {
     data.reserve(expected);
     return file_bytes::ReadFromStart(fd, data);
@@ -187,7 +197,8 @@ void SyncDirectory(const std::string& path) {
 bool Read(const std::string& path, std::string& data, CFileStamp& stamp, std::string& error) {
     if (path.empty())
         return Fail(error, path, "no hosts file is set");
-    RecoverInterruptedSave(path);
+    if (!RecoverInterruptedSave(path, error))
+        return false;
     const int fd = OpenForRead(path, error);
     if (fd < 0)
         return false;
@@ -196,9 +207,10 @@ bool Read(const std::string& path, std::string& data, CFileStamp& stamp, std::st
     bool ok = fstat(fd, &info) == 0;
     if (!ok)
         Fail(error, path, ErrnoText(errno));
-    ok = ok && CheckKind(info, path, error);
+    ok = ok && CheckKind(info, path, error) && CheckSize(info.st_size, path, error);
     if (ok && !ReadText(fd, text, static_cast<size_t>(info.st_size)))
         ok = Fail(error, path, ErrnoText(errno));
+    ok = ok && CheckSize(static_cast<off_t>(text.size()), path, error); // grown meanwhile
     close(fd);
     if (!ok)
         return false;

@@ -23,9 +23,12 @@ struct CFileStamp {
     bool operator==(const CFileStamp&) const = default;
 };
 
+/// The largest hosts file worked on: 32 MB, some hundred thousand names.
+constexpr uint64_t kMaxFileSize = 32ull << 20;
+
 /// Reads the whole file; a file that does not exist is created empty (mode 0644). A
-/// symbolic link, a directory or anything but a regular file is refused. False with the
-/// reason in `error`.
+/// symbolic link, a directory, anything but a regular file, or a file larger than
+/// kMaxFileSize is refused. False with the reason in `error`.
 bool Read(const std::string& path, std::string& data, CFileStamp& stamp, std::string& error);
 
 enum class ReplaceResult { Replaced, Changed, Failed };

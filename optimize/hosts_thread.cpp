@@ -4,6 +4,7 @@
 #include "optimize/host_resolver.h"
 #include "optimize/hosts_file.h"
 #include "optimize/hosts_storage.h"
+#include "platform/base/private_file.h"
 #include "platform/kernel/file.h"
 
 #include "prefetch/modem_status.h"
@@ -109,11 +110,14 @@ platform::DWORD CHostsThread::Run() {
 
 void CHostsThread::RunOnePass(const std::string& path, int obsoleteDays) {
     CHostsFile file(path, *resolver);
-    std::string host;
-    if (TakeName(host)) {
-        // A name that cannot be resolved is dropped; the bookmarks queue it again later.
-        if (file.AddName(host))
-            ++jobsDone;
+    // The names waiting are added together: one read and one save of the file a round,
+    // however many names came. A name that cannot be resolved is dropped; the bookmarks
+    // queue it again later.
+    std::vector<std::string> names;
+    for (std::string host; names.size() < kNamesPerPass && TakeName(host);)
+        names.push_back(std::move(host));
+    if (!names.empty()) {
+        jobsDone += file.AddNames(names, [this] { return IsStopRequested(); });
         return;
     }
     if (file.RefreshOne(obsoleteDays) == CHostsFile::RefreshResult::Refreshed)
@@ -138,22 +142,10 @@ CHostsThread& TheHostsThread() {
     return thread;
 }
 
-namespace {
-
-/// `text` as one word of a shell command line, whatever characters it holds.
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-} // namespace
-
 std::string HostsGrantCommand(const std::string& path) {
     // The right to write that one file, for this user alone (an access control entry); the
     // program then writes it in place, as it may not replace files in a system folder.
     const passwd* user = getpwuid(geteuid());
     const std::string name = user != nullptr ? user->pw_name : std::to_string(geteuid());
-    return "sudo setfacl -m u:" + name + ":rw " + ShellQuoted(path);
+    return "sudo setfacl -m u:" + name + ":rw " + platform::ShellQuoted(path);
 }

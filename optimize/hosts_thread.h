@@ -13,7 +13,8 @@ class IHostResolver;
 class IModemStatus;
 
 /// The background worker of the hosts cache: a queue of host names and one job a second,
-/// either adding the next queued name or refreshing the oldest obsolete entry.
+/// either adding the queued names (up to kNamesPerPass, in one save) or refreshing the
+/// oldest obsolete entry.
 ///
 /// Before it starts working it checks once that it may replace the hosts file. When it may
 /// not (the usual case for a desktop user and /etc/hosts), it says so through
@@ -22,6 +23,7 @@ class CHostsThread : public CBaseThread {
   public:
     static constexpr platform::DWORD kStopWaitMs = 500;
     static constexpr platform::DWORD kPassMs = 1000;
+    static constexpr size_t kNamesPerPass = 1000;
 
     CHostsThread();
     ~CHostsThread() override;

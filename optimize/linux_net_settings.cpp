@@ -1,8 +1,10 @@
 #include "optimize/linux_net_settings.h"
 
 #include "platform/base/error.h"
+#include "platform/base/private_file.h"
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -27,41 +29,57 @@ constexpr const char* kSettingNames[] = {"ip_default_ttl", "ip_no_pmtu_disc", "t
                                          "tcp_rmem"};
 constexpr mode_t kHookMode = 0755;
 
-// The helper script pkexec runs as root. It is fixed text: the only outside data are the
-// two files' contents, which arrive on standard input after a separator line and are
-// written as data, never run or expanded.
-constexpr const char* kPrivilegedScript = R"SH(set -eu
-marker='# Written by Tarnwick'
+// The helper script pkexec runs as root. It is fixed text (the shapes of our two files are
+// filled in from this program's own templates): the only outside data are the two files'
+// contents, which arrive on standard input after a separator line and are written as data,
+// never run or expanded. They are written in a folder that root makes for the purpose below
+// /etc, where only root may write, and renamed into place from there: no name that someone
+// who may write the target folders could plant is ever written or changed through.
+constexpr const char* kScriptHead = R"SH(set -eu
 sysctl=/etc/sysctl.d/60-tarnwick.conf
 hook=/etc/ppp/ip-up.d/60-tarnwick
-ours() { [ ! -e "$1" ] || { [ -f "$1" ] && [ ! -L "$1" ] && grep -qF "$marker" "$1"; }; }
+)SH";
+
+constexpr const char* kScriptBody = R"SH(
+# Ours: nothing there, or a regular file whose whole text is what this program writes, its
+# numbers aside.
+ours() {
+    f=$1; shift
+    [ -e "$f" ] || [ -L "$f" ] || return 0
+    { [ -f "$f" ] && [ ! -L "$f" ]; } || return 1
+    s=$(sed 's/[0-9][0-9]*/N/g' "$f")
+    for shape in "$@"; do [ "$s" = "$shape" ] && return 0; done
+    return 1
+}
+ours_sysctl() { ours "$sysctl" "$sysctl_lan" "$sysctl_line"; }
+ours_hook() { ours "$hook" "$hook_shape"; }
 case "$1" in
 apply)
-    ours "$sysctl" && ours "$hook" || { echo "a file of someone else is in the way" >&2; exit 3; }
+    { ours_sysctl && ours_hook; } || { echo "a file of someone else is in the way" >&2; exit 3; }
     umask 022
     mkdir -p /etc/sysctl.d /etc/ppp/ip-up.d
     input=$(cat)
     hooktext=${input#*----}
-    printf '%s' "${input%%----*}" > "$sysctl.tarnwick-new"
-    printf '%s\n' "$hooktext" > "$hook.tarnwick-new"
-    chmod 644 "$sysctl.tarnwick-new"; chmod 755 "$hook.tarnwick-new"
+    stage=$(mktemp -d /etc/.tarnwick-XXXXXX)
+    trap 'rm -rf "$stage"' EXIT
+    printf '%s' "${input%%----*}" > "$stage/sysctl"
+    printf '%s\n' "$hooktext" > "$stage/hook"
+    chmod 644 "$stage/sysctl"; chmod 755 "$stage/hook"
     # The running kernel tries every line first, in a network namespace of its own, so that
     # a value it refuses never reaches the boot and nothing changes now.
     # (Where no namespace may be made, as in some containers, there is nothing to try with.)
     if command -v sysctl >/dev/null 2>&1 && unshare -n true >/dev/null 2>&1; then
-        if ! unshare -n sysctl -q -p "$sysctl.tarnwick-new" >/dev/null; then
-            rm -f "$sysctl.tarnwick-new" "$hook.tarnwick-new"
+        if ! unshare -n sysctl -q -p "$stage/sysctl" >/dev/null; then
             echo "the kernel refuses these settings" >&2; exit 4
         fi
     fi
-    mv -f "$sysctl.tarnwick-new" "$sysctl"
+    mv -fT "$stage/sysctl" "$sysctl"
     # No hook text: the monitored line is no dial-up line, and no hook of ours stays.
-    if [ -n "$hooktext" ]; then mv -f "$hook.tarnwick-new" "$hook"
-    else rm -f "$hook.tarnwick-new" "$hook"; fi ;;
+    if [ -n "$hooktext" ]; then mv -fT "$stage/hook" "$hook"
+    else rm -f "$hook"; fi ;;
 remove)
-    for f in "$sysctl" "$hook"; do
-        if [ -e "$f" ] && ours "$f"; then rm -f "$f"; fi
-    done ;;
+    if [ -e "$sysctl" ] && ours_sysctl; then rm -f "$sysctl"; fi
+    if [ -e "$hook" ] && ours_hook; then rm -f "$hook"; fi ;;
 *) exit 2 ;;
 esac
 )SH";
@@ -75,8 +93,35 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, path.rfind('/'));
 }
 
-/// True when nothing is at `path`, or a regular file that carries the marker.
-bool IsOursOrAbsent(const std::string& path) {
+/// The text with each run of digits as "N" and without its final line ends: what files of
+/// one template have in common, whatever numbers they were written with.
+std::string ShapeOf(const std::string& text) {
+    std::string shape;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            shape += text[i];
+        else if (i == 0 || text[i - 1] < '0' || text[i - 1] > '9')
+            shape += 'N';
+    }
+    while (!shape.empty() && shape.back() == '\n')
+        shape.pop_back();
+    return shape;
+}
+
+std::vector<std::string> SysctlShapes() {
+    CLinuxNetSettings::Values lan, line;
+    lan.lanPresent = true;
+    return {ShapeOf(CLinuxNetSettings::SysctlText(lan)),
+            ShapeOf(CLinuxNetSettings::SysctlText(line))};
+}
+
+std::vector<std::string> HookShapes() {
+    return {ShapeOf(CLinuxNetSettings::PppHookText({}))};
+}
+
+/// True when nothing is at `path`, or a regular file whose whole text is one this program
+/// writes (numbers aside): a file of someone else that merely mentions the marker is not.
+bool IsOursOrAbsent(const std::string& path, const std::vector<std::string>& shapes) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0)
         return errno == ENOENT;
@@ -88,10 +133,11 @@ bool IsOursOrAbsent(const std::string& path) {
         return false;
     char buffer[4096];
     ssize_t got = 0;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+    while ((got = read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536)
         text.append(buffer, static_cast<size_t>(got));
     close(fd);
-    return text.find(CLinuxNetSettings::kMarker) != std::string::npos;
+    const std::string shape = ShapeOf(text);
+    return std::find(shapes.begin(), shapes.end(), shape) != shapes.end();
 }
 
 bool MakeDirectories(const std::string& dir) {
@@ -149,13 +195,17 @@ std::string FindProgram(std::initializer_list<const char*> names) {
 
 } // namespace
 
-const char* CLinuxNetSettings::PrivilegedScript() {
-    return kPrivilegedScript;
+std::string CLinuxNetSettings::PrivilegedScript() {
+    const std::vector<std::string> sysctl = SysctlShapes();
+    return std::string(kScriptHead) + "sysctl_lan=" + platform::ShellQuoted(sysctl[0]) +
+           "\nsysctl_line=" + platform::ShellQuoted(sysctl[1]) +
+           "\nhook_shape=" + platform::ShellQuoted(HookShapes()[0]) + kScriptBody;
 }
 
 CLinuxNetSettings::CLinuxNetSettings(const std::string& rootDir)
     : root(rootDir.empty() || rootDir.back() != '/' ? rootDir + "/" : rootDir),
-      privileged(root == "/" && geteuid() != 0), run(RunProgramAndWait), check(CheckWithKernel) {}
+      privileged(root == "/" && geteuid() != 0), pkexec(kPkexec), run(RunProgramAndWait),
+      check(CheckWithKernel) {}
 
 std::string CLinuxNetSettings::SysctlText(const Values& values) {
     std::string text =
@@ -202,11 +252,22 @@ std::string CLinuxNetSettings::PlannedText(const Values& values) const {
             text += "    " + line + "\n";
     }
     if (!values.dialupLine)
-        return text + "The monitored line is not a dial-up line: no PPP line's MTU is changed.\n";
-    return text + "and " + PppHookPath() + ": a PPP line dialled over a modem gets MTU " +
-           std::to_string(values.mtu) + " when it comes up (" +
-           std::to_string(kIpv6MinimumMtu) +
-           " where it carries IPv6; PPP over Ethernet and smaller MTUs stay as they are).\n";
+        text += "The monitored line is not a dial-up line: no PPP line's MTU is changed.\n";
+    else
+        text += "and " + PppHookPath() + ": a PPP line dialled over a modem gets MTU " +
+                std::to_string(values.mtu) + " when it comes up (" +
+                std::to_string(kIpv6MinimumMtu) +
+                " where it carries IPv6; PPP over Ethernet and smaller MTUs stay as they are).\n";
+    // Both settings hold for every interface: say so before they change a LAN's too.
+    if (values.lanPresent)
+        text += "Path-MTU discovery and the receive buffer stay as they are: every interface "
+                "shares them.\n";
+    else
+        text += "Path-MTU discovery and the receive buffer are set for a dial-up line, and "
+                "every interface, a LAN's or Wi-Fi's too, shares them.\n";
+    if (const std::string missing = MissingHelper(); !missing.empty())
+        text += missing + ".\n";
+    return text;
 }
 
 bool CLinuxNetSettings::Apply(const Values& values) {
@@ -257,10 +318,10 @@ bool CLinuxNetSettings::CheckWithKernel(const std::string& path, std::string& er
 }
 
 bool CLinuxNetSettings::ApplyDirectly(const Values& values) {
-    for (const std::string& path : {SysctlPath(), PppHookPath()}) {
-        if (!IsOursOrAbsent(path))
-            return SetError("'" + path + "' belongs to someone else; nothing was written");
-    }
+    if (!IsOursOrAbsent(SysctlPath(), SysctlShapes()))
+        return SetError("'" + SysctlPath() + "' belongs to someone else; nothing was written");
+    if (!IsOursOrAbsent(PppHookPath(), HookShapes()))
+        return SetError("'" + PppHookPath() + "' belongs to someone else; nothing was written");
     // The kernel tries the text before it takes the drop-in's place.
     const std::string trial = SysctlPath() + ".tarnwick-try";
     if (!WriteFileAs(trial, SysctlText(values), kSysctlMode))
@@ -288,9 +349,11 @@ bool CLinuxNetSettings::ApplyDirectly(const Values& values) {
 }
 
 bool CLinuxNetSettings::RemoveDirectly() {
-    for (const std::string& path : {SysctlPath(), PppHookPath()}) {
+    const std::pair<std::string, std::vector<std::string>> files[] = {
+        {SysctlPath(), SysctlShapes()}, {PppHookPath(), HookShapes()}};
+    for (const auto& [path, shapes] : files) {
         struct stat info {};
-        if (lstat(path.c_str(), &info) != 0 || !IsOursOrAbsent(path))
+        if (lstat(path.c_str(), &info) != 0 || !IsOursOrAbsent(path, shapes))
             continue;
         if (unlink(path.c_str()) != 0)
             return SetError("'" + path + "': " + ErrnoText());
@@ -298,14 +361,22 @@ bool CLinuxNetSettings::RemoveDirectly() {
     return true;
 }
 
+// The program runs without polkit; only writing the system's files as a user needs it, and a
+// desktop has it. Where it is missing, the tab says so before Optimize, and Optimize says
+// what to install rather than that some file was not found.
+std::string CLinuxNetSettings::MissingHelper() const {
+    if (!privileged || access(pkexec.c_str(), X_OK) == 0)
+        return {};
+    return "Changing the system's settings needs polkit, whose " + pkexec +
+           " is not installed (Debian: the packages pkexec and polkitd)";
+}
+
 bool CLinuxNetSettings::RunPrivileged(const std::string& action, const std::string& input) {
     std::string error;
-    if (run({kPkexec, "/bin/sh", "-c", kPrivilegedScript, "tarnwick-net", action}, input, error))
+    if (run({pkexec, "/bin/sh", "-c", PrivilegedScript(), "tarnwick-net", action}, input, error))
         return true;
-    if (access(kPkexec, X_OK) != 0)
-        return SetError(std::string("Changing the system's settings needs polkit, whose ") +
-                        kPkexec + " is not installed (Debian: the packages pkexec and polkitd)");
-    return SetError(error);
+    const std::string missing = MissingHelper();
+    return SetError(missing.empty() ? error : missing);
 }
 
 bool RunProgramAndWait(const std::vector<std::string>& argv, const std::string& input,

@@ -9,8 +9,9 @@
 
 /// The TCP/IP settings in the form this system reads at boot: a sysctl.d drop-in for the
 /// time-to-live, path-MTU discovery and the receive buffer, and an ip-up hook of the PPP
-/// daemon that sets the MTU of PPP lines. Both files carry a marker line; Remove deletes a
-/// file only when it carries it, and Apply never replaces a file of someone else.
+/// daemon that sets the MTU of PPP lines. Both files carry a marker line; a file is taken as
+/// ours only when its whole text is one this program writes (its numbers aside): Remove
+/// deletes no other, and Apply never replaces a file of someone else.
 ///
 /// Below "/" and without root rights the files are written through pkexec, which asks the
 /// user to authenticate; anywhere else (tests) they are written directly.
@@ -61,7 +62,7 @@ class CLinuxNetSettings : public CErrorHandler {
 
     /// The fixed shell text that pkexec runs as root ("apply" or "remove" as $1; for apply
     /// the two files' texts on standard input, joined by "----").
-    static const char* PrivilegedScript();
+    static std::string PrivilegedScript();
 
     /// The smallest receive buffer this kernel accepts: the minimum it runs with (the first
     /// of net.ipv4.tcp_rmem), else a page.
@@ -77,14 +78,18 @@ class CLinuxNetSettings : public CErrorHandler {
     void SetRunner(Runner runner) { run = std::move(runner); }
     void SetChecker(Checker checker) { check = std::move(checker); }
     void SetPrivileged(bool usePkexec) { privileged = usePkexec; }
+    void SetPkexecPath(const std::string& path) { pkexec = path; }
 
   private:
     bool ApplyDirectly(const Values& values);
     bool RemoveDirectly();
     bool RunPrivileged(const std::string& action, const std::string& input);
+    /// The reason Apply and Remove cannot work here, "" when they can.
+    std::string MissingHelper() const;
 
     std::string root;
     bool privileged = false;
+    std::string pkexec;
     Runner run;
     Checker check;
 };

@@ -43,6 +43,9 @@ class CTcpipOptimizator {
     }
     /// What the running system has in effect for those settings; empty when unknown.
     virtual std::string InEffect() const { return {}; }
+    /// True when Optimize leaves out the settings that would slow a LAN (path-MTU discovery
+    /// and the receive window): by default, when a LAN adapter was detected.
+    virtual bool SparesLan() const { return lanPresent; }
     /// No setting and no adapter MTU is set.
     bool IsNotOptimized() const;
 

@@ -54,11 +54,17 @@ CLinuxNetSettings::Values CTcpipOptimizatorNt::LinuxValues(int32_t mtu,
     values.receiveWindow = ReceiveWindowFor(mtu, windowMultiplier);
     values.receiveFloor = CLinuxNetSettings::KernelReceiveFloor();
     values.ttl = kDefaultTtl;
-    values.lanPresent = lanPresent;
-    // Nearly every Linux machine has a LAN interface (Wi-Fi counts), so whether a PPP line is
-    // the modem line is the user's choice of the monitored line, not the adapters found.
-    values.dialupLine = TheOptions().monitoredConnection == COptions::kMonitorPpp;
+    values.lanPresent = SparesLan();
+    values.dialupLine = !values.lanPresent;
     return values;
+}
+
+/// Nearly every Linux machine has a LAN interface (Wi-Fi counts), so the adapters found say
+/// nothing about the line the user reaches the Internet by; the user's choice of the
+/// monitored line does. The settings every interface shares suit a modem only when that
+/// line is a dial-up line.
+bool CTcpipOptimizatorNt::SparesLan() const {
+    return TheOptions().monitoredConnection != COptions::kMonitorPpp;
 }
 
 std::string CTcpipOptimizatorNt::PlannedChanges(int32_t mtu, int32_t windowMultiplier) const {
@@ -95,7 +101,7 @@ bool CTcpipOptimizatorNt::WriteRegistry(int32_t mtu, int32_t windowMultiplier) {
         return FailFrom(key);
     }
     platform::RegBatchKey global{platform::HKEY_LOCAL_MACHINE, kTcpipParameters, {}};
-    if (!lanPresent) {
+    if (!SparesLan()) {
         global.values.push_back(Dword("EnablePMTUDiscovery", 0));
         global.values.push_back(Dword("EnablePMTUBHDetect", 0));
         global.values.push_back(

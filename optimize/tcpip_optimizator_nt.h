@@ -23,6 +23,7 @@ class CTcpipOptimizatorNt : public CTcpipOptimizator {
     bool ReadSettings() override;
     std::string PlannedChanges(int32_t mtu, int32_t windowMultiplier) const override;
     std::string InEffect() const override;
+    bool SparesLan() const override;
 
     CLinuxNetSettings& LinuxSettings() { return bootSettings; }
 

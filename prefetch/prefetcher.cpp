@@ -133,6 +133,18 @@ CPrefetchRoot* CPrefetcher::NewRoot(CPrefetchUrl* page, int depth, bool sameServ
     return roots.InsertRoot(std::move(root)) ? raw : nullptr;
 }
 
+// Without a bound a page that keeps navigating (or a long day of browsing) makes roots
+// faster than anything takes them away, and a purge, which keeps every root's page, could
+// then free nothing.
+void CPrefetcher::BoundRoots(const CPrefetchRoot* added) {
+    while (roots.GetCount() > kMaxRoots) {
+        CPrefetchRoot* oldest = roots.Oldest(added);
+        if (!oldest)
+            return;
+        RemoveRoot(oldest);
+    }
+}
+
 void CPrefetcher::RequestRobots(const CPrefetchRoot& root) {
     const CFilter* filter = GetTheFilter();
     if (!TheOptions().useRobotsTxt || !filter)

@@ -30,6 +30,9 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
   public:
     static constexpr int kPurgeThreshold = 10000;
     static constexpr int kPurgeCount = 1000;
+    /// Roots kept at most; the oldest leave first. Well below the purge threshold, so a
+    /// purge always finds URLs that no root holds.
+    static constexpr size_t kMaxRoots = 1000;
     static constexpr uint32_t kStuckLoaderMs = 300000;
     static constexpr uint32_t kOptimizerStartGapMs = 1000;
     static constexpr size_t kRecentSavings = 10;
@@ -148,6 +151,7 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
 
   private:
     CPrefetchRoot* NewRoot(CPrefetchUrl* page, int depth, bool sameServerOnly);
+    void BoundRoots(const CPrefetchRoot* added);
     void RequestRobots(const CPrefetchRoot& root);
     bool HasFreeSlot() const;
     int CountRunningLoaders() const;

@@ -67,6 +67,7 @@ bool CPrefetcher::AddNavigatedPage(std::string url, std::string title) {
         if (!root)
             return false;
         SendUi(ui_code::RootAdded, root);
+        BoundRoots(root);
     }
     RequestRobots(*root);
     return true;
@@ -103,6 +104,7 @@ bool CPrefetcher::AccelerateNowUnguarded(const std::string& url, int depth, bool
         if (!roots.InsertRoot(std::move(created)))
             return SetErrorFromResource(kNoMemoryString);
         SendUi(ui_code::RootAdded, root);
+        BoundRoots(root);
     }
     StopAllLoaders();
     batch.RemoveAll();

@@ -240,12 +240,15 @@ int CPrefetcher::AddLinks(CPrefetchUrl& page, const std::vector<std::string>& te
 void CPrefetcher::PurgeQueue() {
     if (urls.GetSize() < kPurgeThreshold)
         return;
-    StopAllLoaders();
-    batch.RemoveAll();
-
     std::unordered_set<const CPrefetchUrl*> rootPages;
     for (const auto& root : roots)
         rootPages.insert(root->page);
+    // A purge that could take nothing away stops nothing and tells nobody: every root keeps
+    // its page.
+    if (static_cast<size_t>(urls.GetSize()) <= rootPages.size())
+        return;
+    StopAllLoaders();
+    batch.RemoveAll();
     std::vector<CPrefetchUrl*> removed;
     removed.reserve(kPurgeCount); // nothing below may throw half-way through the list
     urls.RemoveIf([&](CPrefetchUrl* url) {

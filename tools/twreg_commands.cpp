@@ -80,7 +80,8 @@ int CTwregCommands::BadInput(const std::string& what) {
 
 int CTwregCommands::Failed(const std::string& what, DWORD error) {
     err_ << "twreg: " << what << ": " << ErrorText(error) << " (" << error << ")\n";
-    if (error == ERROR_BADDB || error == ERROR_CANTOPEN || error == ERROR_TIMEOUT)
+    if (error == ERROR_BADDB || error == ERROR_CANTOPEN || error == ERROR_TIMEOUT ||
+        (error == ERROR_ACCESS_DENIED && !RegistryOpenError().empty()))
         err_ << "twreg: " << RegistryOpenError() << "\n";
     if (error == ERROR_INVALID_NAME)
         err_ << "twreg: values of the Run key are autostart files named after them: a name "

@@ -1,5 +1,6 @@
 // tarnwick: the desktop program.
 #include "app/options.h"
+#include "platform/base/home.h"
 #include "ui/startup/art_image.h"
 #include "ui/startup/first_instance.h"
 #include "ui/startup/startup_warmup.h"
@@ -15,6 +16,11 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("tarnwick %s\n", TW_VERSION);
         return 0;
+    }
+    // Nothing of a home that others may have put files in is used, not even its sockets.
+    if (std::string refusal = platform::HomeRefusal(); !refusal.empty()) {
+        std::fprintf(stderr, "tarnwick: %s\n", refusal.c_str());
+        return 1;
     }
     CFirstInstance firstInstance;
     if (firstInstance.Acquire() == CFirstInstance::Outcome::Running) {

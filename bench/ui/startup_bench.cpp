@@ -1,11 +1,17 @@
 // Start-up time and idle memory of a desktop program under X: the time from starting the
 // process to the mapping of its main window (a top-level window with the given title and at
-// least the given width), and its resident memory after it idled for a while.
+// least the given width), the time until its UI thread (the process's first thread) has
+// gone quiet after that, and its resident memory after it idled for a while.
 //
 //   tw_bench_ui_startup [--runs N] [--idle S] TITLE MIN_WIDTH PROGRAM [ARGS...]
 //
-// Prints the median, the best and the worst start time and the idle RSS of the last run.
+// Prints the median, the best and the worst start time, the same for the time until the UI
+// thread is idle, and the idle RSS of the last run. The UI thread counts as idle from the
+// first moment after which it used less than kQuietCpuMs of processor time in kQuietMs.
+// Every wait on the display server has a time-out: a server that stops answering ends the
+// run with an error instead of hanging it.
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,11 +34,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kWaitLimitMs = 30000;
+constexpr int kReplyLimitMs = 5000;
+constexpr int kQuietMs = 300;
+constexpr double kQuietCpuMs = 3;
+
+/// The reply to a request, or null when the server sends none within kReplyLimitMs.
+template <typename Reply> Reply* WaitForReply(xcb_connection_t* x, unsigned int sequence) {
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kReplyLimitMs);
+    xcb_flush(x);
+    while (!xcb_connection_has_error(x) && Clock::now() < until) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(x, sequence, &reply, &error)) {
+            free(error);
+            return static_cast<Reply*>(reply);
+        }
+        pollfd wait{xcb_get_file_descriptor(x), POLLIN, 0};
+        poll(&wait, 1, 10);
+    }
+    std::fprintf(stderr, "tw_bench_ui_startup: the display server did not answer within %d ms\n",
+                 kReplyLimitMs);
+    return nullptr;
+}
 
 std::string WindowTitle(xcb_connection_t* x, xcb_window_t window) {
     for (xcb_atom_t atom : {xcb_atom_t(XCB_ATOM_WM_NAME)}) {
         auto cookie = xcb_get_property(x, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(x, cookie, nullptr);
+        auto* reply = WaitForReply<xcb_get_property_reply_t>(x, cookie.sequence);
         if (reply == nullptr)
             continue;
         std::string title(static_cast<const char*>(xcb_get_property_value(reply)),
@@ -45,14 +73,15 @@ std::string WindowTitle(xcb_connection_t* x, xcb_window_t window) {
 }
 
 int WindowWidth(xcb_connection_t* x, xcb_window_t window) {
-    xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr);
+    auto* reply = WaitForReply<xcb_get_geometry_reply_t>(x, xcb_get_geometry(x, window).sequence);
     const int width = reply != nullptr ? reply->width : 0;
     free(reply);
     return width;
 }
 
 /// Waits for the main window to be mapped; its time in ms from `start`, -1 on time-out.
-double WaitForWindow(xcb_connection_t* x, const std::string& title, int minWidth, Clock::time_point start) {
+double WaitForWindow(xcb_connection_t* x, const std::string& title, int minWidth,
+                     Clock::time_point start) {
     const int fd = xcb_get_file_descriptor(x);
     while (Clock::now() - start < std::chrono::milliseconds(kWaitLimitMs)) {
         xcb_generic_event_t* event = xcb_poll_for_event(x);
@@ -70,6 +99,42 @@ double WaitForWindow(xcb_connection_t* x, const std::string& title, int minWidth
             }
         }
         free(event);
+    }
+    return -1;
+}
+
+/// Processor time the process's first thread has used so far, in ms; -1 once it is gone.
+double UiThreadCpuMs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                       "/schedstat");
+    double runNs = -1;
+    if (!(stat >> runNs))
+        return -1;
+    return runNs / 1e6;
+}
+
+/// Waits until the UI thread has been quiet for kQuietMs; the time in ms from `start` at
+/// which that quiet stretch began, -1 when it does not come within kWaitLimitMs.
+double WaitForIdle(pid_t pid, Clock::time_point start) {
+    struct Sample {
+        Clock::time_point at;
+        double cpuMs;
+    };
+    std::vector<Sample> samples;
+    while (Clock::now() - start < std::chrono::milliseconds(kWaitLimitMs)) {
+        const Sample now{Clock::now(), UiThreadCpuMs(pid)};
+        if (now.cpuMs < 0)
+            return -1;
+        samples.push_back(now);
+        // The quiet stretch is measured from the last sample at least kQuietMs old.
+        for (auto it = samples.rbegin(); it != samples.rend(); ++it) {
+            if (now.at - it->at < std::chrono::milliseconds(kQuietMs))
+                continue;
+            if (now.cpuMs - it->cpuMs < kQuietCpuMs)
+                return std::chrono::duration<double, std::milli>(it->at - start).count();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
 }
@@ -108,7 +173,9 @@ int main(int argc, char** argv) {
             idleSeconds = std::atoi(argv[arg + 1]);
     }
     if (argc - arg < 3) {
-        std::fprintf(stderr, "usage: tw_bench_ui_startup [--runs N] [--idle S] TITLE MIN_WIDTH PROGRAM [ARGS...]\n");
+        std::fprintf(
+            stderr,
+            "usage: tw_bench_ui_startup [--runs N] [--idle S] TITLE MIN_WIDTH PROGRAM [ARGS...]\n");
         return 2;
     }
     const std::string title = argv[arg];
@@ -126,6 +193,7 @@ int main(int argc, char** argv) {
     xcb_flush(x);
 
     std::vector<double> times;
+    std::vector<double> idleTimes;
     long rss = -1;
     for (int run = 0; run < runs; ++run) {
         const Clock::time_point start = Clock::now();
@@ -142,6 +210,15 @@ int main(int argc, char** argv) {
             return 1;
         }
         times.push_back(ms);
+        const double idleMs = WaitForIdle(pid, start);
+        if (idleMs < 0) {
+            std::fprintf(stderr,
+                         "tw_bench_ui_startup: the UI thread of %s was not idle within %d ms\n",
+                         program[0], kWaitLimitMs);
+            Stop(pid);
+            return 1;
+        }
+        idleTimes.push_back(std::max(idleMs, ms));
         if (run == runs - 1) {
             std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
             rss = RssKb(pid);
@@ -149,8 +226,11 @@ int main(int argc, char** argv) {
         Stop(pid);
     }
     std::sort(times.begin(), times.end());
-    std::printf("%s: start median %.0f ms (best %.0f, worst %.0f, %d runs); idle RSS after %d s: %.1f MB\n",
-                program[0], times[times.size() / 2], times.front(), times.back(), runs, idleSeconds,
+    std::sort(idleTimes.begin(), idleTimes.end());
+    std::printf("%s: start median %.0f ms (best %.0f, worst %.0f, %d runs); UI idle median %.0f ms "
+                "(best %.0f, worst %.0f); idle RSS after %d s: %.1f MB\n",
+                program[0], times[times.size() / 2], times.front(), times.back(), runs,
+                idleTimes[idleTimes.size() / 2], idleTimes.front(), idleTimes.back(), idleSeconds,
                 rss / 1024.0);
     xcb_disconnect(x);
     return 0;

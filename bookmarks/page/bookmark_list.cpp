@@ -1,10 +1,10 @@
 #include "bookmarks/page/bookmark_list.h"
 
 #include "bookmarks/bookmark.h"
+#include "bookmarks/page/bookmark_icons.h"
 #include "bookmarks/page/bookmark_tree.h"
 
 #include <QHeaderView>
-#include <QStyle>
 
 namespace {
 
@@ -52,8 +52,8 @@ void CBookmarkList::UpdateRow(QTreeWidgetItem* row) {
     row->setText(0, node->IsFolder()        ? CBookmarkTree::FolderText(*node)
                     : node->Name().empty() ? QString::fromStdString(node->Url())
                                            : QString::fromStdString(node->Name()));
-    row->setIcon(
-        0, style()->standardIcon(node->IsFolder() ? QStyle::SP_DirIcon : QStyle::SP_FileLinkIcon));
+    row->setIcon(0, CBookmarkIcons::Get(this, node->IsFolder() ? CBookmarkIcons::Folder
+                                                               : CBookmarkIcons::Link));
     row->setToolTip(0, QString::fromStdString(node->Url()));
 }
 

@@ -1,9 +1,9 @@
 #include "bookmarks/page/bookmark_tree.h"
 
 #include "bookmarks/bookmark.h"
+#include "bookmarks/page/bookmark_icons.h"
 
 #include <QApplication>
-#include <QStyle>
 
 namespace {
 
@@ -27,7 +27,7 @@ void CBookmarkTree::Rebuild(CBookmark& root) {
     clear();
     auto* top = new QTreeWidgetItem(this, QStringList(QString::fromStdString(root.Name())));
     top->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(&root)));
-    top->setIcon(0, style()->standardIcon(QStyle::SP_DirHomeIcon));
+    top->setIcon(0, CBookmarkIcons::Get(this, CBookmarkIcons::Home));
     root.treeItem = reinterpret_cast<uintptr_t>(top);
     AddRows(top, root);
     top->setExpanded(true);
@@ -38,7 +38,7 @@ void CBookmarkTree::AddRows(QTreeWidgetItem* row, CBookmark& folder) {
     for (CBookmark* sub : folder.Folders()) {
         auto* child = new QTreeWidgetItem(row, QStringList(FolderText(*sub)));
         child->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(sub)));
-        child->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+        child->setIcon(0, CBookmarkIcons::Get(this, CBookmarkIcons::Folder));
         sub->treeItem = reinterpret_cast<uintptr_t>(child);
         AddRows(child, *sub);
     }

@@ -1,9 +1,11 @@
 #include "download/task/dm_local_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 CDmLocalFile::~CDmLocalFile() {
@@ -11,6 +13,7 @@ CDmLocalFile::~CDmLocalFile() {
 }
 
 bool CDmLocalFile::Fail(int error) {
+    reserveReached = false;
     errorCode = error;
     errorText = std::strerror(error);
     return false;
@@ -19,7 +22,7 @@ bool CDmLocalFile::Fail(int error) {
 bool CDmLocalFile::Open(const std::string& filePath, bool truncate, uint64_t& fileLength) {
     Close();
     path = filePath;
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return Fail(errno);
     struct stat info {};
@@ -52,6 +55,9 @@ bool CDmLocalFile::Recreate() {
 bool CDmLocalFile::Append(const void* data, size_t size) {
     if (fd < 0)
         return Fail(EBADF);
+    reserveReached = !RoomFor(size);
+    if (reserveReached)
+        return false;
     const char* bytes = static_cast<const char*>(data);
     size_t done = 0;
     while (done < size) {
@@ -66,6 +72,72 @@ bool CDmLocalFile::Append(const void* data, size_t size) {
     if (flushEachWrite && fdatasync(fd) != 0)
         return Fail(errno);
     return true;
+}
+
+namespace {
+
+constexpr uint64_t kMaxReserve = 256ull << 20;
+
+/// "2.4 MB", "512 KB": one decimal, the same under every locale.
+std::string SizeText(uint64_t bytes) {
+    const bool mega = bytes >= (1ull << 20);
+    const uint64_t unit = mega ? (1ull << 20) : 1024;
+    const uint64_t tenths = bytes * 10 / unit;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+           (mega ? " MB" : " KB");
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+uint64_t CDmLocalFile::FreeSpaceReserve(uint64_t total) {
+    return std::min(total / 20, kMaxReserve);
+}
+
+bool CDmLocalFile::RoomFor(size_t size) {
+    struct statvfs disk {};
+    if (fd < 0 || fstatvfs(fd, &disk) != 0 || disk.f_frsize == 0)
+        return true;
+    const uint64_t total = static_cast<uint64_t>(disk.f_blocks) * disk.f_frsize;
+    const uint64_t available = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
+    const uint64_t reserve = FreeSpaceReserve(total);
+    if (available >= reserve && available - reserve >= size)
+        return true;
+    errorCode = ENOSPC;
+    errorText = "The disk of '" + FolderOf(path) + "' has " + SizeText(available) +
+                " free, and downloads leave " + SizeText(reserve) +
+                " of it free (5% of the disk, at most 256 MB), so the download stopped with " +
+                std::to_string(length) +
+                " bytes kept. Make room there, or choose another data directory, and start "
+                "the task again: it goes on from where it stopped";
+    return false;
+}
+
+int64_t CDmLocalFile::CountSame(uint64_t offset, const char* data, size_t size) {
+    if (fd < 0)
+        return Fail(EBADF) ? 0 : -1;
+    char here[16384];
+    size_t same = 0;
+    while (same < size) {
+        const size_t chunk = std::min(size - same, sizeof here);
+        const ssize_t got = ::pread(fd, here, chunk, static_cast<off_t>(offset + same));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return Fail(errno) ? 0 : -1;
+        if (got == 0)
+            break;
+        const auto count = static_cast<size_t>(got);
+        const auto differs = std::mismatch(here, here + count, data + same).first;
+        same += static_cast<size_t>(differs - here);
+        if (differs != here + count)
+            break;
+    }
+    return static_cast<int64_t>(same);
 }
 
 bool CDmLocalFile::Truncate(uint64_t size) {

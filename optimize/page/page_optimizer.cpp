@@ -185,7 +185,7 @@ void CPageOptimizer::FillAdapters() {
 }
 
 void CPageOptimizer::OnOptimize() {
-    if (optimizer_->IsLanPresent())
+    if (optimizer_->SparesLan())
         ShowMessageId(kLanWarning, platform::MB_OK, platform::MB_ICONWARNING);
     ShowOutcome(
         optimizer_->Optimize(CTcpipOptimizator::kPageMtu, CTcpipOptimizator::kPageWindowMultiplier),

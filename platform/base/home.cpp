@@ -1,5 +1,7 @@
 #include "platform/base/home.h"
 
+#include "platform/base/private_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,8 +62,10 @@ void MakeDirs(const std::string& path) {
 }
 
 // Gives one existing directory of this user mode 0700. The check and the change go through
-// one descriptor, so a directory swapped in between is never the one changed.
-void MakePrivate(const std::string& path) {
+// one descriptor, so a directory swapped in between is never the one changed. With
+// keepWhenOthersMayWrite a directory that others may write to keeps its mode: made private,
+// it would hide that files in it may be theirs.
+void MakePrivate(const std::string& path, bool keepWhenOthersMayWrite = false) {
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return; // whoever uses the path next reports why it cannot
@@ -74,6 +78,8 @@ void MakePrivate(const std::string& path) {
         Warn(path, "The directory '" + path + "' belongs to another user (uid " +
                        std::to_string(info.st_uid) + "); its mode " + OctalMode(info.st_mode) +
                        " is left as it is. Set TARNWICK_HOME to a directory of your own.");
+    } else if (keepWhenOthersMayWrite && (info.st_mode & 022) != 0) {
+        // Left for the user to look at: HomeRefusal() says why the home is not used.
     } else if ((info.st_mode & 07777) != kPrivateMode && ::fchmod(fd, kPrivateMode) != 0) {
         Warn(path, "Could not make the directory '" + path +
                        "' private (chmod 700): " + std::strerror(errno));
@@ -103,8 +109,33 @@ std::vector<std::string> HomeWarnings() {
 std::string HomeDir() {
     const char* configured = std::getenv("TARNWICK_HOME");
     std::string home = StripTrailingSlash(configured && *configured ? configured : DefaultHome());
-    MakePrivateDir(home);
+    MakeDirs(home);
+    MakePrivate(home, true);
     return home;
+}
+
+std::string HomeRefusal() {
+    const std::string home = HomeDir();
+    const int fd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return ""; // whoever uses the home next reports why it cannot
+    struct stat info {};
+    const bool known = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (!known)
+        return "";
+    if (info.st_uid != ::geteuid())
+        return "The home '" + home + "' belongs to another user (uid " +
+               std::to_string(info.st_uid) +
+               "), so it is not used: the files in it may be theirs. Set TARNWICK_HOME to a "
+               "directory of your own.";
+    if ((info.st_mode & 022) != 0)
+        return "The home '" + home + "' can be changed by other users (mode " +
+               OctalMode(info.st_mode) +
+               "), so it is not used: files they put there would be taken as yours. Check "
+               "that the files in it are yours, then make it private with: chmod 700 " +
+               ShellQuoted(home);
+    return "";
 }
 
 std::string HomeSubdir(const std::string& name) {

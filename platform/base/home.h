@@ -7,8 +7,14 @@
 namespace platform {
 
 /// TARNWICK_HOME, else $XDG_DATA_HOME/tarnwick, else ~/.local/share/tarnwick; made private
-/// (MakePrivateDir) on every call. No trailing "/".
+/// (MakePrivateDir) on every call, except a home that others may write to, which keeps its
+/// mode (HomeRefusal). No trailing "/".
 std::string HomeDir();
+
+/// Why the home must not be used, or "" when it may: it belongs to another user, or others
+/// may write to it (group or other write permission, sticky or not), so the files in it may
+/// be theirs. The text says how to put it right. Looked at anew on every call.
+std::string HomeRefusal();
 
 /// A directory below the home (e.g. "run", "run/windows"); it and every directory between
 /// it and the home are made private (MakePrivateDir).

@@ -16,11 +16,16 @@ namespace platform {
 
 constexpr uint32_t kIpcMaxFrame = 1 << 20;
 
-/// What one server holds at most. A connection beyond the count is closed as soon as it is
-/// accepted; one that makes the server hold more than its share of memory, or the one
-/// holding the most when all together hold more than the total, is dropped.
+/// What one server holds at most. A new peer beyond the count takes the place of the
+/// connection quiet the longest when that one has been quiet for the frame deadline, and is
+/// closed as soon as it is accepted otherwise; a connection that makes the server hold more
+/// than its share of memory, or the one holding the most when all together hold more than
+/// the total, is dropped. A frame left unfinished for the deadline closes its connection.
 struct IpcServerLimits {
     size_t maxConnections = 128;
+    /// How long a peer may take to finish a frame it has begun (from the last frame it
+    /// finished), in milliseconds of the platform clock.
+    uint32_t frameDeadlineMs = 10000;
     /// Unfinished input and unsent replies of one connection (reserved room included):
     /// room for a frame of the largest size coming in and four going out.
     size_t maxConnectionBytes = 6 * static_cast<size_t>(kIpcMaxFrame);

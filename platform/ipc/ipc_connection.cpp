@@ -26,8 +26,8 @@ const std::string& IpcCloseConnection() {
     return *marker;
 }
 
-IpcConnection::IpcConnection(int fd, size_t maxBytes)
-    : fd_(fd), maxBytes_(maxBytes), decoder_(kIpcMaxFrame) {}
+IpcConnection::IpcConnection(int fd, size_t maxBytes, uint32_t now)
+    : fd_(fd), maxBytes_(maxBytes), decoder_(kIpcMaxFrame), lastActive_(now) {}
 
 IpcConnection::~IpcConnection() {
     Close();
@@ -37,7 +37,7 @@ short IpcConnection::WantedEvents() const {
     return static_cast<short>(POLLIN | (replies_.Waiting() > 0 ? POLLOUT : 0));
 }
 
-void IpcConnection::ReadFrames(const Handler& handler, IpcDropCounters& dropped) {
+void IpcConnection::ReadFrames(const Handler& handler, IpcDropCounters& dropped, uint32_t now) {
     char chunk[65536];
     // A bounded number of reads per round, so one busy peer cannot starve the others.
     for (int round = 0; round < 16; ++round) {
@@ -52,9 +52,12 @@ void IpcConnection::ReadFrames(const Handler& handler, IpcDropCounters& dropped)
             Close();
             return;
         }
+        lastActive_ = now;
         bool wellFormed = decoder_.Feed(chunk, static_cast<size_t>(got));
         std::string frame;
+        bool finished = false;
         while (decoder_.Next(frame)) {
+            finished = true;
             std::string reply = SafeCall(handler, frame);
             if (reply == IpcCloseConnection()) {
                 ++dropped.frames;
@@ -70,6 +73,9 @@ void IpcConnection::ReadFrames(const Handler& handler, IpcDropCounters& dropped)
             Close();
             return;
         }
+        if (finished || !partial_)
+            partialSince_ = now;
+        partial_ = decoder_.HasPartial();
         if (HeldBytes() > maxBytes_)
             return Drop(dropped);
     }
@@ -87,6 +93,18 @@ void IpcConnection::Flush() {
         Close();
 }
 
+bool IpcConnection::PartialSince(uint32_t& since) const {
+    since = partialSince_;
+    return IsOpen() && partial_;
+}
+
+void IpcConnection::Expire(IpcDropCounters& dropped) {
+    if (!IsOpen())
+        return;
+    ++dropped.frames;
+    Close();
+}
+
 void IpcConnection::Drop(IpcDropCounters& dropped) {
     if (!IsOpen())
         return;
@@ -100,6 +118,7 @@ void IpcConnection::Close() {
     if (fd_ >= 0)
         close(fd_);
     fd_ = -1;
+    partial_ = false;
     decoder_.Reset();
     replies_.Clear();
 }

@@ -23,7 +23,8 @@ class IpcConnection {
     using Handler = std::function<std::string(const std::string& frame)>;
 
     /// `maxBytes` bounds what the connection holds: unfinished input and unsent replies.
-    IpcConnection(int fd, size_t maxBytes);
+    /// `now` is the platform clock's tick count at the accept.
+    IpcConnection(int fd, size_t maxBytes, uint32_t now);
     ~IpcConnection();
     IpcConnection(const IpcConnection&) = delete;
     IpcConnection& operator=(const IpcConnection&) = delete;
@@ -40,7 +41,14 @@ class IpcConnection {
     /// closes the connection; so does the peer's end of stream (without counting). Going
     /// over the connection's bound, or a reply too large to send, counts a dropped
     /// connection and closes it.
-    void ReadFrames(const Handler& handler, IpcDropCounters& dropped);
+    void ReadFrames(const Handler& handler, IpcDropCounters& dropped, uint32_t now);
+    /// Since when an unfinished frame has waited for its rest (counted from the last
+    /// frame the peer finished); false when none waits.
+    bool PartialSince(uint32_t& since) const;
+    /// When the peer last sent anything (or connected).
+    uint32_t LastActive() const { return lastActive_; }
+    /// Closes the connection for leaving a frame unfinished too long (a dropped frame).
+    void Expire(IpcDropCounters& dropped);
     /// Writes queued replies as far as the socket takes them.
     void Flush();
     /// Closes the connection for going over a limit of the server.
@@ -54,6 +62,9 @@ class IpcConnection {
     size_t maxBytes_;
     FrameDecoder decoder_;
     SendBuffer replies_;
+    uint32_t lastActive_;
+    uint32_t partialSince_ = 0;
+    bool partial_ = false;
 };
 
 } // namespace platform

@@ -55,7 +55,10 @@ struct IpcServer::State {
     bool AcceptingNow();
     int WaitLimit() const;
     void Accept();
+    bool MakeRoom();
     bool OnAcceptError(int err);
+    void ExpireUnfinished();
+    bool NextDeadline(uint32_t& at) const;
     void ServeAll(const std::vector<pollfd>& fds);
     size_t HeldTotal() const;
     void Serve(IpcConnection& connection, short events);
@@ -153,7 +156,37 @@ void IpcServer::State::Run() {
         if (fds[1].revents != 0)
             Accept();
         ServeAll(fds);
+        ExpireUnfinished();
     }
+}
+
+// A peer that begins a frame and stops would hold its slot and its memory for ever.
+void IpcServer::State::ExpireUnfinished() {
+    const uint32_t now = TickCount();
+    uint32_t since = 0;
+    for (auto it = connections.begin(); it != connections.end();) {
+        if (it->PartialSince(since) && now - since >= limits.frameDeadlineMs)
+            it->Expire(dropped);
+        it = it->IsOpen() ? std::next(it) : connections.erase(it);
+    }
+    connectionCount = connections.size();
+    heldBytes = HeldTotal();
+}
+
+// When the first unfinished frame runs out of time; false when none waits.
+bool IpcServer::State::NextDeadline(uint32_t& at) const {
+    bool any = false;
+    uint32_t since = 0;
+    const uint32_t now = TickCount();
+    for (const IpcConnection& connection : connections) {
+        if (!connection.PartialSince(since))
+            continue;
+        const uint32_t due = since + limits.frameDeadlineMs;
+        if (!any || static_cast<int32_t>(due - now) < static_cast<int32_t>(at - now))
+            at = due;
+        any = true;
+    }
+    return any;
 }
 
 // Out of descriptors, accept fails at once for as long as the connection waits in the
@@ -165,12 +198,21 @@ bool IpcServer::State::AcceptingNow() {
     return !acceptPaused;
 }
 
-// How long poll may wait: without end, except for the rest of a pause on the real clock
-// (a manual clock wakes the loop itself when it moves on).
+// How long poll may wait: without end, except for the rest of a pause or of an unfinished
+// frame's time on the real clock (a manual clock wakes the loop itself when it moves on).
 int IpcServer::State::WaitLimit() const {
-    if (!acceptPaused || dynamic_cast<const SystemClock*>(&Clock::Current()) == nullptr)
+    if (dynamic_cast<const SystemClock*>(&Clock::Current()) == nullptr)
         return -1;
-    return std::max<int32_t>(static_cast<int32_t>(acceptResumesAt - TickCount()), 0);
+    const uint32_t now = TickCount();
+    int limit = -1;
+    if (acceptPaused)
+        limit = std::max<int32_t>(static_cast<int32_t>(acceptResumesAt - now), 0);
+    uint32_t due = 0;
+    if (NextDeadline(due)) {
+        const int left = std::max<int32_t>(static_cast<int32_t>(due - now), 0);
+        limit = limit < 0 ? left : std::min(limit, left);
+    }
+    return limit;
 }
 
 void IpcServer::State::Accept() {
@@ -187,13 +229,32 @@ void IpcServer::State::Accept() {
             close(fd);
             continue;
         }
-        if (connections.size() >= limits.maxConnections) {
+        const auto open = std::count_if(connections.begin(), connections.end(),
+                                        [](const IpcConnection& c) { return c.IsOpen(); });
+        if (static_cast<size_t>(open) >= limits.maxConnections && !MakeRoom()) {
             ++dropped.connections;
             close(fd);
             continue;
         }
-        connections.emplace_back(fd, limits.maxConnectionBytes);
+        connections.emplace_back(fd, limits.maxConnectionBytes, TickCount());
     }
+}
+
+// Silent peers must not lock new ones out: the connection quiet the longest goes when it has
+// been quiet for a frame's deadline. False when every connection is in use. The connection
+// is closed, not taken out of the list, which this round's poll entries follow.
+bool IpcServer::State::MakeRoom() {
+    const uint32_t now = TickCount();
+    IpcConnection* quietest = nullptr;
+    for (IpcConnection& connection : connections) {
+        if (connection.IsOpen() &&
+            (!quietest || now - connection.LastActive() > now - quietest->LastActive()))
+            quietest = &connection;
+    }
+    if (!quietest || now - quietest->LastActive() < limits.frameDeadlineMs)
+        return false;
+    quietest->Drop(dropped);
+    return true;
 }
 
 // True when accepting may go on at once; otherwise, for any failure but "nothing waits",
@@ -247,7 +308,7 @@ void IpcServer::State::Serve(IpcConnection& connection, short events) {
         connection.Flush();
     if (!(events & (POLLIN | POLLHUP | POLLERR)) || !connection.IsOpen())
         return;
-    connection.ReadFrames(handler, dropped);
+    connection.ReadFrames(handler, dropped, TickCount());
 }
 
 // Drops the connections that hold the most memory until all together hold no more than

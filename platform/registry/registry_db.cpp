@@ -3,6 +3,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/error.h"
 #include "platform/base/home.h"
+#include "platform/base/private_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -192,6 +193,11 @@ CRegistryDb* CRegistryDb::ForThread(DWORD& error) {
         connection.reset();
     if (connection)
         return connection.get();
+    if (std::string refusal = HomeRefusal(); !refusal.empty()) {
+        SetOpenError(refusal);
+        error = ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
     std::unique_ptr<CRegistryDb> db(new CRegistryDb);
     error = db->Open(HomeDir() + "/registry.db");
     if (error)
@@ -215,17 +221,22 @@ DWORD CRegistryDb::Fail(DWORD code, const std::string& why) {
     return code;
 }
 
-// Another connection holds the lock: wait a little and try again, up to kBusyTimeoutMs by
-// the platform clock. Sleeping a short, varying time keeps two busy writers from retrying
-// in step.
+// Another connection holds the lock: wait and try again, up to kBusyTimeoutMs by the
+// platform clock. The waits grow from 1 ms to 25 ms, as SQLite's own do: every retry takes
+// and drops the log's locks, and with several writers short waits mean retries by the
+// thousand, each also making the lock holder wait and the others read their pages again.
+// A varying part keeps two busy writers from retrying in step.
 int CRegistryDb::RetryWhileBusy(void* self, int attempt) {
+    static constexpr useconds_t kWaitsUs[] = {1000, 2000, 5000, 10000, 15000, 20000, 25000};
+    constexpr int kWaits = sizeof kWaitsUs / sizeof kWaitsUs[0];
     auto* db = static_cast<CRegistryDb*>(self);
     uint32_t now = TickCount();
     if (attempt == 0)
         db->busySince_ = now;
     if (now - db->busySince_ >= kBusyTimeoutMs)
         return 0;
-    usleep(attempt < 10 ? 50 : 200 + static_cast<useconds_t>(attempt * 7919 % 600));
+    const useconds_t wait = kWaitsUs[attempt < kWaits ? attempt : kWaits - 1];
+    usleep(wait + static_cast<useconds_t>((attempt + 1) * 7919) % (wait / 4 + 1));
     return 1;
 }
 
@@ -262,12 +273,17 @@ DWORD CRegistryDb::PrepareFile() {
         if (fd >= 0) {
             struct stat info {};
             bool known = fstat(fd, &info) == 0;
+            std::string problem = known && S_ISREG(info.st_mode)
+                                      ? PrivateFileProblem(fd, "registry database", path_)
+                                      : "";
             close(fd);
             if (!known || !S_ISREG(info.st_mode))
                 return Fail(ERROR_CANTOPEN, "it is not a regular file");
+            if (!problem.empty())
+                return Refuse(problem);
             if (info.st_size == 0)
                 return Fail(ERROR_BADDB, "the file is empty");
-            return ERROR_SUCCESS;
+            return CheckSideFiles();
         }
         if (errno == ELOOP)
             return Fail(ERROR_CANTOPEN,
@@ -278,6 +294,33 @@ DWORD CRegistryDb::PrepareFile() {
             return error;
     }
     return Fail(ERROR_CANTOPEN, "it disappeared while it was being created");
+}
+
+// The write-ahead log and its index are read as part of the database: one that another
+// user put beside it would change what is read. They are looked at, not opened: other
+// connections of this process hold locks on them, and closing any descriptor of a file
+// drops every lock the process has on it (another process could then rebuild the index
+// under their mapping).
+DWORD CRegistryDb::CheckSideFiles() {
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string side = path_ + suffix;
+        struct stat info {};
+        if (lstat(side.c_str(), &info) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return Refuse("The registry database's file '" + side +
+                          "' cannot be used: " + std::strerror(errno));
+        }
+        if (std::string problem = PrivateFileProblem(info, "registry database's file", side);
+            !problem.empty())
+            return Refuse(problem);
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD CRegistryDb::Refuse(const std::string& why) {
+    SetOpenError(why);
+    return ERROR_ACCESS_DENIED;
 }
 
 DWORD CRegistryDb::CreateDatabase() {

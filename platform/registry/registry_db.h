@@ -88,6 +88,8 @@ class CRegistryDb {
     /// Makes sure the file is there (creating a new registry when it is missing) and is a
     /// regular, non-empty file that is not a symbolic link.
     DWORD PrepareFile();
+    DWORD CheckSideFiles();
+    DWORD Refuse(const std::string& why);
     DWORD CreateDatabase();
     DWORD Exec(const char* sql);
     DWORD CheckFormat();

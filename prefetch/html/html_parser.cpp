@@ -1,6 +1,5 @@
 #include "prefetch/html/html_parser.h"
 
-#include "platform/base/text.h"
 #include "platform/inet/url/url.h"
 #include "prefetch/html/parser.h"
 
@@ -29,10 +28,17 @@ std::string_view TrimLeading(std::string_view text) {
     return text;
 }
 
-/// True when `identifier` is a beginning of `keyword`, ignoring ASCII case.
-bool BeginsKeyword(std::string_view identifier, std::string_view keyword) {
-    return identifier.size() <= keyword.size() &&
-           platform::EqualsNoCase(identifier, keyword.substr(0, identifier.size()));
+/// True when `identifier` is a beginning of `keyword`, ignoring ASCII case. The keyword is
+/// upper-case letters; the identifier holds only letters, digits and "_", of which only a
+/// letter can match a letter once bit 5 is cleared.
+inline bool BeginsKeyword(std::string_view identifier, std::string_view keyword) {
+    if (identifier.size() > keyword.size())
+        return false;
+    for (size_t i = 0; i < identifier.size(); ++i) {
+        if ((identifier[i] & ~0x20) != keyword[i])
+            return false;
+    }
+    return true;
 }
 
 /// The site prefix is the base as written up to its path; the directory is the path cut
@@ -63,26 +69,37 @@ BaseUrl SplitBase(const std::string& url) {
     return base;
 }
 
-/// Applies one directory segment to a directory that ends in "/".
-void ApplySegment(std::string& directory, std::string_view segment) {
+/// Where the query or the fragment of a value begins (npos when it has neither); a plain
+/// loop, where find_first_of would look each byte up in the set with a library call.
+size_t FindQueryOrFragment(std::string_view value) {
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '?' || value[i] == '#')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+/// Applies one directory segment to the directory that ends `url` from `from` on (it ends in
+/// "/").
+void ApplySegment(std::string& url, size_t from, std::string_view segment) {
     if (segment == ".")
         return;
     if (segment == "..") {
-        if (directory.size() <= 1)
+        if (url.size() - from <= 1)
             return;
-        const size_t slash = directory.rfind('/', directory.size() - 2);
-        directory.erase(slash == std::string::npos ? 1 : slash + 1);
+        const size_t slash = url.rfind('/', url.size() - 2);
+        url.erase(slash == std::string::npos || slash < from ? from + 1 : slash + 1);
         return;
     }
-    directory += segment;
-    directory += '/';
+    url += segment;
+    url += '/';
 }
 
 /// Resolves an attribute value against the base: values with a scheme stay as they are,
 /// "//host/x" takes the base's scheme, anything else is joined to the base directory (or
 /// the root for "/x") with "." and ".." applied.
 std::string ResolveValue(const BaseUrl& base, std::string_view value) {
-    const size_t stop = value.find_first_of("?#");
+    const size_t stop = FindQueryOrFragment(value);
     const std::string_view head = value.substr(0, stop);
     const size_t colon = head.find(':');
     if (colon != std::string_view::npos && colon < head.find('/'))
@@ -92,18 +109,26 @@ std::string ResolveValue(const BaseUrl& base, std::string_view value) {
         if (schemeEnd != std::string::npos)
             return base.sitePrefix.substr(0, schemeEnd + 1) + std::string(value);
     }
-    std::string directory = value.front() == '/' ? "/" : base.directory;
+    // The URL is built in one string: the site prefix, then the directory from `from` on.
+    std::string url;
+    url.reserve(base.sitePrefix.size() + base.directory.size() + value.size() + 1);
+    url = base.sitePrefix;
+    const size_t from = url.size();
+    if (value.front() == '/')
+        url += '/';
+    else
+        url += base.directory;
     const size_t lastSlash = head.rfind('/');
     std::string_view last = value;
     if (lastSlash != std::string_view::npos) {
         last = value.substr(lastSlash + 1);
         // The directory segments lie between the leading "/" (if any) and the last "/".
-        const size_t from = value.front() == '/' ? 1 : 0;
-        if (lastSlash >= from) {
-            std::string_view dirs = head.substr(from, lastSlash - from);
+        const size_t start = value.front() == '/' ? 1 : 0;
+        if (lastSlash >= start) {
+            std::string_view dirs = head.substr(start, lastSlash - start);
             for (;;) {
                 const size_t slash = dirs.find('/');
-                ApplySegment(directory, dirs.substr(0, slash));
+                ApplySegment(url, from, dirs.substr(0, slash));
                 if (slash == std::string_view::npos)
                     break;
                 dirs.remove_prefix(slash + 1);
@@ -111,12 +136,13 @@ std::string ResolveValue(const BaseUrl& base, std::string_view value) {
         }
     }
     // A last segment of "." or ".." names a directory, not a file.
-    const std::string_view lastName = last.substr(0, last.find_first_of("?#"));
+    const std::string_view lastName = last.substr(0, FindQueryOrFragment(last));
     if (lastName == "." || lastName == "..") {
-        ApplySegment(directory, lastName);
+        ApplySegment(url, from, lastName);
         last.remove_prefix(lastName.size());
     }
-    return base.sitePrefix + directory + std::string(last);
+    url += last;
+    return url;
 }
 
 /// The extraction state machine; one object per page.
@@ -144,6 +170,7 @@ class LinkScanner {
 
     bool Step();
     void OnTagStart(int token);
+    static State KeywordState(std::string_view identifier);
     void OnAttributeToken(int token);
     void ReadValue();
     bool ReadTitle();
@@ -178,6 +205,19 @@ bool LinkScanner::Step() {
     }
     if (state == IN_TITLE)
         return ReadTitle();
+    // Nothing in the rest of a skipped tag matters but where it ends: no token holds a "<"
+    // or ">", so the first of them is the token that ends the tag.
+    if (state == SKIP_TAG) {
+        const char mark = parser.SkipToTagMark();
+        if (mark == 0)
+            return false;
+        parser.NextToken();
+        if (mark == '<')
+            StartTag();
+        else
+            state = OUTSIDE;
+        return true;
+    }
     const int token = parser.NextToken();
     if (token == CParser::TOKEN_END)
         return false;
@@ -214,17 +254,27 @@ void LinkScanner::OnTagStart(int token) {
     }
     if (token != CParser::TOKEN_IDENTIFIER)
         return;
-    static constexpr struct {
-        std::string_view keyword;
-        State state;
-    } kTags[] = {{"A", IN_ANCHOR},  {"AREA", IN_ANCHOR}, {"IMG", IN_IMAGE},
-                 {"BODY", IN_BODY}, {"FRAME", IN_FRAME}, {"TITLE", IN_TITLE}};
-    const std::string_view identifier = parser.TokenView();
-    for (const auto& tag : kTags) {
-        if (BeginsKeyword(identifier, tag.keyword)) {
-            state = tag.state;
-            return;
-        }
+    const State found = KeywordState(parser.TokenView());
+    if (found != TAG_START)
+        state = found;
+}
+
+// Only a keyword of the identifier's first letter can begin with it; of "A" and "AREA",
+// either leads to the same state.
+LinkScanner::State LinkScanner::KeywordState(std::string_view identifier) {
+    switch (identifier.front() | 0x20) {
+    case 'a':
+        return BeginsKeyword(identifier, "AREA") ? IN_ANCHOR : TAG_START;
+    case 'i':
+        return BeginsKeyword(identifier, "IMG") ? IN_IMAGE : TAG_START;
+    case 'b':
+        return BeginsKeyword(identifier, "BODY") ? IN_BODY : TAG_START;
+    case 'f':
+        return BeginsKeyword(identifier, "FRAME") ? IN_FRAME : TAG_START;
+    case 't':
+        return BeginsKeyword(identifier, "TITLE") ? IN_TITLE : TAG_START;
+    default:
+        return TAG_START;
     }
 }
 

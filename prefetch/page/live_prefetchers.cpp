@@ -23,12 +23,11 @@ bool IsLivePrefetcher(const CPrefetcher* prefetcher) {
 CPrefetchRoot* FindLiveRoot(const void* root) {
     if (root == nullptr)
         return nullptr;
+    // A look-up in each prefetcher's index: the tab asks for every row it refreshes.
+    const auto* candidate = static_cast<const CPrefetchRoot*>(root);
     for (CPrefetcher* prefetcher : ThePrefetchers()) {
-        if (prefetcher == nullptr)
-            continue;
-        for (const auto& held : prefetcher->GetRoots())
-            if (held.get() == root)
-                return held.get();
+        if (prefetcher != nullptr && prefetcher->GetRoots().Contains(candidate))
+            return const_cast<CPrefetchRoot*>(candidate);
     }
     return nullptr;
 }

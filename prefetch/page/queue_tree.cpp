@@ -84,8 +84,14 @@ void CQueueTree::Refresh(CQueueNode& node) {
         node.depth = root->depth;
         accelerated = node.accelerateNow;
     }
-    node.image = QueueImageOf(*url, accelerated);
-    node.title = TitleOf(*url);
+    const int image = QueueImageOf(*url, accelerated);
+    QString title = TitleOf(*url);
+    // An item that looks the same is not announced: each announcement makes the view
+    // measure its rows again, and a purge refreshes every root.
+    if (image == node.image && title == node.title)
+        return;
+    node.image = image;
+    node.title = std::move(title);
     model_->Changed(&node);
 }
 

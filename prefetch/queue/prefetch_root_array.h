@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class CPrefetchRoot;
 class CPrefetchUrl;
@@ -20,7 +21,11 @@ class CPrefetchRootArray {
     CPrefetchRootArray& operator=(const CPrefetchRootArray&) = delete;
 
     /// The first root whose page URL equals `url` without regard to case; null when none.
+    /// A look-up in an index, not a walk over the roots.
     CPrefetchRoot* FindRoot(const std::string& url) const;
+    /// The root that would leave first to make room: the oldest navigated root, else the
+    /// oldest Accelerate Now root; never `kept`. Null when there is no other root.
+    CPrefetchRoot* Oldest(const CPrefetchRoot* kept) const;
     /// Takes the root over and puts it behind the run of Accelerate Now roots.
     bool InsertRoot(std::unique_ptr<CPrefetchRoot> root);
     /// Moves a root of the list to where InsertRoot would put it; false when not listed.
@@ -44,6 +49,13 @@ class CPrefetchRootArray {
   private:
     List::iterator InsertPosition();
     List::iterator Locate(const CPrefetchRoot* root);
+    List::iterator Erase(List::iterator it);
+    static std::string KeyOf(const CPrefetchRoot& root);
 
     List roots;
+    /// The roots by their page URL in lower case; a URL with several roots falls back to a
+    /// walk, which keeps the first one found in order.
+    std::unordered_multimap<std::string, CPrefetchRoot*> byUrl;
+    /// Where each root stands in the list (a list's positions outlive other changes).
+    std::unordered_map<const CPrefetchRoot*, List::iterator> positions;
 };

@@ -92,6 +92,20 @@ TEST(PasswordProtectorTest, KeyFileOthersCanReachIsRefusedWithTheCommandThatFixe
     }
 }
 
+TEST(PasswordProtectorTest, KeyOfAnotherUserIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    ProtectedSample sample("foreign-key");
+    ASSERT_EQ(chown(sample.key.c_str(), 65534, 65534), 0);
+    CPasswordProtector protector(sample.key);
+    std::string plain = "kept";
+    EXPECT_FALSE(protector.Unprotect(sample.stored, plain));
+    EXPECT_EQ(plain, "kept");
+    EXPECT_NE(protector.GetError().find("'" + sample.key + "' belongs to another user (uid 65534)"),
+              std::string::npos)
+        << protector.GetError();
+}
+
 TEST(PasswordProtectorTest, KeyThatIsNotAPrivateRegularFileIsRefusedAndNotReplaced) {
     ProtectedSample sample("good-key");
     const std::string path = platform::HomeDir() + "/odd-key";

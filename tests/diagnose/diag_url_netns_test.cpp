@@ -293,11 +293,35 @@ TEST_F(DiagnoseLab, What_never_leaves_this_machine_is_no_hop_and_no_routers_code
     EXPECT_EQ(alone.GetNote(), CDiagUrl::kNoteNotSent);
 }
 
+namespace {
+
+/// The echo requests for `to` that reached the raw socket `fd` since it was last asked.
+int EchoesArrived(int fd, const char* to) {
+    uint32_t target = 0;
+    inet_pton(AF_INET, to, &target);
+    std::vector<uint8_t> packet(65536);
+    int echoes = 0;
+    for (;;) {
+        const ssize_t got = recv(fd, packet.data(), packet.size(), MSG_DONTWAIT);
+        if (got < 0)
+            return echoes;
+        const size_t header = got > 0 ? (packet[0] & 0x0F) * 4u : 0;
+        if (got >= static_cast<ssize_t>(header + 8) && packet[header] == 8 &&
+            std::memcmp(&packet[16], &target, sizeof target) == 0)
+            ++echoes;
+    }
+}
+
+} // namespace
+
 // g drops every echo but serves port 80: the URL works, and the silence is only a note. A
-// port it refuses shows the host is there, so no route is traced either.
+// port it refuses shows the host is there, so no route is traced either. Either is known
+// once the first echo has gone unanswered: the longer echoes are never waited for.
 TEST_F(DiagnoseLab, A_host_that_drops_pings_is_judged_by_its_port) {
     platform::SOCKET web = platform::INVALID_SOCKET;
+    int seen = -1; // what g receives, to count the echoes that reach it
     ASSERT_TRUE(netlab::InNamespace(lab.Handle("g"), [&] {
+        seen = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
         web = platform::SocketCreate();
         if (!platform::SocketListen(web, 0, 80, 8)) {
             platform::SocketClose(web);
@@ -305,6 +329,7 @@ TEST_F(DiagnoseLab, A_host_that_drops_pings_is_judged_by_its_port) {
         }
     }));
     ASSERT_NE(web, platform::INVALID_SOCKET);
+    ASSERT_GE(seen, 0);
     struct Case {
         const char* url;
         int status;
@@ -317,7 +342,10 @@ TEST_F(DiagnoseLab, A_host_that_drops_pings_is_judged_by_its_port) {
         EXPECT_EQ(Diagnose(c.url, diag, 300, 20000), c.status) << c.url;
         EXPECT_EQ(diag.GetHops(), -1) << c.url;
         EXPECT_EQ(diag.GetNote(), CDiagUrl::kNoteSilentPings) << c.url;
+        // The connection's answer came back after the echo had passed g: it is queued there.
+        EXPECT_EQ(EchoesArrived(seen, "10.201.9.2"), 1) << c.url;
     }
+    close(seen);
     platform::SocketClose(web);
 }
 

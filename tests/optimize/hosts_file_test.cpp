@@ -4,6 +4,7 @@
 #include "optimize/host.h"
 #include "optimize/host_array.h"
 #include "optimize/host_resolver.h"
+#include "optimize/hosts_storage.h"
 #include "platform/base/clock.h"
 #include "tests/optimize/hosts_test_support.h"
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -222,6 +224,18 @@ TEST_F(HostsFileTest, SaveOverAFileChangedMeanwhileWritesNothing) {
     ASSERT_TRUE(hosts.Save()) << hosts.GetError();
     EXPECT_EQ(ReadBytes(path), "127.0.0.1 localhost\n10.7.7.7 edited.by.hand\n"
                                "10.0.0.1         a.example #Tarnwick:03/07/2001\n");
+}
+
+// A hosts file past the size the cache works on is refused before it is read, with the size
+// in the text; nothing is written to it.
+TEST_F(HostsFileTest, HostsFileLargerThanTheLimitIsRefused) {
+    WriteBytes(path, "127.0.0.1 localhost\n");
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(hosts_storage::kMaxFileSize) + 1), 0);
+    resolver.Set("big.example", "10.0.0.9");
+    CHostsFile file = File();
+    EXPECT_FALSE(file.AddName("big.example"));
+    EXPECT_NE(file.GetError().find("is larger than 32 MB"), std::string::npos) << file.GetError();
+    EXPECT_EQ(fs::file_size(path), hosts_storage::kMaxFileSize + 1);
 }
 
 } // namespace

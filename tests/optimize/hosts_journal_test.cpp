@@ -65,6 +65,7 @@ TEST(HostsJournal, ASaveCutOffIsPutRightAtTheNextRead) {
     for (const Case& c : cases) {
         WriteBytes(path, "half written");
         WriteBytes(journal, c.journal);
+        chmod(journal.c_str(), 0600);
         std::string data, error;
         hosts_storage::CFileStamp stamp;
         ASSERT_TRUE(hosts_storage::Read(path, data, stamp, error)) << c.what << ": " << error;
@@ -72,6 +73,48 @@ TEST(HostsJournal, ASaveCutOffIsPutRightAtTheNextRead) {
         EXPECT_EQ(ReadBytes(path), c.expected) << c.what;
         EXPECT_EQ(fs::exists(journal), c.journalLeft) << c.what;
         std::remove(journal.c_str());
+    }
+}
+
+// A journal that another user owns or may change, or any journal in a home others may write
+// to, could have been planted to write the hosts file: the read fails naming it, and neither
+// the journal nor the hosts file is touched.
+TEST(HostsJournal, AJournalOthersCouldHavePlantedIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const std::string own = Home();
+    struct Case {
+        const char* what;
+        bool home; // the change is made to the home rather than to the journal
+        uid_t owner;
+        mode_t mode;
+        const char* says;
+    } cases[] = {
+        {"journal of another user", false, 65534, 0600, "belongs to another user"},
+        {"journal others may read", false, 0, 0644, "read or changed by other users"},
+        {"home open to all", true, 0, 01777, "can be changed by other users"},
+    };
+    for (const Case& c : cases) {
+        const std::string home = MakeTempDir(std::string("planted-") + c.what);
+        const std::string path = MakeTempDir(std::string("hosts-") + c.what) + "/hosts";
+        setenv("TARNWICK_HOME", home.c_str(), 1);
+        const std::string journal = hosts_storage::JournalPath();
+        const std::string planted =
+            "TWHOSTSJOURNAL 1\n" + path + "\n" + std::to_string(kOld.size()) + "\n" + kOld;
+        WriteBytes(path, "the user's hosts");
+        WriteBytes(journal, planted);
+        const std::string changed = c.home ? home : journal;
+        ASSERT_EQ(chown(changed.c_str(), c.owner, 0), 0);
+        ASSERT_EQ(chmod(changed.c_str(), c.mode), 0);
+        std::string data, error;
+        hosts_storage::CFileStamp stamp;
+        EXPECT_FALSE(hosts_storage::Read(path, data, stamp, error)) << c.what;
+        setenv("TARNWICK_HOME", own.c_str(), 1);
+        EXPECT_NE(error.find("'" + changed + "'"), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(data, "");
+        EXPECT_EQ(ReadBytes(path), "the user's hosts") << c.what;
+        EXPECT_EQ(ReadBytes(journal), planted) << c.what;
     }
 }
 

@@ -79,18 +79,24 @@ TEST_F(HostsThreadTest, QueueTakesServerNamesOfUrlsOnly) {
     EXPECT_FALSE(worker.TakeName(host));
 }
 
-TEST_F(HostsThreadTest, AddsOneQueuedNameAPassThenStopsInBoundedTime) {
-    resolver.Set("a.example", "10.0.0.1");
-    resolver.Set("b.example", "10.0.0.2");
-    worker.QueueUrl("http://a.example/");
-    worker.QueueUrl("http://b.example/");
+// The names queued are added in one pass and one save of the file (10 000 names added one
+// save each took minutes).
+TEST_F(HostsThreadTest, AddsTheQueuedNamesInOnePassThenStopsInBoundedTime) {
+    const int names = 300;
+    for (int i = 0; i < names; ++i) {
+        const std::string host = "n" + std::to_string(i) + ".example";
+        resolver.Set(host, "10.1." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1));
+        worker.QueueUrl("http://" + host + "/");
+    }
     worker.QueueUrl("http://10.0.0.3/"); // an address literal: never written
     ASSERT_TRUE(worker.Start());
-    ASSERT_TRUE(PassesUntil([&] { return worker.QueuedCount() == 0 && worker.JobsDone() == 2; }));
+    ASSERT_TRUE(PassesUntil([&] { return worker.JobsDone() > 0; }));
+    EXPECT_EQ(worker.JobsDone(), static_cast<unsigned>(names)) << "more than one save";
+    EXPECT_EQ(worker.QueuedCount(), 0u);
     const std::string text = ReadBytes(TheOptions().hostsFile);
-    EXPECT_NE(text.find("a.example #Tarnwick:"), std::string::npos);
-    EXPECT_NE(text.find("b.example #Tarnwick:"), std::string::npos);
-    EXPECT_EQ(text.find("10.0.0.3"), std::string::npos);
+    EXPECT_NE(text.find("n0.example #Tarnwick:"), std::string::npos);
+    EXPECT_NE(text.find("n299.example #Tarnwick:"), std::string::npos);
+    EXPECT_EQ(text.find("10.0.0.3 "), std::string::npos);
     EXPECT_EQ(worker.GetAccessProblem(), "");
     worker.Stop();
     EXPECT_FALSE(worker.IsRunning());

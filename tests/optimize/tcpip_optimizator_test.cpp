@@ -4,6 +4,7 @@
 #include "optimize/tcpip_optimizator_nt.h"
 
 #include "app/lib_registry.h"
+#include "app/options.h"
 #include "platform/registry/registry.h"
 #include "tests/optimize/hosts_test_support.h"
 #include "tests/support/netns_lab.h"
@@ -53,6 +54,7 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 class TcpipOptimizatorTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        TheOptions().AssignFrom(COptions());
         netDir = MakeTempDir("net");
         root = MakeTempDir("root");
         fs::create_directories(root + "/etc/sysctl.d");
@@ -129,21 +131,30 @@ TEST_F(TcpipOptimizatorTest, ApplyThenRestoreLeavesEverythingAsBefore) {
     EXPECT_TRUE(optimizer.IsNotOptimized());
 }
 
-TEST_F(TcpipOptimizatorTest, WithALanAdapterTheGlobalValuesAreLeftAlone) {
-    AddInterface("eth0", 1);
+// A LAN interface is on nearly every machine (Wi-Fi counts): the monitored line, not the
+// interfaces found, decides whether the settings every interface shares are written.
+TEST_F(TcpipOptimizatorTest, TheMonitoredLineDecidesTheSettingsALanShares) {
+    AddInterface("wlan0", 1);
     AddInterface("ppp0", 512);
-    CTcpipOptimizatorNt optimizer(root);
-    ASSERT_TRUE(optimizer.Refresh());
-    EXPECT_TRUE(optimizer.IsLanPresent());
-    ASSERT_TRUE(optimizer.Optimize(576, 4)) << optimizer.GetLastError();
-    EXPECT_EQ(Dword(DialupTcpipKey(0), "MTU"), 576u);
-    EXPECT_EQ(Dword(kTcpip, "DefaultTTL"), 128u);
-    for (const char* name : {"TcpWindowSize", "EnablePMTUDiscovery", "EnablePMTUBHDetect"})
-        EXPECT_FALSE(HasValue(kTcpip, name)) << name;
-    const std::string sysctl = ReadBytes(optimizer.LinuxSettings().SysctlPath());
-    EXPECT_NE(sysctl.find("ip_default_ttl"), std::string::npos);
-    EXPECT_EQ(sysctl.find("pmtu"), std::string::npos);
-    EXPECT_EQ(sysctl.find("rmem"), std::string::npos);
+    for (const int32_t line : {COptions::kMonitorPpp, COptions::kMonitorDefaultRoute}) {
+        const bool dialup = line == COptions::kMonitorPpp;
+        TheOptions().monitoredConnection = line;
+        CTcpipOptimizatorNt optimizer(root);
+        ASSERT_TRUE(optimizer.Refresh());
+        EXPECT_TRUE(optimizer.IsLanPresent());
+        EXPECT_EQ(optimizer.SparesLan(), !dialup);
+        ASSERT_TRUE(optimizer.Optimize(576, 4)) << optimizer.GetLastError();
+        EXPECT_EQ(Dword(DialupTcpipKey(0), "MTU"), 576u);
+        EXPECT_EQ(Dword(kTcpip, "DefaultTTL"), 128u);
+        for (const char* name : {"TcpWindowSize", "EnablePMTUDiscovery", "EnablePMTUBHDetect"})
+            EXPECT_EQ(HasValue(kTcpip, name), dialup) << name << " line " << line;
+        const std::string sysctl = ReadBytes(optimizer.LinuxSettings().SysctlPath());
+        EXPECT_NE(sysctl.find("ip_default_ttl"), std::string::npos);
+        EXPECT_EQ(sysctl.find("pmtu") != std::string::npos, dialup) << sysctl;
+        EXPECT_EQ(sysctl.find("rmem") != std::string::npos, dialup) << sysctl;
+        EXPECT_EQ(fs::exists(optimizer.LinuxSettings().PppHookPath()), dialup);
+        ASSERT_TRUE(optimizer.RestoreDefaults()) << optimizer.GetLastError();
+    }
 }
 
 TEST_F(TcpipOptimizatorTest, AnyoneElsesValueShowsAsOptimized) {
@@ -270,11 +281,51 @@ TEST_F(TcpipOptimizatorTest, PrivilegedScriptWritesAndRemovesTheSameFiles) {
     EXPECT_FALSE(fs::exists(direct.SysctlPath()));
     EXPECT_FALSE(fs::exists(direct.PppHookPath()));
     EXPECT_EQ(ReadBytes(root + "/etc/sysctl.d/10-other.conf"), "kernel.foo = 1\n");
-    WriteBytes(direct.SysctlPath(), "someone else's\n");
-    EXPECT_FALSE(
-        RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "apply"}, input, error));
+    // Files of someone else, also one that mentions the marker, are neither replaced nor
+    // removed; the direct path judges them alike.
+    const std::string foreignHook = "#!/bin/sh\n" + std::string(CLinuxNetSettings::kMarker) +
+                                    "\nrm -rf /important\n";
+    const std::pair<std::string, std::string> foreign[] = {
+        {direct.SysctlPath(), "someone else's\n"},
+        {direct.PppHookPath(), foreignHook},
+        {direct.SysctlPath(), CLinuxNetSettings::SysctlText(values) + "kernel.extra = 1\n"},
+    };
+    for (const auto& [path, text] : foreign) {
+        SCOPED_TRACE(text);
+        WriteBytes(path, text);
+        EXPECT_FALSE(
+            RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "apply"}, input, error));
+        ASSERT_TRUE(
+            RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "remove"}, "", error));
+        EXPECT_EQ(ReadBytes(path), text);
+        EXPECT_FALSE(direct.Apply(values));
+        EXPECT_TRUE(direct.Remove());
+        EXPECT_EQ(ReadBytes(path), text);
+        fs::remove(path);
+    }
+
+    // A link planted at a name beside the files (the temporary name of old) is never written
+    // through; our own files, whatever their numbers, are replaced and removed.
+    const std::string victim = root + "/victim";
+    WriteBytes(victim, "kept\n");
+    ASSERT_EQ(symlink(victim.c_str(), (direct.SysctlPath() + ".tarnwick-new").c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), (direct.PppHookPath() + ".tarnwick-new").c_str()), 0);
+    CLinuxNetSettings::Values other;
+    other.ttl = 64;
+    other.lanPresent = true;
+    ASSERT_TRUE(direct.Apply(other));
+    ASSERT_TRUE(RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "apply"}, input, error))
+        << error;
+    EXPECT_EQ(ReadBytes(victim), "kept\n");
+    EXPECT_EQ(ReadBytes(direct.SysctlPath()), CLinuxNetSettings::SysctlText(values));
+    ASSERT_TRUE(direct.Apply(other));
     ASSERT_TRUE(RunProgramAndWait({"/bin/sh", "-c", script, "tarnwick-net", "remove"}, "", error));
-    EXPECT_EQ(ReadBytes(direct.SysctlPath()), "someone else's\n");
+    EXPECT_FALSE(fs::exists(direct.SysctlPath()));
+    EXPECT_FALSE(fs::exists(direct.PppHookPath()));
+    EXPECT_EQ(ReadBytes(victim), "kept\n");
+    for (const auto& entry : fs::directory_iterator(root + "/etc"))
+        EXPECT_EQ(entry.path().filename().string().rfind(".tarnwick-", 0), std::string::npos)
+            << "a staging folder was left: " << entry.path();
 }
 
 /// The "name = value" lines of a sysctl file.
@@ -288,24 +339,23 @@ std::vector<std::string> SettingLines(const std::string& text) {
     return lines;
 }
 
-// The Linux form, with and without a LAN, applied by sysctl in a network namespace of the
+// The Linux form, for a dial-up line and for another, applied by sysctl in a network namespace of the
 // test's own (so nothing changes on this machine): every line is taken, and the kernel then
 // runs with exactly what the file says.
 TEST_F(TcpipOptimizatorTest, TheKernelTakesEveryLineOfTheWrittenFile) {
     std::string why;
     if (!netlab::EnterOwnNamespace(why))
         GTEST_SKIP() << why;
+    AddInterface("eth0", 1);
     AddInterface("ppp0", 512);
-    for (const bool lan : {false, true}) {
-        if (lan)
-            AddInterface("eth0", 1);
+    for (const int32_t line : {COptions::kMonitorPpp, COptions::kMonitorDefaultRoute}) {
+        TheOptions().monitoredConnection = line;
         CTcpipOptimizatorNt optimizer(root);
         ASSERT_TRUE(optimizer.Refresh()) << optimizer.GetLastError();
-        ASSERT_EQ(optimizer.IsLanPresent(), lan);
         ASSERT_TRUE(optimizer.Optimize(576, 4)) << optimizer.GetLastError();
         const std::string path = optimizer.LinuxSettings().SysctlPath();
         const std::vector<std::string> lines = SettingLines(ReadBytes(path));
-        EXPECT_EQ(lines.size(), lan ? 1u : 4u);
+        EXPECT_EQ(lines.size(), line == COptions::kMonitorPpp ? 4u : 1u);
         EXPECT_TRUE(netlab::Run({"sysctl", "-q", "-p", path})) << ReadBytes(path);
         const std::string running = CLinuxNetSettings::InEffect();
         for (const std::string& line : lines)
@@ -384,14 +434,24 @@ TEST_F(TcpipOptimizatorTest, WithoutADialupLineNoHookIsWritten) {
               std::string::npos);
 }
 
-// Where polkit is missing the reason says so, not that some file was not found.
-TEST_F(TcpipOptimizatorTest, WithoutPolkitTheReasonNamesIt) {
-    if (access("/usr/bin/pkexec", X_OK) == 0)
-        GTEST_SKIP() << "pkexec is installed here";
-    CLinuxNetSettings settings("/");
-    settings.SetPrivileged(true);
-    EXPECT_FALSE(settings.Apply(CLinuxNetSettings::Values()));
-    EXPECT_NE(settings.GetError().find("needs polkit"), std::string::npos) << settings.GetError();
+// Where polkit is missing, the tab says so before Optimize and the reason names it, not that
+// some file was not found; where it is there, neither mentions it.
+TEST_F(TcpipOptimizatorTest, WithoutPolkitTheTabAndTheReasonNameIt) {
+    const std::string fake = root + "/pkexec";
+    for (const bool installed : {false, true}) {
+        if (installed) {
+            WriteBytes(fake, "#!/bin/sh\nexit 127\n");
+            fs::permissions(fake, fs::perms::owner_all);
+        }
+        CLinuxNetSettings settings("/");
+        settings.SetPrivileged(true);
+        settings.SetPkexecPath(fake);
+        const std::string planned = settings.PlannedText(CLinuxNetSettings::Values());
+        EXPECT_EQ(planned.find("needs polkit") != std::string::npos, !installed) << planned;
+        EXPECT_FALSE(settings.Apply(CLinuxNetSettings::Values()));
+        EXPECT_EQ(settings.GetError().find("needs polkit") != std::string::npos, !installed)
+            << settings.GetError();
+    }
 }
 
 // A helper that ends without reading what it was given fails with its status; it never takes
@@ -402,6 +462,12 @@ TEST(RunProgramAndWait, AHelperThatReadsNothingFailsWithItsStatus) {
     EXPECT_NE(error.find("helper status 3"), std::string::npos) << error;
     EXPECT_TRUE(RunProgramAndWait({"/bin/sh", "-c", "cat >/dev/null"}, "some input", error))
         << error;
+    // pkexec's own statuses: the authentication dismissed (126), or no authorization at all,
+    // as where no polkit agent or daemon runs (127).
+    for (const char* status : {"exit 126", "exit 127"}) {
+        EXPECT_FALSE(RunProgramAndWait({"/bin/sh", "-c", status}, "", error));
+        EXPECT_NE(error.find("authorization was refused or not given"), std::string::npos) << error;
+    }
 }
 
 } // namespace

@@ -351,6 +351,37 @@ TEST_F(PrefetcherTest, RemoveRoot_and_ClearQueue) {
     Tick(3); // nothing left that a loader could point at
 }
 
+// A page that navigates for ever (location.replace in a loop): the oldest roots leave as new
+// ones come, each told to the interface; the purges then make room a few times and stop,
+// and the newest page is still prefetched.
+TEST_F(PrefetcherTest, Endless_navigation_keeps_the_roots_bounded_and_the_purges_few) {
+    const size_t navigations = CPrefetcher::kPurgeThreshold + 2000;
+    auto urlOf = [](size_t i) { return "http://chain.test/" + std::to_string(i); };
+    for (size_t i = 0; i < navigations; ++i)
+        Navigate(urlOf(i));
+    std::vector<uint32_t> codes = ui.Take();
+    EXPECT_EQ(prefetcher.GetRoots().GetCount(), CPrefetcher::kMaxRoots);
+    EXPECT_EQ(static_cast<size_t>(std::count(codes.begin(), codes.end(), ui_code::RootRemoving)),
+              navigations - CPrefetcher::kMaxRoots);
+    EXPECT_EQ(prefetcher.GetRoots().FindRoot(urlOf(navigations - CPrefetcher::kMaxRoots - 1)),
+              nullptr);
+    EXPECT_NE(prefetcher.GetRoots().FindRoot(urlOf(navigations - CPrefetcher::kMaxRoots)),
+              nullptr);
+
+    Tick(30);
+    codes = ui.Take();
+    // 12 000 URLs: three purges of 1000 bring them under the threshold, and then none.
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), ui_code::QueuePurged), 3);
+    EXPECT_LT(prefetcher.GetUrls().GetSize(), CPrefetcher::kPurgeThreshold);
+    for (const auto& root : prefetcher.GetRoots())
+        EXPECT_EQ(prefetcher.Url(root->page->url), root->page) << "a root lost its page";
+
+    Page("http://fresh.test").links = {"http://fresh.test/a.html"};
+    Navigate("http://fresh.test");
+    Tick(5);
+    EXPECT_THAT(web.requests, Contains("http://fresh.test/a.html"));
+}
+
 TEST_F(PrefetcherTest, IsIdle_waits_for_the_roots_and_the_browser) {
     Page("http://s").links = {"http://s/a.html"};
     Page("http://s/a.html").links = {"http://s"}; // a new link: the root is examined again

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
@@ -273,6 +275,7 @@ TEST_F(TwregTool, PerformanceRootsAreReadOnlyViewsOfTheLine) {
 TEST_F(TwregTool, DamagedRegistryIsReportedWithItsPath) {
     std::string home = tw::test::MakeTempDir("damaged");
     std::ofstream(home + "/registry.db") << std::string(4096, 'x');
+    chmod((home + "/registry.db").c_str(), 0600);
     std::string own = tw::test::Home();
     setenv("TARNWICK_HOME", home.c_str(), 1);
     Result result = Twreg({"set", "HKCU\\Software\\X", "v", "sz", "x"});

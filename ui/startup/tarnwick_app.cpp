@@ -28,7 +28,26 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-void OnTerminationSignal(int) {
+// How long an orderly end may take after a termination signal before the process ends
+// without one: whatever the program is busy with, the signal ends it.
+constexpr unsigned kShutdownGraceSeconds = 4;
+
+void EndNow(int signal) {
+    ::_exit(128 + signal);
+}
+
+// The first signal asks the main loop to close and starts the grace period; a second one,
+// or the end of the grace period, ends the process at once.
+void OnTerminationSignal(int signal) {
+    static volatile sig_atomic_t received = 0;
+    if (received)
+        EndNow(signal);
+    received = 1;
+    struct sigaction action = {};
+    action.sa_handler = EndNow;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    ::alarm(kShutdownGraceSeconds);
     const char byte = 1;
     [[maybe_unused]] ssize_t written = ::write(g_signalPipe[1], &byte, 1);
 }

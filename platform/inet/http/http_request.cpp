@@ -11,6 +11,7 @@
 #include "platform/inet/internet_session.h"
 
 #include <algorithm>
+#include <limits>
 #include <cctype>
 #include <cstring>
 #include <curl/curl.h>
@@ -459,9 +460,26 @@ size_t HttpRequest::TakeHeader(const char* data, size_t size) {
         callbackError_ = ERROR_HTTP_INVALID_SERVER_RESPONSE;
         return 0;
     }
-    if (head_.IsComplete() && IsFinalHead())
+    if (head_.IsComplete() && IsFinalHead()) {
+        if (!HasUsableLength()) {
+            callbackError_ = ERROR_HTTP_INVALID_SERVER_RESPONSE;
+            return 0;
+        }
         headReady_ = true;
+    }
     return size;
+}
+
+// A Content-Length that is no number of bytes a file can hold (one past 2^63 - 1, say)
+// breaks the reply: the transfer layer would read such a body until the connection closes
+// and call that complete.
+bool HttpRequest::HasUsableLength() const {
+    std::string value;
+    if (!head_.Find("Content-Length", value))
+        return true;
+    unsigned long long length = 0;
+    return HttpResponseHeaders::ParseNumber(value, length) &&
+           length <= static_cast<unsigned long long>(std::numeric_limits<int64_t>::max());
 }
 
 size_t HttpRequest::TakeBody(const char* data, size_t size) {

@@ -72,6 +72,7 @@ class HttpRequest : public InternetObject {
     /// Whether the reply's head says that no body follows it (an empty length, or a status
     /// that never has one).
     bool AnnouncesNoBody() const;
+    bool HasUsableLength() const;
     bool Configure();
     bool FailFromTransfer();
     void StartCaching();

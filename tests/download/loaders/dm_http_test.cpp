@@ -1,10 +1,13 @@
 #include "tests/download/dm_test_support.h"
 
+#include "download/task/dm_local_file.h"
+
 #include "tests/fixtures/fixture_server.h"
 #include "tests/fixtures/real_servers.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <utime.h>
 
 using namespace dm_test;
@@ -89,15 +92,20 @@ TEST_F(DmHttp, FreshDownloadAsksWithoutRange) {
     EXPECT_NE(sent.find("Tarnwick/3.0"), std::string::npos);
 }
 
-TEST_F(DmHttp, ServerIgnoringTheRangeRestartsFromZero) {
+// The server sends the whole file whatever the range: the data here is kept as far as it
+// agrees with what comes, and cut where it differs or where the file ends.
+TEST_F(DmHttp, ServerIgnoringTheRangeKeepsWhatAgreesAndRewritesTheRest) {
     FixtureServer::WriteScript(scripts, "whole", "REPLY\nHTTP/1.1 200 OK\n\nthe whole file");
     FixtureServer server;
     ASSERT_TRUE(server.StartHttp(scripts, files));
-    auto task = AddWithPartial(server.BaseUrl() + "/whole", "stale!");
-    RunAgain(manager, *task);
-    ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
-    EXPECT_EQ(ReadFile(task->GetResultPath()), "the whole file");
-    EXPECT_TRUE(LogHas(*task, "Seek is not supported by remote server"));
+    for (const char* partial : {"stale!", "the whole", "the whole fi!", "the whole file and more"}) {
+        SCOPED_TRACE(partial);
+        auto task = AddWithPartial(server.BaseUrl() + "/whole", partial);
+        RunAgain(manager, *task);
+        ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
+        EXPECT_EQ(ReadFile(task->GetResultPath()), "the whole file");
+        EXPECT_TRUE(LogHas(*task, "Seek is not supported by remote server"));
+    }
 }
 
 TEST_F(DmHttp, RangeNotSatisfiableMeansCompleteOrChanged) {
@@ -213,31 +221,86 @@ TEST_F(DmHttp, ResumesAfterTheServerRestarts) {
     EXPECT_TRUE(ReadFile(task->GetResultPath()) == body);
 }
 
-TEST_F(DmHttp, FullDiskFailsWithTheSystemTextAndResumesWhenThereIsRoom) {
-    const std::string disk = tw::test::MakeTempDir("small-disk");
-    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=512k") != 0)
+// A small file system of the test's own, unmounted at the end; empty when none can be made.
+struct SmallDisk {
+    explicit SmallDisk(const std::string& size) : path(tw::test::MakeTempDir("small-disk")) {
+        if (mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
+            path.clear();
+    }
+    ~SmallDisk() {
+        if (!path.empty())
+            umount2(path.c_str(), MNT_DETACH);
+    }
+    uint64_t Free() const {
+        struct statvfs disk {};
+        statvfs(path.c_str(), &disk);
+        return static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
+    }
+    uint64_t Reserve() const {
+        struct statvfs disk {};
+        statvfs(path.c_str(), &disk);
+        return CDmLocalFile::FreeSpaceReserve(static_cast<uint64_t>(disk.f_blocks) *
+                                              disk.f_frsize);
+    }
+    std::string path;
+};
+
+TEST_F(DmHttp, FullDiskStopsAtTheReserveAndResumesWhenThereIsRoom) {
+    SmallDisk disk("512k");
+    if (disk.path.empty())
         GTEST_SKIP() << "cannot mount a small file system here";
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{disk};
-    WriteFile(disk + "/filler", std::string(300 * 1024, 'f'));
-    TheOptions().dmDataDirectory = disk;
+    WriteFile(disk.path + "/filler", std::string(300 * 1024, 'f'));
+    TheOptions().dmDataDirectory = disk.path;
     const std::string body = Pattern(400000, 7);
     WriteFile(files + "/d.bin", body);
     FixtureServer server;
     ASSERT_TRUE(server.StartHttp(scripts, files));
     auto task = RunOnce(manager, server.BaseUrl() + "/d.bin");
-    ASSERT_EQ(task->GetStatus(), dm::kWaiting) << Log(*task);
-    EXPECT_TRUE(LogHas(*task, "Writing local file - No space left on device")) << Log(*task);
+    // Not tried again by itself: the disk would be as full.
+    ASSERT_EQ(task->GetStatus(), dm::kError) << Log(*task);
+    EXPECT_TRUE(LogHas(*task, "Writing local file - The disk of '" + disk.path + "' has "))
+        << Log(*task);
+    EXPECT_TRUE(LogHas(*task, "start the task again")) << Log(*task);
+    EXPECT_GE(disk.Free(), disk.Reserve());
     const std::string kept = ReadFile(task->GetDataPath("dat"));
     ASSERT_GT(kept.size(), 0u);
     EXPECT_TRUE(body.substr(0, kept.size()) == kept);
 
-    std::remove((disk + "/filler").c_str());
+    std::remove((disk.path + "/filler").c_str());
     RunAgain(manager, *task);
     ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
+    EXPECT_TRUE(LogHas(*task, "Local file exists. Start from:" + std::to_string(kept.size())));
     EXPECT_TRUE(ReadFile(task->GetResultPath()) == body);
+}
+
+// A server that sends without end and without a length: the run stops with the disk's
+// reserve kept, and the next run asks for the rest with a range. This server sends from the
+// start again whatever was asked; the bytes agree with those kept, so none is thrown away.
+TEST_F(DmHttp, EndlessBodyStopsAtTheReserveAndTheNextRunKeepsWhatCame) {
+    SmallDisk disk("50m");
+    if (disk.path.empty())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    TheOptions().dmDataDirectory = disk.path;
+    FixtureServer::WriteScript(scripts, "endless", "ENDLESS 65536\nREPLY\nHTTP/1.1 200 OK\n\n");
+    FixtureServer server;
+    ASSERT_TRUE(server.StartHttp(scripts, files));
+    auto task = RunOnce(manager, server.BaseUrl() + "/endless");
+    ASSERT_EQ(task->GetStatus(), dm::kError) << Log(*task);
+    EXPECT_TRUE(LogHas(*task, "downloads leave 2.5 MB of it free")) << Log(*task);
+    EXPECT_GE(disk.Free(), disk.Reserve());
+    const std::string kept = ReadFile(task->GetDataPath("dat"));
+    ASSERT_GT(kept.size(), 40u << 20);
+    EXPECT_EQ(task->GetLocalSize(), static_cast<int64_t>(kept.size()));
+
+    RunAgain(manager, *task);
+    EXPECT_EQ(task->GetStatus(), dm::kError) << Log(*task);
+    EXPECT_NE(server.RequestLog().find("Range: bytes=" + std::to_string(kept.size()) + "-"),
+              std::string::npos)
+        << server.RequestLog();
+    const std::string after = ReadFile(task->GetDataPath("dat"));
+    ASSERT_GE(after.size(), kept.size());
+    EXPECT_TRUE(after.compare(0, kept.size(), kept) == 0) << "received bytes were thrown away";
+    EXPECT_GE(disk.Free(), disk.Reserve());
 }
 
 TEST_F(DmHttp, Koi8TextIsStoredAsWindows1251) {

@@ -94,24 +94,39 @@ TEST_F(PageOptimizerTest, SaysWhatOptimizeWillWriteAndWhatIsInEffect) {
     EXPECT_NE(text.find("net.ipv4.ip_default_ttl = 128"), std::string::npos) << text;
     EXPECT_NE(text.find("MTU 576"), std::string::npos) << text;
     EXPECT_NE(text.find("In effect now:\n    net.ipv4.ip_default_ttl = "), std::string::npos) << text;
+    EXPECT_NE(text.find("every interface, a LAN's or Wi-Fi's too, shares them"), std::string::npos)
+        << text;
     TheOptions().monitoredConnection = COptions::kMonitorDefaultRoute;
     page = MakePage();
-    EXPECT_NE(page->PlannedLabel()->text().toStdString().find("no PPP line's MTU is changed"),
-              std::string::npos);
+    const std::string spared = page->PlannedLabel()->text().toStdString();
+    EXPECT_NE(spared.find("no PPP line's MTU is changed"), std::string::npos) << spared;
+    EXPECT_NE(spared.find("receive buffer stay as they are"), std::string::npos) << spared;
+    EXPECT_EQ(spared.substr(0, spared.find("In effect now")).find("tcp_rmem"), std::string::npos)
+        << spared;
 }
 
+// The warning comes where the LAN's settings are left out: where the monitored line is no
+// dial-up line, not wherever some LAN interface exists.
 TEST_F(PageOptimizerTest, LanWarningComesFirstAndAFailureNamesItsReason) {
     AddInterface("eth0", 1);
     fs::create_directories(root + "/etc/sysctl.d");
     WriteBytes(root + "/etc/sysctl.d/60-tarnwick.conf", "not ours\n");
-    auto page = MakePage();
-    EXPECT_EQ(Boxes(*page)[1], "Detected");
-    page->OnOptimize();
-    const auto boxes = desktop.Boxes();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_NE(boxes[0].text.find("LAN adapter detected"), std::string::npos);
-    EXPECT_EQ(boxes[1].text.rfind("An error occured optimizing TCP/IP: '", 0), 0u) << boxes[1].text;
-    EXPECT_EQ(Boxes(*page)[0], "Not optimized");
+    for (const int32_t line : {COptions::kMonitorPpp, COptions::kMonitorDefaultRoute}) {
+        TheOptions().monitoredConnection = line;
+        desktop.Clear();
+        auto page = MakePage();
+        EXPECT_EQ(Boxes(*page)[1], "Detected");
+        page->OnOptimize();
+        const auto boxes = desktop.Boxes();
+        const bool warned = line == COptions::kMonitorDefaultRoute;
+        ASSERT_EQ(boxes.size(), warned ? 2u : 1u) << line;
+        if (warned) {
+            EXPECT_NE(boxes[0].text.find("LAN adapter detected"), std::string::npos);
+        }
+        EXPECT_EQ(boxes.back().text.rfind("An error occured optimizing TCP/IP: '", 0), 0u)
+            << boxes.back().text;
+        EXPECT_EQ(Boxes(*page)[0], "Not optimized");
+    }
 }
 
 TEST_F(PageOptimizerTest, RefusedHostsFileIsShownAndNoGrantIsOfferedForALinkOrAFolder) {

@@ -85,3 +85,34 @@ TEST(Home, HomeOfAnotherUserIsLeftAloneAndReported) {
 }
 
 } // namespace
+
+// A home others may have put files in is refused, with the way to put it right, and keeps
+// its mode: making it private would hide that the files in it may not be the user's.
+TEST(Home, HomeOfAnotherUserOrOpenToOthersIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a directory of another user needs root";
+    const std::string own = tw::test::Home();
+    EXPECT_EQ(platform::HomeRefusal(), "");
+    struct Case {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+        const char* text;
+    } cases[] = {
+        {"another user's", 65534, 0700, "belongs to another user (uid 65534)"},
+        {"open to all", 0, 0777, "can be changed by other users (mode 0777)"},
+        {"sticky, open to all", 0, 01777, "can be changed by other users (mode 1777)"},
+        {"open to the group", 0, 0770, "chmod 700 '"},
+    };
+    for (const Case& c : cases) {
+        const std::string home = tw::test::MakeTempDir(std::string("refused-") + c.what);
+        ASSERT_EQ(chown(home.c_str(), c.owner, 0), 0);
+        ASSERT_EQ(chmod(home.c_str(), c.mode), 0);
+        setenv("TARNWICK_HOME", home.c_str(), 1);
+        const std::string refusal = platform::HomeRefusal();
+        setenv("TARNWICK_HOME", own.c_str(), 1);
+        EXPECT_EQ(refusal.rfind("The home '" + home + "'", 0), 0u) << c.what << ": " << refusal;
+        EXPECT_NE(refusal.find(c.text), std::string::npos) << c.what << ": " << refusal;
+        EXPECT_EQ(ModeOf(home), c.mode) << c.what;
+    }
+}

@@ -140,6 +140,8 @@ TEST_F(InternetHttp, BrokenRepliesEndWithAnErrorNumber) {
         {"/bad_status_code", true, ERROR_HTTP_INVALID_SERVER_RESPONSE, 0},
         {"/huge_headers", true, ERROR_HTTP_INVALID_SERVER_RESPONSE, 0},
         {"/dropped", true, ERROR_HTTP_INVALID_SERVER_RESPONSE, 0},
+        {"/overflowing_length", true, ERROR_HTTP_INVALID_SERVER_RESPONSE, 0},
+        {"/unsigned_length", true, ERROR_HTTP_INVALID_SERVER_RESPONSE, 0},
         {"/lying_length", false, ERROR_INTERNET_CONNECTION_ABORTED, 21},
         {"/dropped_mid_body", false, ERROR_INTERNET_CONNECTION_ABORTED, 0},
     };

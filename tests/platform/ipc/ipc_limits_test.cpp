@@ -123,7 +123,7 @@ TEST(IpcLimits, RepliesToASteadyReaderDoNotPileUp) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
     int peer = pair[1];
-    platform::IpcConnection connection(pair[0], size_t{1} << 30);
+    platform::IpcConnection connection(pair[0], size_t{1} << 30, 0);
     platform::IpcDropCounters dropped;
     std::string reply(10 * 1024, 'r');
     auto handler = [&](const std::string&) { return reply; };
@@ -131,7 +131,7 @@ TEST(IpcLimits, RepliesToASteadyReaderDoNotPileUp) {
     std::vector<char> sink(reply.size());
     auto ask = [&] {
         ASSERT_EQ(send(peer, request.data(), request.size(), 0), ssize_t(request.size()));
-        connection.ReadFrames(handler, dropped);
+        connection.ReadFrames(handler, dropped, 0);
     };
     for (int i = 0; i < 60; ++i) // a backlog larger than the socket takes
         ask();
@@ -243,4 +243,52 @@ TEST(IpcLimitsChild, OutOfDescriptors) {
     EXPECT_EQ(std::string(reply + 4, 1), "4");
     close(late);
     EXPECT_EQ(server.Stats().acceptPauses, 2u);
+}
+
+// Peers that begin a frame and stop, as many as the server takes, once locked every new peer
+// out for good. A frame unfinished for the deadline (on the platform clock) now closes its
+// connection, and a peer silent for that long makes room for a new one.
+TEST(IpcLimits, UnfinishedFramesRunOutAndSilentPeersMakeRoom) {
+    platform::ScopedManualClock clock;
+    IpcServerLimits limits;
+    limits.maxConnections = 4;
+    IpcServer server(limits);
+    ASSERT_TRUE(server.Start("silent", SizeOf()));
+    IpcClient active;
+    ASSERT_TRUE(active.Connect("silent"));
+    std::vector<int> stalled;
+    for (int i = 0; i < 3; ++i) {
+        stalled.push_back(RawConnect("silent"));
+        ASSERT_GE(stalled.back(), 0);
+        ASSERT_EQ(send(stalled.back(), "\x05\x00", 2, MSG_NOSIGNAL), 2);
+    }
+    // Two round trips: the second starts only after a round that read every stalled peer.
+    ASSERT_TRUE(Ask(active, "a", "1") && Ask(active, "b", "1"));
+    const int refused = RawConnect("silent");
+    EXPECT_TRUE(ClosedByServer(refused)) << "no peer has been quiet long enough to go";
+    close(refused);
+
+    clock->Advance(limits.frameDeadlineMs - 1);
+    ASSERT_TRUE(Ask(active, "c", "1"));
+    EXPECT_EQ(ClosedAmong(stalled), 0u);
+    clock->Advance(1);
+    for (int fd : stalled) {
+        EXPECT_TRUE(ClosedByServer(fd));
+        close(fd);
+    }
+    EXPECT_EQ(server.Stats().droppedFrames, 3u);
+    EXPECT_TRUE(Ask(active, "dd", "2")) << "a peer that finishes its frames stays";
+
+    // Peers that send nothing at all: the quietest gives way once quiet for the deadline.
+    std::vector<int> silent;
+    for (int i = 0; i < 3; ++i)
+        silent.push_back(RawConnect("silent"));
+    ASSERT_TRUE(WaitUntil([&] { return server.Stats().connections == 4; }));
+    clock->Advance(limits.frameDeadlineMs);
+    ASSERT_TRUE(Ask(active, "e", "1"));
+    EXPECT_TRUE(AskNew("silent"));
+    EXPECT_EQ(ClosedAmong(silent), 1u);
+    EXPECT_TRUE(Ask(active, "f", "1"));
+    for (int fd : silent)
+        close(fd);
 }

@@ -101,7 +101,7 @@ TEST_F(RegistryDamage, FilesThatAreNotARegistryAreReportedAndLeftAlone) {
         std::string home = tw::test::MakeTempDir(std::string("case-") + c.name);
         std::string path = home + "/registry.db";
         c.prepare(path);
-        chmod(path.c_str(), 0644); // follows a symlink: its target's mode is what must stay
+        chmod(path.c_str(), 0700); // follows a symlink: its target's mode is what must stay
         std::string before = ReadAll(path);
         struct stat info {};
         stat(path.c_str(), &info);
@@ -140,6 +140,62 @@ TEST_F(RegistryDamage, UnopenableFileIsReported) {
     EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Recovered", &key), 0u);
     EXPECT_EQ(RegistryOpenError(), "");
     RegCloseKey(key);
+}
+
+// A registry (or its log) that another user owns or may read, or one in a home others may
+// write to, may have been put there or be watched by them: it is refused with a text naming
+// it before anything in it is read, and left as it is.
+TEST_F(RegistryDamage, FilesOthersOwnOrMayReadAreRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    struct Case {
+        const char* name;
+        const char* file; // relative to the home; "" is the home itself
+        uid_t owner;
+        mode_t mode;
+        const char* text;
+    } cases[] = {
+        {"registry of another user", "registry.db", 65534, 0600, "belongs to another user"},
+        {"registry others may read", "registry.db", 0, 0644, "read or changed by other"},
+        {"log of another user", "registry.db-wal", 65534, 0600, "belongs to another user"},
+        {"log others may change", "registry.db-shm", 0, 0666, "chmod 600"},
+        {"home open to all", "", 0, 0777, "can be changed by other users"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string home = tw::test::MakeTempDir(std::string("planted-") + c.name);
+        const std::string db = home + "/registry.db";
+        setenv("TARNWICK_HOME", home.c_str(), 1);
+        HKEY key = 0;
+        ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Planted", &key), 0u);
+        ASSERT_EQ(RegSetString(key, "Hosts file", "/etc/hosts"), 0u);
+        RegCloseKey(key);
+        setenv("TARNWICK_HOME", oldHome_.c_str(), 1);
+        RegOpenKey(HKEY_CURRENT_USER, "", RegAccess::Read, &key); // closes the connection
+        RegCloseKey(key);
+        const std::string target = home + (*c.file ? "/" : "") + c.file;
+        if (!std::filesystem::exists(target))
+            std::ofstream(target, std::ios::binary) << "planted";
+        ASSERT_EQ(chown(target.c_str(), c.owner, 0), 0);
+        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        const std::string before = ReadAll(db);
+
+        setenv("TARNWICK_HOME", home.c_str(), 1);
+        std::string value;
+        EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Planted", RegAccess::Read, &key),
+                  ERROR_ACCESS_DENIED);
+        EXPECT_EQ(RegGetString(HKEY_CURRENT_USER, "x", value), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(value, "");
+        const std::string error = RegistryOpenError();
+        setenv("TARNWICK_HOME", oldHome_.c_str(), 1);
+        EXPECT_NE(error.find("'" + target + "'"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.text), std::string::npos) << error;
+        EXPECT_TRUE(ReadAll(db) == before) << "the registry was changed";
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(info.st_uid, c.owner);
+    }
 }
 
 } // namespace

@@ -157,6 +157,22 @@ TEST_F(QueueTreeTest, A_purge_closes_the_open_roots_before_their_links_are_shown
     EXPECT_EQ(Model().rowCount(root), 1); // the root page was reset: its links forgotten
 }
 
+// A purge refreshes every root; those that look as before are not announced again, which
+// would make the view measure every row once per root.
+TEST_F(QueueTreeTest, A_purge_announces_only_the_roots_whose_look_changed) {
+    for (const char* url : {"http://a/", "http://b/", "http://c/"})
+        Navigate(url);
+    Pump();
+    ASSERT_EQ(Model().rowCount(), 3);
+    int announced = 0;
+    QObject::connect(&Model(), &QAbstractItemModel::dataChanged, [&] { ++announced; });
+    page->OnUiNotify(CUiMsg(ui_code::QueuePurged, nullptr));
+    EXPECT_EQ(announced, 0);
+    ie.GetRoots().FindRoot("http://b")->page->state = UrlState::Done;
+    page->OnUiNotify(CUiMsg(ui_code::QueuePurged, nullptr));
+    EXPECT_EQ(announced, 1);
+}
+
 TEST_F(QueueTreeTest, A_browser_gone_removes_its_roots_and_queue_only) {
     Navigate("http://i/");
     Navigate("http://n/", &ns);

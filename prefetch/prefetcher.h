@@ -43,6 +43,8 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     /// decided how long it took.
     static constexpr uint32_t kLineSampleMinBytes = 4096;
     static constexpr uint32_t kLineSampleMinMs = 500;
+    /// A load running this long when the user clicks had its chance to arrive.
+    static constexpr uint32_t kStalledLoadMs = 2000;
 
     CPrefetcher();
     ~CPrefetcher() override;
@@ -156,6 +158,9 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     bool HasFreeSlot() const;
     int CountRunningLoaders() const;
     void MeasureLine(const CBaseLoader& finished);
+    /// At a click: loads that shared the line and none of which arrived tell a line too slow
+    /// for that many; half as many run from then on, until finished loads measure it.
+    void ShareLessIfNothingArrived();
     bool AccelerateNowUnguarded(const std::string& url, int depth, bool sameServerOnly);
     CPrefetchUrl* TakeRobotsUrl();
     CPrefetchUrl* NextAllowedCandidate();
@@ -169,4 +174,5 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
 
     const IModemStatus* modem = nullptr;
     uint32_t lineRate = 0;
+    bool arrivedSinceClick = false; ///< a load finished since the last navigation began
 };

@@ -61,8 +61,26 @@ int CPrefetcher::LoadsAllowed() const {
     return std::clamp(shares, 1, std::max(setting, 1));
 }
 
+void CPrefetcher::ShareLessIfNothingArrived() {
+    int stalled = 0;
+    for (int i = 0; i < loaders.GetSize(); ++i) {
+        const CBaseLoader* loader = loaders[i];
+        stalled += loader->GetState() == LoaderState::Loading &&
+                   loader->GetElapsedSinceStart() >= kStalledLoadMs;
+    }
+    if (stalled >= 2 && !arrivedSinceClick) {
+        const uint32_t halved = kBytesPerSecondPerLoad * static_cast<uint32_t>(stalled / 2);
+        if (lineRate == 0 || lineRate > halved)
+            lineRate = halved;
+    }
+    arrivedSinceClick = false;
+}
+
 void CPrefetcher::MeasureLine(const CBaseLoader& finished) {
     const uint32_t ms = finished.GetElapsedMs();
+    // An answer from a cache came over no line.
+    if (finished.IsSuccess() && ms >= kLineSampleMinMs)
+        arrivedSinceClick = true;
     if (!finished.IsSuccess() || finished.GetBytes() < kLineSampleMinBytes || ms < kLineSampleMinMs)
         return;
     // The loads running beside this one had about the same share of the line.

@@ -116,6 +116,27 @@ TEST_F(LoadingTest, A_line_too_slow_to_share_runs_fewer_loads_at_once) {
     }
 }
 
+TEST_F(LoadingTest, Clicks_that_stop_loads_none_of_which_arrived_halve_the_loads_at_once) {
+    SiteWith(Pages(6), /*hang=*/true);
+    Tick(4);
+    ASSERT_EQ(prefetcher.CountLoaders(LoaderState::Loading), 4);
+    clock->Advance(3000); // the user reads; nothing arrives
+
+    Page("http://s/next").links = Pages(6, "t");
+    for (const std::string& link : Pages(6, "t"))
+        Page(link).hang = true;
+    Navigate("http://s/next");
+    prefetcher.ReleaseLoaders();
+    Tick(8);
+    EXPECT_EQ(prefetcher.CountLoaders(LoaderState::Loading), 2);
+
+    clock->Advance(3000);
+    Navigate("http://s");
+    prefetcher.ReleaseLoaders();
+    Tick(8);
+    EXPECT_EQ(prefetcher.CountLoaders(LoaderState::Loading), 1);
+}
+
 TEST_F(LoadingTest, Links_the_page_repeats_are_loaded_first) {
     TheOptions().maxConcurrentThreads = 1;
     // c is named three times, b twice; the places of a long chapter count for nothing, so

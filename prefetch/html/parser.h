@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace parser_detail {
 
 /// Character classes, one bit each, looked up by byte.
@@ -57,6 +61,44 @@ inline constexpr std::array<uint16_t, 256> kClasses = MakeClasses();
 inline uint16_t ClassOf(char c) {
     return kClasses[static_cast<unsigned char>(c)];
 }
+
+/// The first byte from `p` on that is `a`, `b`, `c` or the terminating 0, sixteen at a time.
+/// It reads whole aligned blocks of 16 bytes, which never cross into another page, so the
+/// block that holds the 0 may be read past it: the address checker is told that this is meant.
+#if defined(__SSE2__)
+/// Bits of the 16 bytes at `at` (aligned) that are `a`, `b`, `c` or 0.
+__attribute__((no_sanitize_address)) inline unsigned MatchBlock(uintptr_t at, __m128i a, __m128i b,
+                                                                __m128i c) {
+    const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, a), _mm_cmpeq_epi8(bytes, b)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, c), _mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    return static_cast<unsigned>(_mm_movemask_epi8(any));
+}
+
+inline const char* FindAnyOf3(const char* p, char a, char b, char c) {
+    const __m128i wantA = _mm_set1_epi8(a);
+    const __m128i wantB = _mm_set1_epi8(b);
+    const __m128i wantC = _mm_set1_epi8(c);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    uintptr_t block = start & ~uintptr_t{15};
+    unsigned found = MatchBlock(block, wantA, wantB, wantC) >> (start - block);
+    if (found)
+        return p + __builtin_ctz(found);
+    for (;;) {
+        block += 16;
+        found = MatchBlock(block, wantA, wantB, wantC);
+        if (found)
+            return p + (block - start) + __builtin_ctz(found);
+    }
+}
+#else
+inline const char* FindAnyOf3(const char* p, char a, char b, char c) {
+    while (*p != a && *p != b && *p != c && *p != 0)
+        ++p;
+    return p;
+}
+#endif
 
 } // namespace parser_detail
 
@@ -143,14 +185,10 @@ class CParser {
     // The string ends at the same quote, early at "<" or ">" (left for the tag scanner) or
     // at the end of the text; a doubled quote stays in the text and does not end it.
     int ReadString(char quote) {
-        const uint16_t stop =
-            parser_detail::CLASS_STRING_END |
-            (quote == '"' ? parser_detail::CLASS_DOUBLE_QUOTE : parser_detail::CLASS_SINGLE_QUOTE);
         ++position;
         tokenStart = position;
         for (;;) {
-            while ((ClassOf(*position) & stop) == 0)
-                ++position;
+            position = parser_detail::FindAnyOf3(position, quote, '<', '>');
             if (*position != quote) {
                 tokenEnd = position;
                 return TOKEN_STRING;

@@ -42,6 +42,13 @@ std::string RandomName() {
     return text;
 }
 
+// O_TMPFILE files get their name through /proc/self/fd (linking by the descriptor itself needs a
+// privilege); without /proc, files are named from the start.
+bool CanLinkUnnamed() {
+    static const bool can = access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
 } // namespace
 
 CacheFile::~CacheFile() {
@@ -72,6 +79,22 @@ bool CacheFile::OpenEntry(const std::string& path) {
 
 bool CacheFile::CreateTemp(const std::string& directory) {
     Close();
+    path_.clear();
+    if (CanLinkUnnamed()) {
+        int fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            fd_ = fd;
+            size_ = 0;
+            temporary_ = true;
+            return true;
+        }
+        // A missing directory is the caller's to make; a file system without unnamed files
+        // gets named ones.
+        if (errno == ENOENT) {
+            SetLastError(ERROR_INTERNET_UNABLE_TO_CACHE_FILE);
+            return false;
+        }
+    }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string path = directory + "/" + RandomName();
         int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -87,6 +110,17 @@ bool CacheFile::CreateTemp(const std::string& directory) {
     }
     SetLastError(ERROR_INTERNET_UNABLE_TO_CACHE_FILE);
     return false;
+}
+
+bool CacheFile::PutAt(const std::string& path, bool replace) {
+    if (IsUnnamed()) {
+        char self[32];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+        return linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    if (replace)
+        return std::rename(path_.c_str(), path.c_str()) == 0;
+    return renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 bool CacheFile::ReadTo(std::string& data, size_t want) const {
@@ -164,7 +198,7 @@ bool CacheFile::Close() {
 
 void CacheFile::Discard() {
     Close();
-    if (temporary_)
+    if (temporary_ && !path_.empty())
         unlink(path_.c_str());
     temporary_ = false;
 }

@@ -8,9 +8,10 @@ namespace platform {
 
 /// One file of the Internet cache, opened so that nothing planted in the cache directory can
 /// lead elsewhere: an entry is opened without following a symbolic link or waiting on a
-/// FIFO and is used only when it is a regular file; a new file is created exclusively under
-/// a name nobody can guess, mode 0600. Closes itself; a temporary file that was never
-/// committed is removed.
+/// FIFO and is used only when it is a regular file; a new file is created, mode 0600, without
+/// a name where the file system allows (it takes its name only when it is whole, and a crash
+/// leaves nothing behind), else exclusively under a name nobody can guess. Closes itself; a
+/// temporary file that was never committed is removed.
 class CacheFile {
   public:
     /// Prefix of the temporary files a store writes before renaming them into place.
@@ -23,10 +24,17 @@ class CacheFile {
 
     /// An existing entry, for reading. False (nothing open) for anything but a regular file.
     bool OpenEntry(const std::string& path);
-    /// A new temporary file "<directory>/.tmp-<pid>-<random>" for writing.
+    /// A new temporary file in `directory` for writing: one without a name, or else
+    /// "<directory>/.tmp-<pid>-<random>".
     bool CreateTemp(const std::string& directory);
+    /// Gives the temporary file the name `path`, never over an existing file (false with errno
+    /// EEXIST then), unless `replace` is set (for a file system that cannot refuse to).
+    /// An unnamed file stays open for this, a named one may be closed first.
+    bool PutAt(const std::string& path, bool replace);
 
     bool IsOpen() const { return fd_ >= 0; }
+    /// True for a temporary file without a name: it must stay open until PutAt.
+    bool IsUnnamed() const { return temporary_ && path_.empty(); }
     const std::string& Path() const { return path_; }
     /// Size of the file when it was opened.
     uint64_t Size() const { return size_; }
@@ -47,8 +55,8 @@ class CacheFile {
     bool Close();
     /// Closes a temporary file and removes it.
     void Discard();
-    /// After a successful rename the file no longer has its temporary name.
-    void Renamed() { temporary_ = false; }
+    /// After a successful PutAt the file is an entry: it stays when closed.
+    void Placed() { temporary_ = false; }
 
     /// True for the name of a temporary file whose writing process has ended.
     static bool IsAbandonedTemp(const std::string& name);

@@ -108,20 +108,24 @@ bool IsRegularFile(const std::string& path, uint64_t& size) {
     return true;
 }
 
-// Renames the new entry file to `path`. A new name takes one call; an old entry goes
+// Puts the new entry file in place at `path`. A new name takes one call; an old entry goes
 // first (`replaced`: its size, when it was a regular file), because ext4 writes out a file's data
 // at once when it is renamed over another file (its guard for files replaced that way), which costs
 // milliseconds. A reader between the two steps finds no entry, never a part of one.
-bool PutInPlace(const std::string& from, const std::string& path,
-                std::optional<uint64_t>& replaced) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+bool PutInPlace(CacheFile& file, const std::string& path, std::optional<uint64_t>& replaced) {
+    if (file.PutAt(path, false))
         return true;
     if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
         return false;
+    // EINVAL, ENOSYS: a file system or kernel that cannot refuse to replace.
+    const bool replace = errno != EEXIST;
+    // Whatever else was planted under the name (a link, a FIFO) goes too; a directory stays,
+    // and the entry is not stored.
     uint64_t size = 0;
-    if (IsRegularFile(path, size) && unlink(path.c_str()) == 0)
+    const bool regular = IsRegularFile(path, size);
+    if (unlink(path.c_str()) == 0 && regular)
         replaced = size;
-    return std::rename(from.c_str(), path.c_str()) == 0;
+    return file.PutAt(path, replace);
 }
 
 } // namespace
@@ -283,11 +287,16 @@ bool UrlCache::Store(const std::string& url, const std::string& headers,
 
 bool UrlCache::Commit(CacheFile& file, const std::string& url) const {
     file.MarkWritten();
-    if (!file.Close() || !Install(file, PathFor(url))) {
+    // A named file is closed first, so that a last write that failed keeps it from becoming an
+    // entry; an unnamed one would vanish when closed (and lives on a local file system, where
+    // the writes that returned are the file's).
+    const bool written = file.IsUnnamed() || file.Close();
+    if (!written || !Install(file, PathFor(url))) {
         file.Discard();
         return Fail(ERROR_INTERNET_UNABLE_TO_CACHE_FILE);
     }
-    file.Renamed();
+    file.Placed();
+    file.Close();
     return true;
 }
 
@@ -298,7 +307,7 @@ bool UrlCache::Install(CacheFile& file, const std::string& path) const {
     CacheIndex::Totals totals = index.Valid() ? index.Read() : CacheScan::Of(directory_).totals;
     index.Begin();
     std::optional<uint64_t> replaced;
-    bool placed = PutInPlace(file.Path(), path, replaced);
+    bool placed = PutInPlace(file, path, replaced);
     totals =
         Changed(totals, replaced, placed ? std::optional(file.Size()) : std::nullopt, directory_);
     if (!placed) {

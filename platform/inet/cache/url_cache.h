@@ -25,8 +25,9 @@ struct UrlCacheEntry {
 
 /// The Internet cache: every complete response read through the transfer service, one file
 /// per URL under a directory (TARNWICK_HOME/cache by default, mode 0700; entries 0600).
-/// Entries are written to a temporary file and renamed into place, so several processes can
-/// store and look up at once and never see half an entry. The total size stays under a
+/// Entries are written to a temporary file (unnamed where the file system allows) that takes
+/// the entry's name only when whole, so several processes can store and look up at once and
+/// never see half an entry. The total size stays under a
 /// limit, the least recently used entries going first; the total is kept as a running count
 /// shared by all processes (CacheIndex), so a store costs the same whatever the number of
 /// entries. Nothing planted in the directory is followed: links, FIFOs and directories

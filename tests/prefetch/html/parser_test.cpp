@@ -1,6 +1,9 @@
 #include "prefetch/html/parser.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -41,6 +44,33 @@ TEST(Parser, ReadsEachKindOfToken) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ReadAll(c.text), c.expected);
     }
+}
+
+// Strings are scanned many bytes at a time: each length and each place of its end against
+// the 16-byte blocks, with the text's last byte the last of a page that is followed by one
+// that cannot be read.
+TEST(Parser, StringsOfAnyLengthAndAlignmentEndRightAndNeverReadPastThePage) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    char* base = static_cast<char*>(map);
+    ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+    for (size_t length = 0; length < 40; ++length) {
+        const std::string body(length, 'v');
+        for (const char* end : {"", "\"", "\">", ">", "<", "\"\"x\""}) {
+            const std::string text = "\"" + body + end;
+            char* at = base + page - text.size() - 1; // the 0 is the page's last byte
+            std::memcpy(at, text.c_str(), text.size() + 1);
+            SCOPED_TRACE(text);
+            CParser parser(at);
+            ASSERT_EQ(parser.NextToken(), CParser::TOKEN_STRING);
+            const std::string doubled = std::string(end) == "\"\"x\"" ? "\"\"x" : "";
+            EXPECT_EQ(parser.TokenString(), body + doubled);
+            const char next = std::string(end) == "\">" ? '>' : end[0] == '"' ? 0 : end[0];
+            EXPECT_EQ(*parser.Position(), next);
+        }
+    }
+    munmap(map, 2 * page);
 }
 
 TEST(Parser, SkipsToCharactersWithoutConsumingThem) {

@@ -2,6 +2,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/home.h"
+#include "platform/inet/cache/cache_writer.h"
 #include "tests/platform/inet/cache/cache_test_util.h"
 #include "tests/platform/inet/inet_test_util.h"
 #include "tests/support/test_home.h"
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -184,6 +186,45 @@ TEST(UrlCache, ProcessesStoringAtOnceLeaveWholeEntriesAndARightTotalWithinTheLim
 using UrlCacheThroughService = test::HttpFixture;
 
 // Runs in the child process started by the next test: the cache of the shared home holds
+
+// Files in the cache directory other than its record of the total.
+std::vector<std::string> FilesBesideTheIndex(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(dir))
+        if (file.path().filename() != ".index")
+            names.push_back(file.path().filename().string());
+    return names;
+}
+
+TEST(UrlCache, AResponseBeingWrittenHasNoFileAndAWriterThatDiesLeavesNone) {
+    const std::string dir = tw::test::MakeTempDir("writer");
+    auto cache = std::make_shared<const UrlCache>(dir, 1 << 20);
+    const std::string body(5000, 'x');
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CacheWriter writer;
+        bool begun = writer.Begin(cache, "http://t/cut", "HTTP/1.1 200 OK\r\n\r\n");
+        writer.Append(body.data(), body.size());
+        _exit(begun ? 0 : 1); // dies mid-response: no destructor runs
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(FilesBesideTheIndex(dir), std::vector<std::string>{});
+
+    CacheWriter writer;
+    ASSERT_TRUE(writer.Begin(cache, "http://t/whole", "HTTP/1.1 200 OK\r\n\r\n"));
+    writer.Append(body.data(), body.size());
+    EXPECT_EQ(FilesBesideTheIndex(dir), std::vector<std::string>{});
+    ASSERT_TRUE(writer.Commit());
+    UrlCacheEntry entry;
+    ASSERT_TRUE(cache->Lookup("http://t/whole", entry));
+    EXPECT_EQ(entry.body, body);
+    EXPECT_EQ(FilesBesideTheIndex(dir).size(), 1u);
+    tw::test::ExpectTotalsRight(*cache);
+}
+
 // the page.
 TEST(UrlCacheChild, FindsThePageStoredByTheParent) {
     const char* url = std::getenv("TW_CACHE_URL");

@@ -5,12 +5,12 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +34,21 @@ void InitCrypto() {
 CipherContext NewContext() {
     InitCrypto();
     return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+}
+
+// Keys and nonces come from the kernel's random source: OpenSSL's own generator would have
+// to be seeded and set up first, which costs more than a short-lived process (a `twdl add`
+// storing a task's password) spends on everything else.
+bool RandomBytes(std::string& out) {
+    size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t got = ::getrandom(out.data() + done, out.size() - done, 0);
+        if (got < 0 && errno != EINTR)
+            return false;
+        if (got > 0)
+            done += static_cast<size_t>(got);
+    }
+    return true;
 }
 
 const unsigned char* Bytes(const std::string& text) {
@@ -115,7 +130,7 @@ bool CPasswordProtector::ReadOpenKey(int fd, std::string& key) {
 
 bool CPasswordProtector::CreateKey(std::string& key) {
     std::string fresh(kKeySize, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.data()), kKeySize) != 1)
+    if (!RandomBytes(fresh))
         return SetError("Could not make a random key");
     // The key is written under a private name (mkstemp: O_CREAT|O_EXCL, mode 0600 from the
     // start) and then linked into place, so another process never reads half a key, a
@@ -169,7 +184,7 @@ bool CPasswordProtector::Protect(const std::string& plain, std::string& stored,
     if (!LoadKey(creation, key))
         return false;
     std::string nonce(kNonceSize, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), kNonceSize) != 1)
+    if (!RandomBytes(nonce))
         return SetError("Could not make a random nonce");
     CipherContext context = NewContext();
     std::string cipher(plain.size() + kTagSize, '\0');

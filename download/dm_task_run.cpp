@@ -397,15 +397,16 @@ bool CDmTaskRun::DeliverResult() {
     const std::string from = task.GetDataPath("dat");
     const std::string to = task.GetResultPath();
     platform::CreateDirectories(task.GetLocalDir());
-    // The data file is moved when it can be: a copy of a large file would take as long as a
-    // fast download and need the space twice.
-    bool ok = std::rename(from.c_str(), to.c_str()) == 0;
+    // The result is a copy and the data file stays, so that Copy File can put the result
+    // back once the user has removed or changed it (the copy shares the blocks where the
+    // file system can). Only where there is no room for a second copy is the data moved.
+    bool ok = platform::CopyFile(from, to, false);
     std::string why;
-    if (!ok && errno == EXDEV) {
-        ok = platform::CopyFile(from, to, false);
-        why = platform::ErrorText(platform::GetLastError());
-    } else if (!ok) {
-        why = std::strerror(errno); // "Read-only file system", "Permission denied"
+    if (!ok) {
+        const std::string copyFailure = platform::ErrorText(platform::GetLastError());
+        ok = std::rename(from.c_str(), to.c_str()) == 0;
+        if (!ok) // "Read-only file system", "Permission denied"
+            why = errno == EXDEV ? copyFailure : std::strerror(errno);
     }
     if (!ok) {
         task.LogError(dm_log::kCopying, why, " " + to);

@@ -36,6 +36,15 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     static constexpr uint32_t kStuckLoaderMs = 300000;
     static constexpr uint32_t kOptimizerStartGapMs = 1000;
     static constexpr size_t kRecentSavings = 10;
+    /// The share of the line one load should have: on a line that gives the loads less than
+    /// this for each, fewer run at once, so the first in line arrives before the user clicks.
+    static constexpr uint32_t kBytesPerSecondPerLoad = 8000;
+    /// A load tells the line's speed only when the line and not the round trip or a cache
+    /// decided how long it took.
+    static constexpr uint32_t kLineSampleMinBytes = 4096;
+    static constexpr uint32_t kLineSampleMinMs = 500;
+    /// A load running this long when the user clicks had its chance to arrive.
+    static constexpr uint32_t kStalledLoadMs = 2000;
 
     CPrefetcher();
     ~CPrefetcher() override;
@@ -86,6 +95,10 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     /// Mean time saved by the last ten hits, in seconds.
     double GetPageSpeedIncrease() const;
     void ResetStatistics();
+    /// Bytes a second the line gave the loads, from the last finished ones; 0 until measured.
+    uint32_t GetLineRate() const { return lineRate; }
+    /// How many loads may run at once: the setting, fewer on a line too slow to share.
+    int LoadsAllowed() const;
 
     /// The line the load optimizer watches; null when there is no connection monitor.
     void SetModemStatus(const IModemStatus* status) { modem = status; }
@@ -143,6 +156,11 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     void BoundRoots(const CPrefetchRoot* added);
     void RequestRobots(const CPrefetchRoot& root);
     bool HasFreeSlot() const;
+    int CountRunningLoaders() const;
+    void MeasureLine(const CBaseLoader& finished);
+    /// At a click: loads that shared the line and none of which arrived tell a line too slow
+    /// for that many; half as many run from then on, until finished loads measure it.
+    void ShareLessIfNothingArrived();
     bool AccelerateNowUnguarded(const std::string& url, int depth, bool sameServerOnly);
     CPrefetchUrl* TakeRobotsUrl();
     CPrefetchUrl* NextAllowedCandidate();
@@ -155,4 +173,6 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     void PostUi(uint32_t code, const void* object, std::string text = {}, std::string text2 = {});
 
     const IModemStatus* modem = nullptr;
+    uint32_t lineRate = 0;
+    bool arrivedSinceClick = false; ///< a load finished since the last navigation began
 };

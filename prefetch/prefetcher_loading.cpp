@@ -10,6 +10,8 @@
 #include "prefetch/queue/prefetch_root.h"
 #include "prefetch/queue/prefetch_url.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 
 void CPrefetcher::OnTick() {
@@ -44,7 +46,53 @@ CPrefetchUrl* CPrefetcher::NextCandidate() {
     return batch.TakeFirst();
 }
 
+int CPrefetcher::CountRunningLoaders() const {
+    int running = 0;
+    for (int i = 0; i < loaders.GetSize(); ++i)
+        running += loaders[i]->GetState() == LoaderState::Loading;
+    return running;
+}
+
+int CPrefetcher::LoadsAllowed() const {
+    const int setting = TheOptions().maxConcurrentThreads;
+    if (lineRate == 0)
+        return setting;
+    const int shares = static_cast<int>(lineRate / kBytesPerSecondPerLoad);
+    return std::clamp(shares, 1, std::max(setting, 1));
+}
+
+void CPrefetcher::ShareLessIfNothingArrived() {
+    int stalled = 0;
+    for (int i = 0; i < loaders.GetSize(); ++i) {
+        const CBaseLoader* loader = loaders[i];
+        stalled += loader->GetState() == LoaderState::Loading &&
+                   loader->GetElapsedSinceStart() >= kStalledLoadMs;
+    }
+    if (stalled >= 2 && !arrivedSinceClick) {
+        const uint32_t halved = kBytesPerSecondPerLoad * static_cast<uint32_t>(stalled / 2);
+        if (lineRate == 0 || lineRate > halved)
+            lineRate = halved;
+    }
+    arrivedSinceClick = false;
+}
+
+void CPrefetcher::MeasureLine(const CBaseLoader& finished) {
+    const uint32_t ms = finished.GetElapsedMs();
+    // An answer from a cache came over no line.
+    if (finished.IsSuccess() && ms >= kLineSampleMinMs)
+        arrivedSinceClick = true;
+    if (!finished.IsSuccess() || finished.GetBytes() < kLineSampleMinBytes || ms < kLineSampleMinMs)
+        return;
+    // The loads running beside this one had about the same share of the line.
+    const uint64_t sharing = static_cast<uint64_t>(CountRunningLoaders()) + 1;
+    const uint64_t sample = uint64_t{finished.GetBytes()} * 1000u * sharing / ms;
+    const uint64_t rate = lineRate == 0 ? sample : (uint64_t{lineRate} * 3 + sample) / 4;
+    lineRate = static_cast<uint32_t>(std::min<uint64_t>(rate, UINT32_MAX));
+}
+
 bool CPrefetcher::HasFreeSlot() const {
+    if (CountRunningLoaders() >= LoadsAllowed())
+        return false;
     if (loaders.GetSize() < TheOptions().maxConcurrentThreads)
         return true;
     for (int i = 0; i < loaders.GetSize(); ++i) {

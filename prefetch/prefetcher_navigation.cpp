@@ -19,6 +19,7 @@ constexpr unsigned kNoMemoryString = 321;
 } // namespace
 
 void CPrefetcher::OnNavigateBegin(const CBrowserEvent&) {
+    ShareLessIfNothingArrived();
     StopAllLoaders();
     batch.RemoveAll();
     waitAfterBegin = 1;

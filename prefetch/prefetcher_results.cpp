@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,34 @@ std::string CleanTitle(const std::string& title) {
     return clean;
 }
 
+/// The page's links, each once (the first text of each address), those the page repeats
+/// most first: its navigation bars name the pages a reader goes to next. A link into a place
+/// of a page (a contents list of its sections) is not counted, so a long chapter does not
+/// outrank the next one. Equal counts keep the page's order. An address is counted as
+/// AddLinks will store it.
+std::vector<std::string> LinksByRepeats(const std::vector<std::string>& texts) {
+    std::vector<std::pair<std::string, std::string>> order; // address, first text
+    std::unordered_map<std::string, size_t> counts;
+    for (const std::string& text : texts) {
+        std::string address = text;
+        IsHttpUrl(address);
+        const bool place = CutFragment(address);
+        auto [entry, added] = counts.try_emplace(address, 0);
+        if (!place)
+            ++entry->second;
+        if (added)
+            order.emplace_back(std::move(address), text);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        return counts[a.first] > counts[b.first];
+    });
+    std::vector<std::string> links;
+    links.reserve(order.size());
+    for (auto& entry : order)
+        links.push_back(std::move(entry.second));
+    return links;
+}
+
 } // namespace
 
 void CPrefetcher::ServiceLoaders() {
@@ -91,6 +122,7 @@ bool CPrefetcher::ServiceLoader(CBaseLoader& loader) {
         return false;
     case LoaderState::Finished:
         PostUi(ui_code::LoaderEnded, nullptr, loader.GetUrlText());
+        MeasureLine(loader);
         OnLoaderFinished(loader);
         loader.ForgetUrl();
         loader.SetIdle();
@@ -183,7 +215,7 @@ void CPrefetcher::AddPageLinks(CBaseLoader& loader, CPrefetchUrl& page) {
     page.imageLinks.Reserve(images.size() + loader.GetImages().size());
     int added = AddLinks(page, loader.GetFrames(), true, pages);
     added += AddLinks(page, loader.GetImages(), false, images);
-    added += AddLinks(page, loader.GetLinks(), true, pages);
+    added += AddLinks(page, LinksByRepeats(loader.GetLinks()), true, pages);
     page.CompactLinks();
     if (added > 0)
         roots.ClearVisited();

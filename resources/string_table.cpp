@@ -138,12 +138,17 @@ constexpr Entry kStrings[] = {
     {352, "No browsers installed (enabled)"},
     {366, "Color coding legend"},
     {369, "#"},
-    {375, "Pages loaded by TW: pages the prefetchers loaded in this run.\r\n"
-          "Pages loaded by user: pages you opened in your browser.\r\n"
-          "Prefetched hits: pages you opened that had already been prefetched; the bar shows "
-          "their share of the pages you opened.\r\n"
-          "Page speed increase: the average time saved per page, over the last 10 pages you "
-          "opened."},
+    {375, "Pages loaded by TW: the pages (not images) the prefetchers loaded ahead of you, "
+          "since the program started or the figures were reset.\r\n"
+          "Pages loaded by user: every page your browser finished opening, each visit counted, "
+          "a page you go back to as well.\r\n"
+          "Prefetched hits: the pages you opened that the prefetchers already knew of: one they "
+          "had loaded, one still loading or waiting its turn, one you had opened before. A hit "
+          "does not mean the page came from the cache: one that was still loading, or whose "
+          "images were not yet loaded, came over the line all the same. The bar shows the hits "
+          "as a share of the pages you opened.\r\n"
+          "Page speed increase: the time the prefetchers' loads of a hit's page and its images "
+          "took, the time a hit could save you, averaged over the last 10 hits."},
     {377, "Name"},
     {378, "MTU"},
     {379, "Not optimized"},

@@ -30,11 +30,15 @@ bool LoadOptions(std::ostream& err) {
     COptions& options = TheOptions();
     options.SetLocation(platform::HKEY_CURRENT_USER, std::string(kSettingsRoot) + "Main");
     options.SetDefaults();
+    // All the settings in one transaction: read one by one, each would be a transaction of
+    // its own, with its locks taken and dropped, which is most of what a short command
+    // costs. Write access, as the first run creates the settings key; nothing inside waits.
+    platform::RegTransaction snapshot(platform::RegAccess::All);
     if (!options.Load()) {
         err << "twdl: the settings cannot be read: " << options.GetError() << "\n";
         return false;
     }
-    options.Validate();
+    snapshot.Commit();
     return true;
 }
 

@@ -60,22 +60,27 @@ CDmInfoList::CDmInfoList(QWidget* parent) : QTreeWidget(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setAllColumnsShowFocus(true);
     setHeaderLabels({tr("Name"), tr("Value")});
-    setColumnWidth(0, 100);
-    setColumnWidth(1, 200);
+    // The values take the width the names leave; a long address or path is shortened in
+    // its middle, where it says least, and shown whole as the row's tip.
+    setTextElideMode(Qt::ElideMiddle);
+    header()->setStretchLastSection(true);
     const QString names[kRows] = {
         tr("URL"),       tr("Local file"),   tr("Mode"),     tr("Goal"),        tr("File Date"),
         tr("Size"),      tr("Status"),       tr("Received"), tr("Current BPS"), tr("Average BPS"),
         tr("Time left"), tr("Time elapsed"), tr("Attempt")};
     for (const QString& name : names)
         new QTreeWidgetItem(this, {name});
+    resizeColumnToContents(0);
     setMinimumSize(60, 20);
     ClearValues();
 }
 
 void CDmInfoList::SetValue(int row, const QString& value) {
     QTreeWidgetItem* item = topLevelItem(row);
-    if (item != nullptr && item->text(1) != value)
+    if (item != nullptr && item->text(1) != value) {
         item->setText(1, value);
+        item->setToolTip(1, value);
+    }
 }
 
 void CDmInfoList::ShowTask(const DmTaskInfo& info, std::time_t now) {
@@ -98,12 +103,12 @@ void CDmInfoList::ShowTask(const DmTaskInfo& info, std::time_t now) {
     SetValue(kAttempt, QString::number(info.Attempt));
     for (int row = 0; row < topLevelItemCount(); ++row)
         topLevelItem(row)->setHidden(false);
-    resizeColumnToContents(1);
 }
 
 void CDmInfoList::ClearValues() {
     for (int row = 0; row < topLevelItemCount(); ++row) {
         topLevelItem(row)->setText(1, QString());
+        topLevelItem(row)->setToolTip(1, QString());
         topLevelItem(row)->setHidden(true);
     }
 }

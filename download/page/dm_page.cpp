@@ -424,7 +424,9 @@ void CDmPage::SaveSettings() {
     if (key.empty())
         return;
     WriteSplitterPosition(key, splitterPos_);
+    tasks_->ShowAllColumns(); // a column hidden for want of room keeps its stored width
     MainDialog()->SaveColumnWidths(key + "\\TaskList", *tasks_->header());
+    tasks_->FitColumns();
     MainDialog()->SaveColumnWidths(key + "\\InfoList", *info_->header());
 }
 
@@ -434,7 +436,9 @@ void CDmPage::LoadSettings() {
         return;
     if (const int position = ReadSplitterPosition(key); position > 0)
         splitterPos_ = position;
+    tasks_->ShowAllColumns();
     MainDialog()->LoadColumnWidths(key + "\\TaskList", *tasks_->header());
+    tasks_->FitColumns();
     MainDialog()->LoadColumnWidths(key + "\\InfoList", *info_->header());
     UpdateLayout();
 }

@@ -100,6 +100,37 @@ void CDmTaskList::SizeColumns() {
     columns->setSectionResizeMode(kFile, QHeaderView::Stretch);
 }
 
+void CDmTaskList::ShowAllColumns() {
+    for (int column = 0; column < kColumns; ++column)
+        header()->showSection(column);
+}
+
+void CDmTaskList::FitColumns() {
+    // The File column keeps room for a few characters of the name.
+    const int fileMin = fontMetrics().horizontalAdvance(QStringLiteral("MMMMMMMM"));
+    const int available = viewport()->width();
+    if (available <= 0)
+        return;
+    ShowAllColumns();
+    int needed = fileMin;
+    for (int column = 0; column < kColumns; ++column)
+        if (column != kFile)
+            needed += header()->sectionSize(column);
+    for (int column : {kReceived, kSize, kTimeLeft, kSpeed}) {
+        if (needed <= available)
+            break;
+        needed -= header()->sectionSize(column);
+        header()->hideSection(column);
+    }
+}
+
+bool CDmTaskList::viewportEvent(QEvent* event) {
+    const bool handled = QTreeWidget::viewportEvent(event);
+    if (event->type() == QEvent::Resize)
+        FitColumns();
+    return handled;
+}
+
 QTreeWidgetItem* CDmTaskList::SetTask(const DmTaskInfo& info) {
     QTreeWidgetItem* row = RowOf(info.Id);
     if (row == nullptr) {

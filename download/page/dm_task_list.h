@@ -36,6 +36,12 @@ class CDmTaskList : public QTreeWidget {
     bool CanStopSelected() const;
     /// Selects and focuses the row alone.
     void SelectOnly(QTreeWidgetItem* row);
+    /// Shows the columns that the list's width leaves room for: while the columns are wider
+    /// than the list, Received, Size, Time left and Speed are hidden in that order (the Info
+    /// pane shows them for the selected task) rather than the list scrolling sideways.
+    void FitColumns();
+    /// Shows every column again at its own width, as the stored widths are taken from.
+    void ShowAllColumns();
 
   signals:
     void ContextMenuKey();
@@ -47,6 +53,7 @@ class CDmTaskList : public QTreeWidget {
     void keyPressEvent(QKeyEvent* event) override;
     /// An empty list says how tasks are made.
     void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
   private:
     QHash<int32_t, QTreeWidgetItem*> rows_;

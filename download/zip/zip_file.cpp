@@ -26,6 +26,9 @@ constexpr uint16_t kZip64ExtraTag = 0x0001;
 constexpr uint32_t kMax32 = 0xFFFFFFFF;
 constexpr uint16_t kMax16 = 0xFFFF;
 constexpr size_t kMaxComment = 0xFFFF;
+/// How many places that look like an end record are tried, the last first: a hostile
+/// comment could hold thousands, each with a directory to read.
+constexpr size_t kMaxEndRecords = 8;
 /// A gap between chosen entries this small is always fetched with them.
 constexpr uint64_t kSmallGap = 16383;
 
@@ -139,8 +142,8 @@ int CZipFile::Parse() {
     errorText.clear();
     bytesWanted = 0;
     unsupported = false;
-    size_t end = 0;
-    if (!FindEndRecord(end)) {
+    const std::vector<size_t> ends = FindEndRecords();
+    if (ends.empty()) {
         // The end record is at most 22 bytes plus a 64 KB comment from the end.
         if (tail.size() < kEndSize + kMaxComment) {
             bytesWanted = kEndSize + kMaxComment - tail.size();
@@ -148,24 +151,36 @@ int CZipFile::Parse() {
         }
         return Fail(kNotZip, "The end of the central directory was not found");
     }
-    return ReadEndRecord(end);
+    // A comment may hold what looks like an end record of its own; the real one is the last
+    // whose directory checks out. When none does yet, the last one still waiting for bytes
+    // is fetched for, else the last one tells what is wrong.
+    size_t waiting = ends.size();
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const int result = ReadEndRecord(ends[i]);
+        if (result == kComplete)
+            return kComplete;
+        if (result == kIncomplete && waiting == ends.size())
+            waiting = i;
+        bytesWanted = 0;
+        unsupported = false;
+    }
+    return ReadEndRecord(ends[waiting == ends.size() ? 0 : waiting]);
 }
 
-bool CZipFile::FindEndRecord(size_t& position) const {
+std::vector<size_t> CZipFile::FindEndRecords() const {
+    std::vector<size_t> found;
     if (tail.size() < kEndSize)
-        return false;
-    // The real end record is the one whose comment reaches exactly to the end of the file;
-    // a signature inside a comment does not.
+        return found;
     const size_t last = tail.size() - kEndSize;
     const size_t first = last > kMaxComment ? last - kMaxComment : 0;
     for (size_t at = last + 1; at-- > first;) {
         const uint8_t* p = tail.data() + at;
-        if (Get32(p) == kEndSignature && Get16(p + 20) == last - at) {
-            position = at;
-            return true;
-        }
+        if (Get32(p) == kEndSignature && Get16(p + 20) == last - at)
+            found.push_back(at);
+        if (found.size() == kMaxEndRecords)
+            break;
     }
-    return false;
+    return found;
 }
 
 int CZipFile::ReadEndRecord(size_t end) {

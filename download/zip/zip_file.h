@@ -92,7 +92,9 @@ class CZipFile {
     int Parse();
     int Fail(int result, std::string text);
     int Unsupported(std::string text);
-    bool FindEndRecord(size_t& position) const;
+    /// Every place that may hold the end record, the last first: a signature whose comment
+    /// reaches exactly to the end of the file.
+    std::vector<size_t> FindEndRecords() const;
     int ReadEndRecord(size_t position);
     int ReadZip64EndRecord(size_t locator, size_t& directoryEnd);
     int ReadDirectory(size_t start, size_t end);

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QVector>
 
 #include <algorithm>
 
@@ -63,11 +64,18 @@ void CModemChart::paintEvent(QPaintEvent*) {
 void CModemChart::DrawGrid(QPainter& painter, const QRect& area, bool empty) const {
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());
-    for (int percent : {0, kPrefetchBusy, kDownloadBusy, 100}) {
+    // In a short chart a label that would overlap the one below it is left out; the lines
+    // of 0 % and 100 % are the axis ends, so those labels go first.
+    QVector<QRect> labels;
+    for (int percent : {0, 100, kPrefetchBusy, kDownloadBusy}) {
         const int y = YOf(area, percent);
-        const QString label = QString::number(percent) + "%";
-        painter.drawText(QRect(0, y - metrics.height() / 2, kLeftMargin - 4, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, label);
+        const QRect box(0, y - metrics.height() / 2, kLeftMargin - 4, metrics.height());
+        if (std::none_of(labels.begin(), labels.end(),
+                         [&](const QRect& other) { return other.intersects(box); })) {
+            labels.push_back(box);
+            painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter,
+                             QString::number(percent) + "%");
+        }
         if (percent == 0 || percent == 100 || empty)
             continue;
         QColor band = LoadColor(percent);
@@ -95,9 +103,14 @@ void CModemChart::DrawGrid(QPainter& painter, const QRect& area, bool empty) con
 
 void CModemChart::DrawEmpty(QPainter& painter, const QRect& area) const {
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(area.adjusted(8, 4, -8, -4), Qt::AlignCenter | Qt::TextWordWrap,
-                     tr("No line is up. The chart fills while a monitored connection carries "
-                        "traffic (Options, Application: Monitored connection)."));
+    const QRect box = area.adjusted(8, 4, -8, -4);
+    QString text = tr("No line is up. The chart fills while a monitored connection carries "
+                      "traffic (Options, Application: Monitored connection).");
+    // A chart too short for the whole hint keeps its first sentence.
+    if (painter.boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, text).height() >
+        box.height())
+        text = tr("No line is up.");
+    painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
 void CModemChart::DrawCurve(QPainter& painter, const QRect& area) {

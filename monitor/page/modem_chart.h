@@ -18,7 +18,7 @@ class CModemChart : public QWidget {
     void Advance();
 
     QSize sizeHint() const override { return {360, 160}; }
-    QSize minimumSizeHint() const override { return {160, 110}; }
+    QSize minimumSizeHint() const override { return {160, 60}; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

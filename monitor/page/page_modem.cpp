@@ -63,12 +63,12 @@ CPageModem::CPageModem(QWidget* parent, const CModemMonitor* monitor)
     chartLayout->addWidget(chart_, 1);
     chartLayout->addWidget(legend_);
 
-    // A small window scrolls instead of squeezing the chart.
-    auto* content = new QWidget(this);
-    auto* layout = new QVBoxLayout(content);
+    // The chart takes what the figures leave, down to a few lines' height, so even the
+    // smallest window shows the whole page without a scroll bar.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->addWidget(state_);
     layout->addWidget(chartBox, 1);
-    SetScrolledContent(content);
     Refresh();
 }
 

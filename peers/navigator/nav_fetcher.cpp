@@ -6,6 +6,8 @@
 #include "platform/inet/inet_error.h"
 #include "platform/inet/internet.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
@@ -42,8 +44,7 @@ CNavFetcher::~CNavFetcher() {
         InternetCloseHandle(Session(session));
 }
 
-bool CNavFetcher::FromNetwork(const std::string& url, CNavResponse& response,
-                              std::string& headers) {
+void* CNavFetcher::OpenNetwork(const std::string& url, CNavResponse& response) {
     // Navigator keeps a cache of its own (above): the shared one is not read.
     HINTERNET request =
         session ? InternetOpenUrl(Session(session), url, {}, INTERNET_FLAG_RELOAD) : nullptr;
@@ -53,15 +54,30 @@ bool CNavFetcher::FromNetwork(const std::string& url, CNavResponse& response,
             error == ERROR_INTERNET_CANNOT_CONNECT || error == ERROR_INTERNET_NAME_NOT_RESOLVED
                 ? 1024
                 : 1;
-        return false;
+        return nullptr;
     }
     uint64_t code = 0;
     if (!HttpQueryInfoNumber(request, HTTP_QUERY_STATUS_CODE, code) || code < 200 || code > 299) {
         InternetCloseHandle(request);
         response.status = 1; // an error page is not the document, and is not kept
-        return false;
+        return nullptr;
     }
     HttpQueryHeader(request, "Content-Type", response.contentType);
+    return request;
+}
+
+std::string CNavFetcher::CacheHeaders(const std::string& contentType) {
+    std::string headers = "HTTP/1.0 200 OK\r\n";
+    if (!contentType.empty())
+        headers += "Content-Type: " + contentType + "\r\n";
+    return headers;
+}
+
+bool CNavFetcher::FromNetwork(const std::string& url, CNavResponse& response,
+                              std::string& headers) {
+    HINTERNET request = static_cast<HINTERNET>(OpenNetwork(url, response));
+    if (!request)
+        return false;
     char buffer[16384];
     DWORD read = 0;
     bool ok = true;
@@ -77,13 +93,67 @@ bool CNavFetcher::FromNetwork(const std::string& url, CNavResponse& response,
         response.status = 1;
         return false;
     }
-    headers = "HTTP/1.0 200 OK\r\n";
-    if (!response.contentType.empty())
-        headers += "Content-Type: " + response.contentType + "\r\n";
+    headers = CacheHeaders(response.contentType);
     return true;
 }
 
+bool CNavFetcher::Begin(const std::string& url, CNavResponse& cached, CNavTransfer& transfer) {
+    End(transfer);
+    transfer = {};
+    cached = {};
+    UrlCacheEntry entry;
+    if (cache.Lookup(url, entry)) {
+        cached.ok = cached.fromCache = true;
+        cached.contentType = HeaderValue(entry.headers, "Content-Type");
+        cached.body = std::move(entry.body);
+        return true;
+    }
+    transfer.request = OpenNetwork(url, cached);
+    if (!transfer.request)
+        return false;
+    open.push_back(&transfer);
+    transfer.url = url;
+    transfer.contentType = cached.contentType;
+    uint64_t length = 0;
+    if (HttpQueryInfoNumber(static_cast<HINTERNET>(transfer.request), HTTP_QUERY_CONTENT_LENGTH,
+                            length))
+        transfer.announcedLength = length;
+    return true;
+}
+
+bool CNavFetcher::ReadMore(CNavTransfer& transfer, size_t most, std::string& piece) {
+    piece.clear();
+    if (!transfer.request)
+        return false;
+    piece.resize(std::max<size_t>(most, 1));
+    DWORD read = 0;
+    if (!InternetReadFile(static_cast<HINTERNET>(transfer.request), piece.data(),
+                          static_cast<DWORD>(piece.size()), read) ||
+        transfer.body.size() + read > kMaxBody) {
+        piece.clear();
+        End(transfer);
+        return false;
+    }
+    piece.resize(read);
+    if (read > 0) {
+        transfer.body += piece;
+        return true;
+    }
+    cache.Store(transfer.url, CacheHeaders(transfer.contentType), transfer.body);
+    End(transfer);
+    return true;
+}
+
+void CNavFetcher::End(CNavTransfer& transfer) {
+    std::erase(open, &transfer);
+    if (transfer.request)
+        InternetCloseHandle(static_cast<HINTERNET>(transfer.request));
+    transfer.request = nullptr;
+}
+
 CNavResponse CNavFetcher::Fetch(const std::string& url) {
+    while (!open.empty())
+        End(*open.back());
     CNavResponse response;
     uint32_t start = TickCount();
     UrlCacheEntry entry;

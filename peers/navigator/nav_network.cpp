@@ -46,10 +46,10 @@ HRESULT CNavNetworkObject::Open(DISPPARAMS* params, VARIANT* result) {
     if (!params || params->cArgs < 1)
         return DISP_E_BADPARAMCOUNT;
     std::string url = ArgumentText(params->rgvarg[params->cArgs - 1]);
-    response = fetcher.Fetch(url);
-    opened = response.ok;
+    opened = fetcher.Begin(url, response, transfer);
+    streaming = opened && !response.fromCache;
     position = 0;
-    status = response.ok ? 0 : response.status;
+    status = opened ? 0 : response.status;
     if (result) {
         VariantClear(result);
         result->vt = VT_BOOL;
@@ -64,23 +64,37 @@ HRESULT CNavNetworkObject::Read(DISPPARAMS* params, VARIANT* result) {
     VARIANT& buffer = params->rgvarg[1];
     if (buffer.vt != (VT_BYREF | VT_VARIANT) || !buffer.pvarVal)
         return DISP_E_TYPEMISMATCH;
-    int32_t amount = ArgumentNumber(params->rgvarg[0]);
-    if (!opened || position >= response.body.size()) {
+    const size_t amount = static_cast<size_t>(std::max(ArgumentNumber(params->rgvarg[0]), 0));
+    std::string piece;
+    if (!opened || !NextPiece(std::min<size_t>(amount, kMaxRead), piece)) {
         SetNumber(result, kNsNetEnd);
         return S_OK;
     }
-    size_t n = std::min<size_t>(
-        {static_cast<size_t>(std::max(amount, 0)), kMaxRead, response.body.size() - position});
+    const size_t n = piece.size();
     std::u16string chunk;
     chunk.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        chunk += static_cast<char16_t>(static_cast<unsigned char>(response.body[position + i]));
-    position += n;
+        chunk += static_cast<char16_t>(static_cast<unsigned char>(piece[i]));
     VariantClear(buffer.pvarVal);
     buffer.pvarVal->vt = VT_BSTR;
     buffer.pvarVal->bstrVal = SysAllocStringLen(chunk.data(), static_cast<uint32_t>(n));
     SetNumber(result, static_cast<int32_t>(n));
     return S_OK;
+}
+
+bool CNavNetworkObject::NextPiece(size_t most, std::string& piece) {
+    if (!streaming) {
+        if (position >= response.body.size())
+            return false;
+        piece = response.body.substr(position, most);
+        position += piece.size();
+        return true;
+    }
+    if (!fetcher.ReadMore(transfer, most, piece)) {
+        status = 1; // the transfer broke off: the end of the body is not reached
+        return false;
+    }
+    return !piece.empty();
 }
 
 HRESULT CNavNetworkObject::Invoke(DISPID member, REFIID, LCID, uint16_t, DISPPARAMS* params,
@@ -94,7 +108,10 @@ HRESULT CNavNetworkObject::Invoke(DISPID member, REFIID, LCID, uint16_t, DISPPAR
         SetNumber(result, status);
         return S_OK;
     case DISPID_NSNET_CONTENTLENGTH:
-        SetNumber(result, opened ? static_cast<int32_t>(response.body.size()) : 0);
+        SetNumber(result, !opened    ? 0
+                          : streaming ? static_cast<int32_t>(std::min<uint64_t>(
+                                            transfer.announcedLength, INT32_MAX))
+                                      : static_cast<int32_t>(response.body.size()));
         return S_OK;
     case DISPID_NSNET_CONTENTTYPE:
         if (result) {
@@ -104,7 +121,9 @@ HRESULT CNavNetworkObject::Invoke(DISPID member, REFIID, LCID, uint16_t, DISPPAR
         }
         return S_OK;
     case DISPID_NSNET_CLOSE:
+        fetcher.End(transfer);
         opened = false;
+        streaming = false;
         response = {};
         position = 0;
         return S_OK;

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <random>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,12 +111,32 @@ class SiblingFile {
         return true; // the destructor removes the hidden name
     }
 
+    int Descriptor() const { return fd_; }
+
   private:
     int fd_ = -1;
     std::string path_;
 };
 
 bool CopyContents(int from, SiblingFile& to) {
+    struct stat info {};
+    const bool regular = fstat(from, &info) == 0 && S_ISREG(info.st_mode);
+    // A clone shares the blocks where the file system can (Btrfs, XFS): no time, no room.
+    if (regular && ioctl(to.Descriptor(), FICLONE, from) == 0)
+        return true;
+    // Else the kernel copies; where it cannot for these two files, the loop below does.
+    while (regular) {
+        const ssize_t done = copy_file_range(from, nullptr, to.Descriptor(), nullptr,
+                                             size_t{1} << 30, 0);
+        if (done == 0)
+            return true;
+        if (done > 0 || errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+            errno != EBADF)
+            return detail::FailWithErrno();
+        break;
+    }
     char buffer[65536];
     for (;;) {
         ssize_t got = read(from, buffer, sizeof buffer);

@@ -10,6 +10,8 @@
 #include "platform/kernel/thread.h"
 #include "prefetch/html/html_parser.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 using namespace platform;
@@ -117,6 +119,7 @@ bool CNsLoader::Download(IDispatch* network) {
 
 bool CNsLoader::CopyBody(IDispatch* network) {
     std::vector<char> bytesRead;
+    uint64_t total = 0;
     while (!IsStopRequested()) {
         CComVariant buffer(std::string{});
         VARIANT byRef;
@@ -134,6 +137,7 @@ bool CNsLoader::CopyBody(IDispatch* network) {
         if (count == kNsNetEnd) {
             if (CallNumber(network, DISPID_NSNET_STATUS) != 0)
                 return Fail(loader_error::Transfer);
+            bytes = static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX));
             success = 1;
             return true;
         }
@@ -143,6 +147,11 @@ bool CNsLoader::CopyBody(IDispatch* network) {
             uint32_t length = std::min<uint32_t>(SysStringLen(buffer.bstrVal), kChunkSize);
             for (uint32_t i = 0; i < length && i < static_cast<uint32_t>(count); ++i)
                 bytesRead.push_back(static_cast<char>(buffer.bstrVal[i] & 0xFF));
+            total += bytesRead.size();
+            // A body without an announced length (or longer than announced) is stopped
+            // once it passes the limit.
+            if (maxBytes > 0 && total > static_cast<uint64_t>(maxBytes))
+                return Fail(loader_error::TooLarge);
             if (koi8r)
                 Koi8rToCp1251(bytesRead.data(), static_cast<DWORD>(bytesRead.size()));
             if (!WriteTempFile(bytesRead.data(), bytesRead.size()))

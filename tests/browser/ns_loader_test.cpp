@@ -222,4 +222,18 @@ TEST_F(NsLoaderTest, FailuresGiveTheirErrorKinds) {
     }
 }
 
+TEST_F(NsLoaderTest, BodyWithoutAnnouncedLengthStopsAtTheLimit) {
+    Publish();
+    script.contentLength = 0; // the head names no length
+    script.body = std::string(40, 'x');
+    Load(16);
+    EXPECT_FALSE(loader->IsSuccess());
+    EXPECT_EQ(loader->GetErrorKind(), loader_error::TooLarge);
+
+    script.body = std::string(12, 'x');
+    Load(16);
+    EXPECT_TRUE(loader->IsSuccess());
+    EXPECT_EQ(loader->GetBytes(), 12u); // what came, not the head's 0
+}
+
 } // namespace

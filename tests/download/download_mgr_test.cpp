@@ -1,7 +1,10 @@
 #include "dm_test_support.h"
 
+#include "download/dm_result_copy.h"
 #include "platform/base/clock.h"
 #include "tests/fixtures/fixture_server.h"
+
+#include <unistd.h>
 
 using namespace dm_test;
 using tw::test::FixtureServer;
@@ -88,6 +91,24 @@ TEST_F(DmScheduler, ScheduledTaskStartsWhenTheManualClockReachesItsTime) {
     ASSERT_TRUE(WaitForRun(*task));
     EXPECT_EQ(task->GetStatus(), dm::kCompleted);
     EXPECT_EQ(ReadFile(task->GetResultPath()), Pattern(5000));
+}
+
+// The data file is kept beside the delivered result: Copy File puts back a result the user
+// removed or changed.
+TEST_F(DmScheduler, CopyFileRestoresTheResultOfACompletedTask) {
+    const int32_t id = Add(Url("127.0.0.1", "/small.bin"));
+    manager.Schedule();
+    auto task = manager.FindTask(id);
+    ASSERT_TRUE(WaitForRun(*task));
+    ASSERT_EQ(task->GetStatus(), dm::kCompleted);
+    const std::string result = task->GetResultPath();
+    std::string error;
+    ASSERT_EQ(::unlink(result.c_str()), 0);
+    ASSERT_TRUE(CopyTaskResult(*task, error)) << error;
+    EXPECT_EQ(ReadFile(result), Pattern(5000));
+    WriteFile(result, "changed by the user");
+    ASSERT_TRUE(CopyTaskResult(*task, error)) << error;
+    EXPECT_EQ(ReadFile(result), Pattern(5000));
 }
 
 TEST_F(DmScheduler, FailedRunsAreRetriedAndCountedUntilTheTaskGivesUp) {

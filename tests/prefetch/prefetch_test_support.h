@@ -33,6 +33,7 @@ struct ScriptedPage {
     std::vector<std::string> frames;
     std::string body; ///< the downloaded file (robots.txt)
     uint32_t loadMs = 100;
+    uint32_t bytes = 0; ///< that came over the line
     uint32_t status = 200; ///< of the answer; 0: none came
     bool ok = true;
     uint32_t errorKind = 0;     ///< with ok false
@@ -83,6 +84,7 @@ class CScriptedLoader : public CBaseLoader {
         }
         std::ofstream(tempPath, std::ios::binary | std::ios::trunc) << page.body;
         elapsedMs = page.loadMs;
+        bytes = page.bytes;
         statusCode = page.status;
         success = page.ok ? 1 : 0;
         errorKind = page.ok ? 0 : page.errorKind;

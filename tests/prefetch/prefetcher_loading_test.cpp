@@ -83,6 +83,71 @@ TEST_F(LoadingTest, Loaders_are_created_up_to_the_maximum_and_reused) {
     EXPECT_EQ(prefetcher.GetLoaders().GetSize(), 4);
 }
 
+TEST_F(LoadingTest, A_line_too_slow_to_share_runs_fewer_loads_at_once) {
+    struct Case {
+        uint32_t rootBytes;
+        uint32_t rootMs;
+        int running; ///< loads at once afterwards, of the four the setting allows
+    };
+    const Case cases[] = {
+        {20000, 2900, 1},  // 7000 bytes a second: the next page alone on the line
+        {20000, 1100, 2},  // about 18 000 bytes a second: two shares
+        {20000, 500, 4},   // a fast line keeps the setting
+        {20000, 100, 4},   // an answer from a cache says nothing of the line
+        {2000, 2900, 4},   // nor does a small file, whose time is the round trip's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rootBytes << " bytes in " << c.rootMs << " ms");
+        ScriptedWeb caseWeb;
+        CTestPrefetcher casePrefetcher(caseWeb);
+        caseWeb.pages["http://s"].links = Pages(6);
+        caseWeb.pages["http://s"].bytes = c.rootBytes;
+        caseWeb.pages["http://s"].loadMs = c.rootMs;
+        for (const std::string& link : Pages(6))
+            caseWeb.pages[link].hang = true;
+        casePrefetcher.OnNavigateComplete(
+            CBrowserEvent(CBrowserEvent::NavigateComplete, "http://s"));
+        for (int i = 0; i < 8; ++i) {
+            clock->Advance(300);
+            casePrefetcher.OnTick();
+        }
+        EXPECT_EQ(casePrefetcher.CountLoaders(LoaderState::Loading), c.running);
+        EXPECT_EQ(caseWeb.requests.size(), static_cast<size_t>(c.running) + 1);
+    }
+}
+
+TEST_F(LoadingTest, Clicks_that_stop_loads_none_of_which_arrived_halve_the_loads_at_once) {
+    SiteWith(Pages(6), /*hang=*/true);
+    Tick(4);
+    ASSERT_EQ(prefetcher.CountLoaders(LoaderState::Loading), 4);
+    clock->Advance(3000); // the user reads; nothing arrives
+
+    Page("http://s/next").links = Pages(6, "t");
+    for (const std::string& link : Pages(6, "t"))
+        Page(link).hang = true;
+    Navigate("http://s/next");
+    prefetcher.ReleaseLoaders();
+    Tick(8);
+    EXPECT_EQ(prefetcher.CountLoaders(LoaderState::Loading), 2);
+
+    clock->Advance(3000);
+    Navigate("http://s");
+    prefetcher.ReleaseLoaders();
+    Tick(8);
+    EXPECT_EQ(prefetcher.CountLoaders(LoaderState::Loading), 1);
+}
+
+TEST_F(LoadingTest, Links_the_page_repeats_are_loaded_first) {
+    TheOptions().maxConcurrentThreads = 1;
+    // c is named three times, b twice; the places of a long chapter count for nothing, so
+    // it comes after d, named once.
+    SiteWith({"http://s/a", "http://s/long#s1", "http://s/b", "http://s/c", "http://s/long#s2",
+              "http://s/b", "http://s/c", "http://s/long#s3", "http://s/c", "http://s/d"});
+    Tick(8);
+    EXPECT_THAT(web.requests, ElementsAre("http://s", "http://s/c", "http://s/b", "http://s/a",
+                                          "http://s/d", "http://s/long"));
+}
+
 TEST_F(LoadingTest, Lowering_max_threads_removes_one_idle_loader_per_tick) {
     std::vector<std::string> links = Pages(10);
     SiteWith(links);

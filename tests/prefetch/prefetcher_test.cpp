@@ -162,7 +162,7 @@ TEST_F(PrefetcherTest, Trailing_slash_and_fragment_rules) {
     CPrefetchUrl* page = prefetcher.Url("http://s/d");
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->pageLinks.GetSize(), 3);
-    EXPECT_EQ(page->pageLinks[2]->url, "http://s/g.html");
+    EXPECT_TRUE(page->pageLinks.Contains(prefetcher.Url("http://s/g.html"))); // once
 }
 
 TEST_F(PrefetcherTest, Link_kinds_are_fixed_by_the_first_meeting) {

@@ -4,18 +4,14 @@
 
 #include <QKeyEvent>
 
-CTwTabCtrl::CTwTabCtrl(QWidget* parent) : QTabWidget(parent) {
+CTwTabCtrl::CTwTabCtrl(QWidget* parent) : CWrappingTabWidget(parent) {
     setObjectName("tabs");
     setFocusPolicy(Qt::TabFocus);
     setDocumentMode(false);
-    // In a narrow window every tab stays in view with its text shortened, rather than a
-    // bar that scrolls and cuts the first and last ones; the full text is the tab's tip.
-    setUsesScrollButtons(false);
-    setElideMode(Qt::ElideRight);
 }
 
 void CTwTabCtrl::tabInserted(int index) {
-    QTabWidget::tabInserted(index);
+    CWrappingTabWidget::tabInserted(index);
     setTabToolTip(index, tabText(index));
 }
 
@@ -58,11 +54,11 @@ void CTwTabCtrl::keyPressEvent(QKeyEvent* event) {
             break;
         }
     }
-    QTabWidget::keyPressEvent(event);
+    CWrappingTabWidget::keyPressEvent(event);
 }
 
 void CTwTabCtrl::focusInEvent(QFocusEvent* event) {
-    QTabWidget::focusInEvent(event);
+    CWrappingTabWidget::focusInEvent(event);
     QWidget* page = currentWidget();
     QWidget* focused = focusWidget();
     if (page == nullptr || focused == page ||

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QTabWidget>
+#include "pagekit/wrapping_tab_widget.h"
 
 class CBasePage;
 
 /// The main dialog's tab control. Control+Tab and Control+Page Down select the next tab,
 /// Control+Shift+Tab and Control+Page Up the previous one, wrapping at both ends (the pages
 /// hand these keys up to it). When it gets the focus it hands it on to the selected page,
-/// unless the focus is in that page already.
-class CTwTabCtrl : public QTabWidget {
+/// unless the focus is in that page already. In a narrow window its tabs wrap into rows.
+class CTwTabCtrl : public CWrappingTabWidget {
     Q_OBJECT
 
   public:

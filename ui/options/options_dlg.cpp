@@ -1,5 +1,6 @@
 #include "ui/options/options_dlg.h"
 
+#include "pagekit/wrapping_tab_widget.h"
 #include "resources/string_table.h"
 #include "ui/options/options_page1.h"
 #include "ui/options/options_page2.h"
@@ -41,7 +42,7 @@ QScrollArea* Scrolled(CBaseOptionsPage* page) {
 } // namespace
 
 COptionsDlg::COptionsDlg(const COptions& current, int lastPage, QWidget* parent)
-    : QDialog(parent), tabs_(new QTabWidget(this)) {
+    : QDialog(parent), tabs_(new CWrappingTabWidget(this)) {
     setWindowTitle(QString::fromStdString(resources::LoadString(kCaption)));
     copy_.AssignFrom(current);
 

@@ -29,6 +29,10 @@ COptionsPage1::COptionsPage1(QWidget* parent) : CBaseOptionsPage(tr("Application
     line_ = new QComboBox(this);
     line_->addItem(tr("Dial-up (PPP) lines"));
     line_->addItem(tr("The default route's interface"));
+    // In a narrow dialog the box shortens its text rather than widen the page; the list it
+    // opens shows the whole choices.
+    line_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    line_->setMinimumContentsLength(16);
     auto* lineLabel = new QLabel(tr("Monitored &connection"), this);
     lineLabel->setBuddy(line_);
     auto* lineRow = new QHBoxLayout;

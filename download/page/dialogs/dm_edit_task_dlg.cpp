@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -73,11 +74,11 @@ CDmEditTaskDlg::CDmEditTaskDlg(CDownloadMgr& manager, Mode mode, const DmTaskInf
     top->addWidget(urlLabel, 0, 0);
     top->addWidget(url_, 0, 1);
     top->addWidget(alternativesButton_, 0, 2);
-    auto* checks = new QHBoxLayout;
-    checks->addWidget(bestSite_);
-    checks->addWidget(inform_);
-    checks->addStretch(1);
-    top->addLayout(checks, 1, 1, 1, 2);
+    checks_ = new QHBoxLayout;
+    checks_->addWidget(bestSite_);
+    checks_->addWidget(inform_);
+    checks_->addStretch(1);
+    top->addLayout(checks_, 1, 1, 1, 2);
     top->addWidget(dirLabel, 2, 0);
     top->addWidget(dir_, 2, 1, 1, 2);
     top->addWidget(fileLabel, 3, 0);
@@ -87,34 +88,66 @@ CDmEditTaskDlg::CDmEditTaskDlg(CDownloadMgr& manager, Mode mode, const DmTaskInf
     schedule_ = new CDmScheduleGroup;
     login_ = new CDmLoginGroup;
     retry_ = new CDmRetryGroup;
-    auto* groups = new QGridLayout;
-    groups->addWidget(schedule_, 0, 0);
-    groups->addWidget(login_, 0, 1);
-    groups->addWidget(BuildWhat(), 1, 0);
-    groups->addWidget(retry_, 1, 1);
+    what_ = BuildWhat();
+    groups_ = new QGridLayout;
+    groups_->addWidget(schedule_, 0, 0);
+    groups_->addWidget(login_, 0, 1);
+    groups_->addWidget(what_, 1, 0);
+    groups_->addWidget(retry_, 1, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &CDmEditTaskDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDmEditTaskDlg::reject);
     // The fields scroll when the dialog is smaller than they need (a small screen).
-    auto* content = new QWidget;
-    auto* fields = new QVBoxLayout(content);
+    content_ = new QWidget;
+    auto* fields = new QVBoxLayout(content_);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->addLayout(top);
-    fields->addLayout(groups);
+    fields->addLayout(groups_);
     fields->addStretch(1);
     auto* area = new QScrollArea;
-    area->setWidget(content);
+    area->setWidget(content_);
+    area->viewport()->installEventFilter(this);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(area, 1);
     layout->addWidget(buttons);
-    resize(content->sizeHint() + QSize(40, buttons->sizeHint().height() + 40));
+    resize(content_->sizeHint() + QSize(40, buttons->sizeHint().height() + 40));
 
     Fill();
     EnableByStatus();
     connect(url_, &QLineEdit::textEdited, this, &CDmEditTaskDlg::OnUrlEdited);
+}
+
+bool CDmEditTaskDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        FitWidth(static_cast<QWidget*>(watched)->width());
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDmEditTaskDlg::FitWidth(int width) {
+    if (wideWidth_ == 0) // measured once, with the groups side by side
+        wideWidth_ = content_->minimumSizeHint().width();
+    const bool narrow = width < wideWidth_;
+    if (narrow == narrow_)
+        return;
+    narrow_ = narrow;
+    checks_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    QWidget* const byTopic[] = {schedule_, what_, login_, retry_};
+    for (QWidget* group : byTopic)
+        groups_->removeWidget(group);
+    if (narrow) {
+        int row = 0;
+        for (QWidget* group : byTopic)
+            groups_->addWidget(group, row++, 0);
+    } else {
+        groups_->addWidget(schedule_, 0, 0);
+        groups_->addWidget(login_, 0, 1);
+        groups_->addWidget(what_, 1, 0);
+        groups_->addWidget(retry_, 1, 1);
+    }
+    content_->layout()->invalidate();
 }
 
 QWidget* CDmEditTaskDlg::BuildWhat() {

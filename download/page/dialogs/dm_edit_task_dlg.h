@@ -15,7 +15,9 @@ class CDmRetryGroup;
 class CDmScheduleGroup;
 class CDmTask;
 class CDownloadMgr;
+class QBoxLayout;
 class QCheckBox;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -53,8 +55,16 @@ class CDmEditTaskDlg : public QDialog {
     QPushButton* SelectZipButton() const { return selectZip_; }
     QPushButton* AlternativesButton() const { return alternativesButton_; }
 
+  protected:
+    /// Follows the width of the fields' scroll area (see FitWidth).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     QWidget* BuildWhat();
+    /// Lays the fields out for `width` pixels: the four groups in two columns and the two
+    /// checks side by side while they fit, else all in one column, so that a small dialog
+    /// scrolls down but never sideways.
+    void FitWidth(int width);
     void Fill();
     void EnableByStatus();
     void OnUrlEdited(const QString& text);
@@ -73,6 +83,12 @@ class CDmEditTaskDlg : public QDialog {
     CZipFileInfoArray members_;
     bool headerRead_ = false;
     std::string derivedName_;
+    QWidget* content_ = nullptr;
+    QGridLayout* groups_ = nullptr;
+    QBoxLayout* checks_ = nullptr;
+    QWidget* what_ = nullptr;
+    int wideWidth_ = 0;
+    bool narrow_ = false;
     QLineEdit* url_ = nullptr;
     QPushButton* alternativesButton_ = nullptr;
     QCheckBox* bestSite_ = nullptr;

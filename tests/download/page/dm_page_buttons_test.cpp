@@ -2,11 +2,15 @@
 // what to do with nothing selected, and the list fits the window it opens in.
 #include "tests/download/page/dm_page_fixture.h"
 
+#include "download/page/dialogs/dm_edit_task_dlg.h"
+#include "download/page/dialogs/dm_login_group.h"
+#include "download/page/dialogs/dm_schedule_group.h"
 #include "download/page/dm_info_list.h"
 #include "pagekit/messages.h"
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 
 namespace {
@@ -116,6 +120,46 @@ TEST_F(DmPageButtonsTest, EveryColumnFitsAt640By480AndTheFileColumnTakesTheRest)
         }
     }
     (void)id;
+}
+
+TEST_F(DmPageButtonsTest, ANarrowWindowHidesColumnsInsteadOfScrollingAndKeepsTheirWidths) {
+    page->resize(640, 480);
+    AddTask("http://127.0.0.1:9/a.bin", "a.bin");
+    Pump();
+    CDmTaskList* list = page->TaskList();
+    QHeaderView* header = list->header();
+    header->resizeSection(CDmTaskList::kReceived, 77); // as the user left it
+    for (int width : {400, 320, 640}) {
+        page->resize(width, 480);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << width;
+        EXPECT_LE(header->length(), list->viewport()->width()) << width;
+        for (int column : {CDmTaskList::kStatus, CDmTaskList::kFile, CDmTaskList::kPercent})
+            EXPECT_FALSE(header->isSectionHidden(column)) << width << " " << column;
+        EXPECT_FALSE(page->InfoList()->horizontalScrollBar()->isVisible()) << width;
+    }
+    EXPECT_EQ(header->hiddenSectionCount(), 0); // back at 640 every column shows
+    page->resize(400, 480);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(header->isSectionHidden(CDmTaskList::kReceived));
+    list->ShowAllColumns();
+    EXPECT_EQ(header->sectionSize(CDmTaskList::kReceived), 77);
+}
+
+TEST_F(DmPageButtonsTest, TheTaskDialogStacksItsGroupsInASmallWindowAndNeverScrollsSideways) {
+    const int32_t id = AddTask("http://127.0.0.1:9/a.bin", "a.bin");
+    CDmEditTaskDlg dialog(manager, CDmEditTaskDlg::Mode::Modify, Snapshot(id));
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* area = dialog.findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    for (const QSize size : {QSize(400, 320), dialog.sizeHint() + QSize(60, 0)}) {
+        dialog.resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << size.width();
+        const bool stacked = dialog.Login()->x() == dialog.Schedule()->x();
+        EXPECT_EQ(stacked, size.width() == 400) << size.width();
+    }
 }
 
 } // namespace

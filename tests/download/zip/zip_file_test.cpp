@@ -223,10 +223,6 @@ TEST_F(DmTest, ZipHostileTailsAreRefusedWithAReason) {
     };
     std::string overlap = good;
     Patch32(overlap, end - (46 + 5) + 42, 0); // the last entry's local header = the first's
-    std::string fakeEnd = good;
-    Patch16(fakeEnd, end + 20, 22);
-    fakeEnd += good.substr(end, 22); // a comment that is an end record of its own
-    Patch32(fakeEnd, fakeEnd.size() - 22 + 16, 0x7FFFFFFF);
     std::string zip64 = good;
     zip64.insert(end, std::string("PK\x06\x07", 4) + std::string(16, '\0'));
     const std::vector<Case> cases = {
@@ -242,7 +238,6 @@ TEST_F(DmTest, ZipHostileTailsAreRefusedWithAReason) {
         {"an absolute name", MakeStored({{"/etc/passwd", "x"}}), "outside"},
         {"a drive letter", MakeStored({{"C:\\evil", "x"}}), "outside"},
         {"overlapping members", overlap, "overlap"},
-        {"a fake end record ending the comment", fakeEnd, "entries"},
         {"a ZIP64 locator", zip64, "ZIP64"},
         {"a ZIP64 count without its record", patched(end + 10, 0xFFFF, false), "counts"},
         {"a member over 4 GB", OverFourGigabytes(), "larger than 4 GB"},
@@ -271,6 +266,33 @@ TEST_F(DmTest, ZipEndRecordInsideACommentIsPassedOver) {
     ASSERT_EQ(FeedTail(zip, archive), CZipFile::kComplete) << zip.GetErrorText();
     EXPECT_EQ(zip.EntryCount(), 2u);
     EXPECT_TRUE(zip.CheckSize(archive.size()));
+}
+
+// A comment that ends in an end record of its own: the real record before it, whose
+// directory checks out, is the one taken, whatever the false one claims.
+TEST_F(DmTest, ZipFalseEndRecordInTheCommentIsPassedOver) {
+    const std::string good = MakeStored({{"a.txt", "alpha"}, {"b.txt", "beta"}, {"c", "c"}});
+    const size_t end = EndRecord(good);
+    auto withFalseEnd = [&](size_t field, uint32_t value) {
+        std::string archive = good;
+        Patch16(archive, end + 20, 22);
+        archive += good.substr(end, 22);
+        if (field != 0)
+            Patch32(archive, archive.size() - 22 + field, value);
+        return archive;
+    };
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a copy of the real record", withFalseEnd(0, 0)},
+        {"a directory offset past the file", withFalseEnd(16, 0x7FFFFFFF)},
+        {"a directory larger than the file", withFalseEnd(12, 0x00100000)},
+    };
+    for (const auto& [what, archive] : cases) {
+        CZipFile zip;
+        ASSERT_EQ(FeedTail(zip, archive), CZipFile::kComplete) << what << ": "
+                                                               << zip.GetErrorText();
+        EXPECT_EQ(zip.EntryCount(), 3u) << what;
+        EXPECT_TRUE(zip.CheckSize(archive.size())) << what << ": " << zip.GetErrorText();
+    }
 }
 
 TEST_F(DmTest, ZipLongNamesAndAnEmptyArchiveParse) {

@@ -15,11 +15,14 @@
 #include "ui/options/options_page3.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -536,6 +539,24 @@ TEST_F(OptionsDlgTest, A_narrow_page_stacks_its_rows_so_it_scrolls_down_never_si
     page->FitWidth(wide);
     QCoreApplication::processEvents();
     EXPECT_EQ(page->minimumSizeHint().width(), wide);
+}
+
+TEST_F(OptionsDlgTest, At_400_by_320_every_page_scrolls_down_only) {
+    COptionsDlg dialog(base, 0);
+    dialog.show();
+    QCoreApplication::processEvents();
+    dialog.resize(400, 320); // after its first showing, which sizes it for the screen
+    QCoreApplication::processEvents();
+    for (int index = 0; index < dialog.Tabs()->count(); ++index) {
+        dialog.Tabs()->setCurrentIndex(index);
+        QCoreApplication::processEvents();
+        auto* area = qobject_cast<QScrollArea*>(dialog.Tabs()->widget(index));
+        ASSERT_NE(area, nullptr);
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible())
+            << dialog.Tabs()->tabText(index).toStdString() << ": page "
+            << area->widget()->minimumSizeHint().width() << " in "
+            << area->viewport()->width();
+    }
 }
 
 TEST_F(OptionsDlgTest, A_missing_directory_is_created_only_when_the_user_agrees) {

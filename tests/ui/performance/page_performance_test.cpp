@@ -73,7 +73,10 @@ TEST_F(PagePerformanceTest, Shows_zeros_and_the_explanation_before_any_navigatio
     EXPECT_EQ(Shown(page), (std::vector<std::string>{"0", "0", "0", "0.0", "0"}));
     EXPECT_EQ(page.TabText(), "Performance");
     const QString explanation = page.ExplanationEdit()->toPlainText();
-    EXPECT_TRUE(explanation.contains("last 10 pages")) << explanation.toStdString();
+    EXPECT_TRUE(explanation.contains("last 10 hits")) << explanation.toStdString();
+    // A hit is told apart from a page that came from the cache.
+    EXPECT_TRUE(explanation.contains("does not mean the page came from the cache"))
+        << explanation.toStdString();
     EXPECT_FALSE(explanation.contains('\r'));
     EXPECT_TRUE(page.ExplanationEdit()->isReadOnly());
     EXPECT_TRUE(page.HitsEdit()->isReadOnly());

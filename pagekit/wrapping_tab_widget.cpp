@@ -1,0 +1,7 @@
+#include "pagekit/wrapping_tab_widget.h"
+
+#include "pagekit/wrapping_tab_bar.h"
+
+CWrappingTabWidget::CWrappingTabWidget(QWidget* parent) : QTabWidget(parent) {
+    setTabBar(new CWrappingTabBar(this));
+}

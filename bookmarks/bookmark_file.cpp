@@ -254,7 +254,7 @@ bool CBookmarkFile::Read(std::string_view text, CBookmark& root, std::string& da
         const std::string_view line = platform::TrimSpaces(text.substr(begin, end - begin));
         begin = end + 1;
         if (IsBinaryLine(line)) {
-            // Skipped, and the reading goes on: the lines after a damaged part are still
+            // Skipped, and the reading goes on: the lines after a damaged stretch are still
             // the user's bookmarks.
             if (binaryLines++ == 0)
                 firstBinary = lineNumber;

@@ -8,7 +8,7 @@
 extern const char kPublicSuffixRules[];
 
 /// The public suffix list: which host names are open to anyone's registration (com, co.uk,
-/// github.io), and so which part of a host names its site. Rules are as in the list, in ASCII
+/// github.io), and so which labels of a host name its site. Rules are as in the list, in ASCII
 /// form: "co.uk", a wildcard "*.ck", an exception "!www.ck".
 class CPublicSuffixes {
   public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-/// The parts of the "Download Manager" key that every process of the home shares besides
+/// The values of the "Download Manager" key that every process of the home shares besides
 /// the task records: the change count ("Main", "Changes"), raised by every save and
 /// deletion so that other processes know when to look again, and two lookup keys, "URLs"
 /// and "Files", whose value names are a task's URL and its result path (compared without

@@ -19,7 +19,7 @@ constexpr platform::UINT kTickMs = 300;
 /// How long one page may take, on the slowest line the demo offers.
 constexpr unsigned kPageTimeoutMs = 60000;
 
-/// The part of the main dialog the prefetcher needs: its timer rounds.
+/// What the prefetcher needs of the main dialog: its timer rounds.
 class CEngineDriver : public platform::Window {
   public:
     explicit CEngineDriver(CPrefetcher& prefetcher) : prefetcher(prefetcher) {}

@@ -79,7 +79,7 @@ class UrlCache {
     /// go through it too, so "HTTP://Host:80/a#top" finds what "http://host/a" stored. A
     /// text that is not an http(s) URL stays as it is.
     static std::string CacheKey(const std::string& url);
-    /// The key of the partial entry of `url`: the part of a body that broke off, with the
+    /// The key of the partial entry of `url`: the bytes of a body that broke off, with the
     /// head of its response, kept until a range request completes it.
     static std::string PartialKey(const std::string& url) { return "partial " + CacheKey(url); }
 

@@ -406,7 +406,7 @@ void HttpRequest::StartCaching() {
     if (!cacheWriter_.Begin(cache_, url_, head_.RawCrlf()))
         return;
     resumable_ = CachePolicy::IsResumable(head_);
-    // Bytes that arrived together with the head (after a resume, the stored part first).
+    // Bytes that arrived together with the head (after a resume, the stored bytes first).
     cacheWriter_.Append(body_.data() + bodyRead_, Buffered());
 }
 

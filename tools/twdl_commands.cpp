@@ -158,6 +158,14 @@ bool CTwdlCommands::Open(CDownloadMgr& manager) {
     return true;
 }
 
+int CTwdlCommands::OpenTask(CDownloadMgr& manager, const std::string& number,
+                            std::shared_ptr<CDmTask>& task) {
+    if (!Open(manager))
+        return kExitStoreFailed;
+    task = FindTask(manager, number);
+    return task ? kExitOk : kExitBadInput;
+}
+
 std::shared_ptr<CDmTask> CTwdlCommands::FindTask(CDownloadMgr& manager, const std::string& number) {
     char* end = nullptr;
     errno = 0;

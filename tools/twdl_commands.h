@@ -48,6 +48,9 @@ class CTwdlCommands {
     bool Open(CDownloadMgr& manager);
     /// The task named by the argument; none (with the message written) when there is none.
     std::shared_ptr<CDmTask> FindTask(CDownloadMgr& manager, const std::string& number);
+    /// Opens the store and finds task `number`: kExitOk with `task` set, else the exit code
+    /// (the reason already written).
+    int OpenTask(CDownloadMgr& manager, const std::string& number, std::shared_ptr<CDmTask>& task);
 
     std::ostream& out;
     std::ostream& err;

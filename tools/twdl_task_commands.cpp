@@ -44,11 +44,9 @@ std::string DosTime(uint32_t dateTime) {
 
 int CTwdlCommands::Stop(const std::vector<std::string>& args) {
     CDownloadMgr manager;
-    if (!Open(manager))
-        return kExitStoreFailed;
-    auto task = FindTask(manager, args[1]);
-    if (!task)
-        return kExitBadInput;
+    std::shared_ptr<CDmTask> task;
+    if (const int code = OpenTask(manager, args[1], task); code != kExitOk)
+        return code;
     const int32_t id = task->GetId();
     switch (manager.StopNow(id)) {
     case CDownloadMgr::Outcome::NotFound:
@@ -71,11 +69,9 @@ int CTwdlCommands::Stop(const std::vector<std::string>& args) {
 
 int CTwdlCommands::Resume(const std::vector<std::string>& args) {
     CDownloadMgr manager;
-    if (!Open(manager))
-        return kExitStoreFailed;
-    auto task = FindTask(manager, args[1]);
-    if (!task)
-        return kExitBadInput;
+    std::shared_ptr<CDmTask> task;
+    if (const int code = OpenTask(manager, args[1], task); code != kExitOk)
+        return code;
     const CDownloadMgr::Outcome outcome = manager.ResumeTask(task->GetId());
     if (outcome == CDownloadMgr::Outcome::NotFound)
         return BadInput("no task " + args[1]);
@@ -92,11 +88,9 @@ int CTwdlCommands::Resume(const std::vector<std::string>& args) {
 
 int CTwdlCommands::Remove(const std::vector<std::string>& args) {
     CDownloadMgr manager;
-    if (!Open(manager))
-        return kExitStoreFailed;
-    auto task = FindTask(manager, args[1]);
-    if (!task)
-        return kExitBadInput;
+    std::shared_ptr<CDmTask> task;
+    if (const int code = OpenTask(manager, args[1], task); code != kExitOk)
+        return code;
     const int32_t id = task->GetId();
     task.reset();
     if (!manager.DeleteTask(id)) {
@@ -114,11 +108,9 @@ int CTwdlCommands::Remove(const std::vector<std::string>& args) {
 
 int CTwdlCommands::ShowLog(const std::vector<std::string>& args) {
     CDownloadMgr manager;
-    if (!Open(manager))
-        return kExitStoreFailed;
-    auto task = FindTask(manager, args[1]);
-    if (!task)
-        return kExitBadInput;
+    std::shared_ptr<CDmTask> task;
+    if (const int code = OpenTask(manager, args[1], task); code != kExitOk)
+        return code;
     std::ifstream log(task->GetDataPath("log"), std::ios::binary);
     if (!log) {
         out << "Task " << task->GetId() << " has no log yet\n";
@@ -130,11 +122,9 @@ int CTwdlCommands::ShowLog(const std::vector<std::string>& args) {
 
 int CTwdlCommands::ZipList(const std::vector<std::string>& args) {
     CDownloadMgr manager;
-    if (!Open(manager))
-        return kExitStoreFailed;
-    auto task = FindTask(manager, args[1]);
-    if (!task)
-        return kExitBadInput;
+    std::shared_ptr<CDmTask> task;
+    if (const int code = OpenTask(manager, args[1], task); code != kExitOk)
+        return code;
     CZipFileInfoArray members;
     std::string problem;
     if (!task->ReadZipHeader(members, problem))
@@ -154,11 +144,9 @@ int CTwdlCommands::ZipList(const std::vector<std::string>& args) {
 
 int CTwdlCommands::ZipGet(const std::vector<std::string>& args) {
     CDownloadMgr manager;
-    if (!Open(manager))
-        return kExitStoreFailed;
-    auto task = FindTask(manager, args[1]);
-    if (!task)
-        return kExitBadInput;
+    std::shared_ptr<CDmTask> task;
+    if (const int code = OpenTask(manager, args[1], task); code != kExitOk)
+        return code;
     CZipFileInfoArray members;
     std::string problem;
     if (!task->ReadZipHeader(members, problem))

@@ -81,6 +81,11 @@ class CRegistryDb {
     /// error text).
     DWORD ErrorFromSqlite(int rc);
     const std::string& Path() const { return path_; }
+    /// Called after every commit that wrote to the log, with the pages the log holds.
+    void NoteCommit(int frames) {
+        unsynced_ = true;
+        walFrames_ = frames;
+    }
 
   private:
     CRegistryDb() = default;
@@ -95,12 +100,16 @@ class CRegistryDb {
     DWORD CheckFormat();
     DWORD Fail(DWORD code, const std::string& why);
     static int RetryWhileBusy(void* self, int attempt);
+    void CheckpointOnClose();
+    void SyncLog();
 
     sqlite3* db_ = nullptr;
     std::string path_;
     std::string home_;
     pid_t pid_ = 0;
     uint32_t busySince_ = 0;
+    bool unsynced_ = false;
+    int walFrames_ = 0;
     int depth_ = 0;
     TxKind groupKind_ = TxKind::Read;
     std::map<std::string, sqlite3_stmt*, std::less<>> statements_;

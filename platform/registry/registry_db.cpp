@@ -288,7 +288,10 @@ int CRegistryDb::RetryWhileBusy(void* self, int attempt) {
     if (now - db->busySince_ >= kBusyTimeoutMs)
         return 0;
     const useconds_t wait = kWaitsUs[attempt < kWaits ? attempt : kWaits - 1];
-    usleep(wait + static_cast<useconds_t>((attempt + 1) * 7919) % (wait / 4 + 1));
+    // Each connection draws its own varying part: one the same for every connection would
+    // keep them in step.
+    db->jitter_ = db->jitter_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    usleep(wait + static_cast<useconds_t>(db->jitter_ >> 33) % (wait / 4 + 1));
     return 1;
 }
 
@@ -296,6 +299,7 @@ DWORD CRegistryDb::Open(const std::string& path) {
     path_ = path;
     home_ = HomeFromEnvironment();
     pid_ = ProcessId();
+    jitter_ = reinterpret_cast<uintptr_t>(this) ^ static_cast<uint64_t>(pid_);
     if (DWORD error = PrepareFile())
         return error;
     // No SQLITE_OPEN_CREATE: the file exists now, and a file that vanished meanwhile is not

@@ -108,6 +108,7 @@ class CRegistryDb {
     std::string home_;
     pid_t pid_ = 0;
     uint32_t busySince_ = 0;
+    uint64_t jitter_ = 0;
     bool unsynced_ = false;
     int walFrames_ = 0;
     int depth_ = 0;

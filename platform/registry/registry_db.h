@@ -52,7 +52,9 @@ class CRegistryStatement {
 /// created (mode 0600, WAL journal) when missing; a file that is not a registry database
 /// (an empty file included) or a symbolic link is reported and left as it is, never
 /// replaced. A read never takes the write lock; a lock held by another connection is waited
-/// for up to 25 seconds (ERROR_TIMEOUT, "... is locked ..." as the error text).
+/// for up to 25 seconds (ERROR_TIMEOUT, "... is locked ..." as the error text). Closing
+/// leaves a small write-ahead log in place for the next connection, with what this one
+/// committed synced to the disk.
 class CRegistryDb {
   public:
     ~CRegistryDb();

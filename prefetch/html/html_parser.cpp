@@ -15,9 +15,6 @@ struct BaseUrl {
     std::string directory = "/";
 };
 
-// Unquoted values end at white space or at the end of the tag.
-constexpr const char* kValueEnd = " \t\r\n\f\v>";
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
@@ -312,7 +309,7 @@ void LinkScanner::ReadValue() {
     }
     std::string_view value = parser.TokenView();
     if (token != CParser::TOKEN_STRING) {
-        parser.SkipToAny(kValueEnd);
+        parser.SkipToValueEnd();
         value = std::string_view(start, static_cast<size_t>(parser.Position() - start));
     }
     Add(TrimLeading(value));

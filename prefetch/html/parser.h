@@ -62,43 +62,121 @@ inline uint16_t ClassOf(char c) {
     return kClasses[static_cast<unsigned char>(c)];
 }
 
-/// The first byte from `p` on that is `a`, `b`, `c` or the terminating 0, sixteen at a time.
-/// It reads whole aligned blocks of 16 bytes, which never cross into another page, so the
-/// block that holds the 0 may be read past it: the address checker is told that this is meant.
+// The scans below look at sixteen bytes at a time. They never read from a page of memory
+// that holds no byte of the text: a block of 16 that would reach into the next page is read
+// from its aligned start instead, which is in the page of the byte looked for. Such a block may
+// be read past the terminating 0, and the address checker is told that this is meant. Each
+// kind of byte searched for is a type with the test of one byte (`Is`) and, with SSE2, of
+// sixteen (`Mask`, a bit per byte); every kind also matches the 0, so that no scan runs past
+// the end of the text.
 #if defined(__SSE2__)
-/// Bits of the 16 bytes at `at` (aligned) that are `a`, `b`, `c` or 0.
-__attribute__((no_sanitize_address)) inline unsigned MatchBlock(uintptr_t at, __m128i a, __m128i b,
-                                                                __m128i c) {
-    const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i any =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, a), _mm_cmpeq_epi8(bytes, b)),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, c), _mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-    return static_cast<unsigned>(_mm_movemask_epi8(any));
+inline constexpr uintptr_t kPageSize = 4096; // the smallest page of any amd64 system
+
+__attribute__((no_sanitize_address)) inline __m128i LoadBlock(uintptr_t at) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(at));
 }
 
-inline const char* FindAnyOf3(const char* p, char a, char b, char c) {
-    const __m128i wantA = _mm_set1_epi8(a);
-    const __m128i wantB = _mm_set1_epi8(b);
-    const __m128i wantC = _mm_set1_epi8(c);
+__attribute__((no_sanitize_address)) inline __m128i LoadUnaligned(uintptr_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+/// Bytes that are `x`.
+inline __m128i Equal(__m128i bytes, char x) {
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(x));
+}
+
+/// Bytes from `low` to `low + count - 1`, by a signed compare after moving `low` to -128.
+inline __m128i InRange(__m128i bytes, unsigned char low, unsigned char count) {
+    const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(128 - low)));
+    return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + count)));
+}
+
+inline unsigned Bits(__m128i matches) {
+    return static_cast<unsigned>(_mm_movemask_epi8(matches));
+}
+#endif
+
+/// The first byte from `p` on that is of the kind `Kind`. Most searches end within a few bytes,
+/// so the first block starts at `p` itself wherever it can.
+template <typename Kind> inline const char* FindFirst(const char* p, const Kind& kind) {
+#if defined(__SSE2__)
     const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-    uintptr_t block = start & ~uintptr_t{15};
-    unsigned found = MatchBlock(block, wantA, wantB, wantC) >> (start - block);
+    unsigned found;
+    if ((start & (kPageSize - 1)) <= kPageSize - 16) {
+        found = kind.Mask(LoadUnaligned(start));
+        if (found)
+            return p + __builtin_ctz(found);
+        p += 16;
+    }
+    const uintptr_t from = reinterpret_cast<uintptr_t>(p);
+    uintptr_t block = from & ~uintptr_t{15};
+    found = kind.Mask(LoadBlock(block)) >> (from - block);
     if (found)
         return p + __builtin_ctz(found);
     for (;;) {
         block += 16;
-        found = MatchBlock(block, wantA, wantB, wantC);
+        found = kind.Mask(LoadBlock(block));
         if (found)
-            return p + (block - start) + __builtin_ctz(found);
+            return p + (block - from) + __builtin_ctz(found);
     }
-}
 #else
-inline const char* FindAnyOf3(const char* p, char a, char b, char c) {
-    while (*p != a && *p != b && *p != c && *p != 0)
+    while (!kind.Is(*p))
         ++p;
     return p;
-}
 #endif
+}
+
+/// `a`, `b`, `c` or 0.
+struct AnyOf3 {
+    char a, b, c;
+    bool Is(char x) const { return x == a || x == b || x == c || x == 0; }
+#if defined(__SSE2__)
+    unsigned Mask(__m128i bytes) const {
+        return Bits(_mm_or_si128(_mm_or_si128(Equal(bytes, a), Equal(bytes, b)),
+                                 _mm_or_si128(Equal(bytes, c), Equal(bytes, 0))));
+    }
+#endif
+};
+
+/// Anything but white space (CLASS_WHITE): a byte from 33 to 127, or 0.
+struct NotWhite {
+    bool Is(char x) const { return (ClassOf(x) & CLASS_WHITE) == 0; }
+#if defined(__SSE2__)
+    // Bytes from 128 up are negative to the signed compare, as white as the controls.
+    unsigned Mask(__m128i bytes) const {
+        return Bits(_mm_or_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(' ')), Equal(bytes, 0)));
+    }
+#endif
+};
+
+/// Anything that cannot go on an identifier (CLASS_ID), the 0 among them.
+struct NotIdentifier {
+    bool Is(char x) const { return (ClassOf(x) & CLASS_ID) == 0; }
+#if defined(__SSE2__)
+    // A letter of either case is one of 'a' to 'z' once bit 5 is set.
+    unsigned Mask(__m128i bytes) const {
+        const __m128i letter = InRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
+        const __m128i digit = InRange(bytes, '0', 10);
+        const __m128i id = _mm_or_si128(_mm_or_si128(letter, digit), Equal(bytes, '_'));
+        return Bits(id) ^ 0xFFFF;
+    }
+#endif
+};
+
+/// Where an unquoted value ends: space, tab, "\n", "\v", "\f", "\r", ">" or 0.
+struct ValueEnd {
+    bool Is(char x) const { return x == ' ' || (x >= '\t' && x <= '\r') || x == '>' || x == 0; }
+#if defined(__SSE2__)
+    unsigned Mask(__m128i bytes) const {
+        return Bits(_mm_or_si128(_mm_or_si128(Equal(bytes, ' '), InRange(bytes, '\t', 5)),
+                                 _mm_or_si128(Equal(bytes, '>'), Equal(bytes, 0))));
+    }
+#endif
+};
+
+inline const char* FindAnyOf3(const char* p, char a, char b, char c) {
+    return FindFirst(p, AnyOf3{a, b, c});
+}
 
 } // namespace parser_detail
 
@@ -144,11 +222,16 @@ class CParser {
     }
     /// Moves to the next `c` (or the end of the text) without consuming it; returns the
     /// character found, 0 at the end. The last token becomes empty there.
-    char SkipTo(char c);
+    char SkipTo(char c) { return SkipToFound(parser_detail::FindAnyOf3(position, c, c, c)); }
     /// The same for the first character of `set`.
     char SkipToAny(const char* set);
     /// The same for the first "<" or ">".
-    char SkipToTagMark();
+    char SkipToTagMark() { return SkipToFound(parser_detail::FindAnyOf3(position, '<', '>', '>')); }
+    /// The same for the end of an unquoted value: the first space, tab, line end, form feed,
+    /// vertical tab or ">".
+    char SkipToValueEnd() {
+        return SkipToFound(parser_detail::FindFirst(position, parser_detail::ValueEnd{}));
+    }
 
     void TokenText(const char*& start, size_t& length) const;
     std::string_view TokenView() const { return {tokenStart, TokenLength()}; }
@@ -158,8 +241,6 @@ class CParser {
     int Line() const { return line; }
 
   private:
-    static constexpr int kShortScan = 6;
-
     static uint16_t ClassOf(char c) { return parser_detail::ClassOf(c); }
 
     size_t TokenLength() const { return static_cast<size_t>(tokenEnd - tokenStart); }
@@ -203,6 +284,13 @@ class CParser {
     }
 
     int ReadNumber();
+
+    char SkipToFound(const char* found) {
+        position = found;
+        tokenStart = position;
+        tokenEnd = position;
+        return *position;
+    }
 
     const char* position;
     const char* tokenStart;

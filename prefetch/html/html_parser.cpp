@@ -38,6 +38,58 @@ inline bool BeginsKeyword(std::string_view identifier, std::string_view keyword)
     return true;
 }
 
+/// False when no identifier in the text of a tag from `from` to `end` (which holds no "<", ">"
+/// or 0) can begin a tag keyword, true when one may. A letter begins an identifier unless a
+/// letter or "_" comes before it ("e" and "E" aside, which a number may have taken), and an
+/// identifier begins a keyword only when it is one letter of "AIBFT" long or goes on with the
+/// keyword's second letter. Sixteen bytes at a time with SSE2; where a block would reach into
+/// the next page of memory, and without SSE2, the answer is "may", which leaves the tag to
+/// the tokenizer.
+bool MayHoldTagKeyword(const char* from, const char* end) {
+#if defined(__SSE2__)
+    using namespace parser_detail;
+    unsigned carry = 0; // the byte before `from` is the tag's "<"
+    for (const char* at = from; at < end; at += 16) {
+        const auto address = reinterpret_cast<uintptr_t>(at);
+        if ((address & (kPageSize - 1)) > kPageSize - 17)
+            return true;
+        const __m128i bytes = LoadUnaligned(address);
+        const __m128i next = LoadUnaligned(address + 1);
+        const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+        const __m128i nextLower = _mm_or_si128(next, _mm_set1_epi8(0x20));
+        const __m128i letter = InRange(lower, 'a', 26);
+        const __m128i blocker = _mm_or_si128(_mm_andnot_si128(Equal(lower, 'e'), letter),
+                                             Equal(bytes, '_'));
+        const __m128i nextId = _mm_or_si128(
+            _mm_or_si128(InRange(nextLower, 'a', 26), InRange(next, '0', 10)), Equal(next, '_'));
+        const __m128i isA = Equal(lower, 'a');
+        const __m128i isI = Equal(lower, 'i');
+        const __m128i isB = Equal(lower, 'b');
+        const __m128i isF = Equal(lower, 'f');
+        const __m128i isT = Equal(lower, 't');
+        const __m128i first = _mm_or_si128(_mm_or_si128(isA, isI), _mm_or_si128(_mm_or_si128(isB, isF), isT));
+        const __m128i second = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_or_si128(isA, isF), Equal(nextLower, 'r')),
+                         _mm_and_si128(isI, Equal(nextLower, 'm'))),
+            _mm_or_si128(_mm_and_si128(isB, Equal(nextLower, 'o')),
+                         _mm_and_si128(isT, Equal(nextLower, 'i'))));
+        const __m128i begins = _mm_or_si128(_mm_andnot_si128(nextId, first), second);
+        const unsigned blocked = Bits(blocker);
+        unsigned found = Bits(begins) & ~((blocked << 1) | carry);
+        carry = (blocked >> 15) & 1;
+        if (end - at < 16)
+            found &= (1u << (end - at)) - 1;
+        if (found)
+            return true;
+    }
+    return false;
+#else
+    (void)from;
+    (void)end;
+    return true;
+#endif
+}
+
 /// The site prefix is the base as written up to its path; the directory is the path cut
 /// after its last "/", or the whole path plus "/" when its last segment has no "." (such a
 /// path usually names a directory the server redirects to). The query and fragment of the
@@ -166,6 +218,7 @@ class LinkScanner {
     };
 
     bool Step();
+    void SkipPlainTag();
     void OnTagStart(int token);
     static State KeywordState(std::string_view identifier);
     void OnAttributeToken(int token);
@@ -196,19 +249,21 @@ bool LinkScanner::Step() {
     if (state == OUTSIDE) {
         if (parser.SkipTo('<') == 0)
             return false;
-        parser.NextToken();
+        parser.TakeMark();
         StartTag();
         return true;
     }
     if (state == IN_TITLE)
         return ReadTitle();
+    if (state == TAG_START && firstToken)
+        SkipPlainTag();
     // Nothing in the rest of a skipped tag matters but where it ends: no token holds a "<"
     // or ">", so the first of them is the token that ends the tag.
     if (state == SKIP_TAG) {
         const char mark = parser.SkipToTagMark();
         if (mark == 0)
             return false;
-        parser.NextToken();
+        parser.TakeMark();
         if (mark == '<')
             StartTag();
         else
@@ -229,9 +284,17 @@ bool LinkScanner::Step() {
     }
     if (state == TAG_START)
         OnTagStart(token);
-    else if (state != SKIP_TAG)
+    else
         OnAttributeToken(token);
     return true;
+}
+
+// A closing tag, and a tag in which no identifier can begin a keyword, are skipped whole, as
+// the tokens would leave them.
+void LinkScanner::SkipPlainTag() {
+    const char* from = parser.Position();
+    if (*from == '/' || !MayHoldTagKeyword(from, parser.NextTagMark()))
+        state = SKIP_TAG;
 }
 
 void LinkScanner::StartTag() {

@@ -11,6 +11,7 @@ void CParser::Reset(const char* text) {
     tokenStart = position;
     tokenEnd = position;
     line = 1;
+    marks.Clear();
 }
 
 int CParser::ReadNumber() {

@@ -178,6 +178,56 @@ inline const char* FindAnyOf3(const char* p, char a, char b, char c) {
     return FindFirst(p, AnyOf3{a, b, c});
 }
 
+/// Where the "<" and ">" of a text are, 64 bytes at a time: a page has a tag every 20 to 40
+/// bytes, and a search from each of them would start over with a load and a branch that is
+/// as often taken as not. The bits of one aligned window of 64 bytes are kept and the next
+/// mark is one bit scan away while it lies in that window. A window never crosses a page; it
+/// may hold bytes before the text or after its 0, whose bits are never used.
+class MarkWindow {
+  public:
+    /// Forgets the window, for another text that may lie at the same address.
+    void Clear() { base = 0; }
+
+    /// The first "<" (`anyMark` false), or "<" or ">" (true), or 0 from `p` on.
+    const char* Next(const char* p, bool anyMark) {
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        for (uintptr_t window = at & ~uintptr_t{63};; window += 64) {
+            if (window != base)
+                Fill(window);
+            const uint64_t marks = anyMark ? anyMarks : openMarks;
+            const uint64_t found = window < at ? marks >> (at - window) : marks;
+            if (found)
+                return p + (window < at ? 0 : window - at) + __builtin_ctzll(found);
+        }
+    }
+
+  private:
+    void Fill(uintptr_t window) {
+        base = window;
+        openMarks = 0;
+        anyMarks = 0;
+#if defined(__SSE2__)
+        for (unsigned i = 0; i < 4; ++i) {
+            const __m128i bytes = LoadBlock(window + 16 * i);
+            const __m128i open = _mm_or_si128(Equal(bytes, '<'), Equal(bytes, 0));
+            openMarks |= uint64_t{Bits(open)} << (16 * i);
+            anyMarks |= uint64_t{Bits(_mm_or_si128(open, Equal(bytes, '>')))} << (16 * i);
+        }
+#else
+        const char* bytes = reinterpret_cast<const char*>(window);
+        for (unsigned i = 0; i < 64; ++i) {
+            const bool open = bytes[i] == '<' || bytes[i] == 0;
+            openMarks |= uint64_t{open} << i;
+            anyMarks |= uint64_t{open || bytes[i] == '>'} << i;
+        }
+#endif
+    }
+
+    uintptr_t base = 0; ///< the window's address; 0 before the first
+    uint64_t openMarks = 0;
+    uint64_t anyMarks = 0;
+};
+
 } // namespace parser_detail
 
 /// A small tokenizer over a zero-terminated text it does not own: identifiers, quoted
@@ -222,15 +272,28 @@ class CParser {
     }
     /// Moves to the next `c` (or the end of the text) without consuming it; returns the
     /// character found, 0 at the end. The last token becomes empty there.
-    char SkipTo(char c) { return SkipToFound(parser_detail::FindAnyOf3(position, c, c, c)); }
+    char SkipTo(char c) {
+        if (c == '<')
+            return SkipToFound(marks.Next(position, false));
+        return SkipToFound(parser_detail::FindAnyOf3(position, c, c, c));
+    }
     /// The same for the first character of `set`.
     char SkipToAny(const char* set);
     /// The same for the first "<" or ">".
-    char SkipToTagMark() { return SkipToFound(parser_detail::FindAnyOf3(position, '<', '>', '>')); }
+    char SkipToTagMark() { return SkipToFound(NextTagMark()); }
     /// The same for the end of an unquoted value: the first space, tab, line end, form feed,
     /// vertical tab or ">".
     char SkipToValueEnd() {
         return SkipToFound(parser_detail::FindFirst(position, parser_detail::ValueEnd{}));
+    }
+    /// Where SkipToTagMark would stop, without moving there.
+    const char* NextTagMark() { return marks.Next(position, true); }
+    /// Reads the character at the position as a token of its own: after a skip has stopped at a
+    /// "<" or ">", the same as NextToken, without its tests.
+    int TakeMark() {
+        tokenStart = position;
+        tokenEnd = ++position;
+        return static_cast<unsigned char>(*tokenStart);
     }
 
     void TokenText(const char*& start, size_t& length) const;
@@ -296,4 +359,5 @@ class CParser {
     const char* tokenStart;
     const char* tokenEnd;
     int line = 1;
+    parser_detail::MarkWindow marks;
 };

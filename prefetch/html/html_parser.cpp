@@ -148,11 +148,15 @@ void ApplySegment(std::string& url, size_t from, std::string_view segment) {
 /// "//host/x" takes the base's scheme, anything else is joined to the base directory (or
 /// the root for "/x") with "." and ".." applied.
 std::string ResolveValue(const BaseUrl& base, std::string_view value) {
+    // A value has a scheme when a ":" comes before any "/", "?" or "#".
+    size_t first = 0;
+    while (first < value.size() && value[first] != ':' && value[first] != '/' &&
+           value[first] != '?' && value[first] != '#')
+        ++first;
+    if (first < value.size() && value[first] == ':')
+        return std::string(value);
     const size_t stop = FindQueryOrFragment(value);
     const std::string_view head = value.substr(0, stop);
-    const size_t colon = head.find(':');
-    if (colon != std::string_view::npos && colon < head.find('/'))
-        return std::string(value);
     if (value.starts_with("//")) {
         const size_t schemeEnd = base.sitePrefix.find(':');
         if (schemeEnd != std::string::npos)

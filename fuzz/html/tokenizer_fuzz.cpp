@@ -19,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             kind = parser.SkipTo('<');
         else if (round % 11 == 5)
             kind = parser.SkipToAny(" >");
+        else if (round % 13 == 8)
+            kind = parser.SkipToTagMark();
+        else if (round % 17 == 9)
+            kind = parser.SkipToValueEnd();
         else
             kind = parser.NextToken();
         const char* start = nullptr;

@@ -138,31 +138,6 @@ struct AnyOf3 {
 #endif
 };
 
-/// Anything but white space (CLASS_WHITE): a byte from 33 to 127, or 0.
-struct NotWhite {
-    bool Is(char x) const { return (ClassOf(x) & CLASS_WHITE) == 0; }
-#if defined(__SSE2__)
-    // Bytes from 128 up are negative to the signed compare, as white as the controls.
-    unsigned Mask(__m128i bytes) const {
-        return Bits(_mm_or_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(' ')), Equal(bytes, 0)));
-    }
-#endif
-};
-
-/// Anything that cannot go on an identifier (CLASS_ID), the 0 among them.
-struct NotIdentifier {
-    bool Is(char x) const { return (ClassOf(x) & CLASS_ID) == 0; }
-#if defined(__SSE2__)
-    // A letter of either case is one of 'a' to 'z' once bit 5 is set.
-    unsigned Mask(__m128i bytes) const {
-        const __m128i letter = InRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
-        const __m128i digit = InRange(bytes, '0', 10);
-        const __m128i id = _mm_or_si128(_mm_or_si128(letter, digit), Equal(bytes, '_'));
-        return Bits(id) ^ 0xFFFF;
-    }
-#endif
-};
-
 /// Where an unquoted value ends: space, tab, "\n", "\v", "\f", "\r", ">" or 0.
 struct ValueEnd {
     bool Is(char x) const { return x == ' ' || (x >= '\t' && x <= '\r') || x == '>' || x == 0; }

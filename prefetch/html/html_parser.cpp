@@ -58,8 +58,8 @@ bool MayHoldTagKeyword(const char* from, const char* end) {
         const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
         const __m128i nextLower = _mm_or_si128(next, _mm_set1_epi8(0x20));
         const __m128i letter = InRange(lower, 'a', 26);
-        const __m128i blocker = _mm_or_si128(_mm_andnot_si128(Equal(lower, 'e'), letter),
-                                             Equal(bytes, '_'));
+        const __m128i blocker =
+            _mm_or_si128(_mm_andnot_si128(Equal(lower, 'e'), letter), Equal(bytes, '_'));
         const __m128i nextId = _mm_or_si128(
             _mm_or_si128(InRange(nextLower, 'a', 26), InRange(next, '0', 10)), Equal(next, '_'));
         const __m128i isA = Equal(lower, 'a');
@@ -67,12 +67,13 @@ bool MayHoldTagKeyword(const char* from, const char* end) {
         const __m128i isB = Equal(lower, 'b');
         const __m128i isF = Equal(lower, 'f');
         const __m128i isT = Equal(lower, 't');
-        const __m128i first = _mm_or_si128(_mm_or_si128(isA, isI), _mm_or_si128(_mm_or_si128(isB, isF), isT));
-        const __m128i second = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(_mm_or_si128(isA, isF), Equal(nextLower, 'r')),
-                         _mm_and_si128(isI, Equal(nextLower, 'm'))),
-            _mm_or_si128(_mm_and_si128(isB, Equal(nextLower, 'o')),
-                         _mm_and_si128(isT, Equal(nextLower, 'i'))));
+        const __m128i first =
+            _mm_or_si128(_mm_or_si128(isA, isI), _mm_or_si128(_mm_or_si128(isB, isF), isT));
+        const __m128i second =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_or_si128(isA, isF), Equal(nextLower, 'r')),
+                                      _mm_and_si128(isI, Equal(nextLower, 'm'))),
+                         _mm_or_si128(_mm_and_si128(isB, Equal(nextLower, 'o')),
+                                      _mm_and_si128(isT, Equal(nextLower, 'i'))));
         const __m128i begins = _mm_or_si128(_mm_andnot_si128(nextId, first), second);
         const unsigned blocked = Bits(blocker);
         unsigned found = Bits(begins) & ~((blocked << 1) | carry);
@@ -88,6 +89,13 @@ bool MayHoldTagKeyword(const char* from, const char* end) {
     (void)end;
     return true;
 #endif
+}
+
+/// A closing tag, and a tag in which no identifier can begin a keyword, are passed over whole:
+/// nothing in the rest of them matters but where they end, and no token holds a "<" or ">", so
+/// the first of them is the token that ends the tag.
+bool MayBeKeywordTag(const char* from, const char* end) {
+    return *from != '/' && MayHoldTagKeyword(from, end);
 }
 
 /// The site prefix is the base as written up to its path; the directory is the path cut
@@ -222,7 +230,6 @@ class LinkScanner {
     };
 
     bool Step();
-    void SkipPlainTag();
     void OnTagStart(int token);
     static State KeywordState(std::string_view identifier);
     void OnAttributeToken(int token);
@@ -250,36 +257,22 @@ void LinkScanner::Run() {
 
 /// One move of the machine; false at the end of the text.
 bool LinkScanner::Step() {
-    if (state == OUTSIDE) {
-        if (parser.SkipTo('<') == 0)
+    if (state == OUTSIDE || state == SKIP_TAG) {
+        if (!parser.SkipToTagWhere(state == SKIP_TAG, MayBeKeywordTag))
             return false;
-        parser.TakeMark();
         StartTag();
         return true;
     }
     if (state == IN_TITLE)
         return ReadTitle();
-    if (state == TAG_START && firstToken)
-        SkipPlainTag();
-    // Nothing in the rest of a skipped tag matters but where it ends: no token holds a "<"
-    // or ">", so the first of them is the token that ends the tag.
-    if (state == SKIP_TAG) {
-        const char mark = parser.SkipToTagMark();
-        if (mark == 0)
-            return false;
-        parser.TakeMark();
-        if (mark == '<')
-            StartTag();
-        else
-            state = OUTSIDE;
-        return true;
-    }
     const int token = parser.NextToken();
     if (token == CParser::TOKEN_END)
         return false;
     // A tag left open ends where the next one begins.
     if (token == '<') {
         StartTag();
+        if (!MayBeKeywordTag(parser.Position(), parser.NextTagMark()))
+            state = SKIP_TAG;
         return true;
     }
     if (token == '>') {
@@ -291,14 +284,6 @@ bool LinkScanner::Step() {
     else
         OnAttributeToken(token);
     return true;
-}
-
-// A closing tag, and a tag in which no identifier can begin a keyword, are skipped whole, as
-// the tokens would leave them.
-void LinkScanner::SkipPlainTag() {
-    const char* from = parser.Position();
-    if (*from == '/' || !MayHoldTagKeyword(from, parser.NextTagMark()))
-        state = SKIP_TAG;
 }
 
 void LinkScanner::StartTag() {

@@ -261,6 +261,34 @@ class CParser {
     char SkipToValueEnd() {
         return SkipToFound(parser_detail::FindFirst(position, parser_detail::ValueEnd{}));
     }
+    /// Passes over text and whole tags to the first tag that `wanted(from, end)` accepts, `from`
+    /// being the byte after its "<" and `end` its first "<", ">" or 0, and stops just after
+    /// that "<" (read as the last token). Starts outside the tags, or inside one when `inTag`.
+    /// False at the end of the text, where it stops. The same as SkipTo('<'), TakeMark and
+    /// SkipToTagMark in turn, in one loop with the text's marks held in registers.
+    template <typename Wanted> bool SkipToTagWhere(bool inTag, const Wanted& wanted) {
+        parser_detail::MarkWindow window = marks;
+        const char* found = window.Next(position, inTag);
+        for (;;) {
+            if (*found == '<') {
+                const char* from = found + 1;
+                const char* end = window.Next(from, true);
+                if (wanted(from, end)) {
+                    marks = window;
+                    tokenStart = found;
+                    position = tokenEnd = from;
+                    return true;
+                }
+                found = end;
+            } else if (*found == '>') {
+                found = window.Next(found + 1, false);
+            } else {
+                marks = window;
+                SkipToFound(found);
+                return false;
+            }
+        }
+    }
     /// Where SkipToTagMark would stop, without moving there.
     const char* NextTagMark() { return marks.Next(position, true); }
     /// Reads the character at the position as a token of its own: after a skip has stopped at a

@@ -134,20 +134,20 @@ TEST(HtmlParser, FindsAKeywordIdentifierWhereverTheTokensPutIt) {
         const char* page;
         List links;
     } cases[] = {
-        {"<div -2a href=x.htm>", link},     // the number "-2", then "a"
-        {"<div 1ea href=x.htm>", link},     // the number "1e", then "a"
-        {"<div -ea href=x.htm>", link},     // the number "-e", then "a"
-        {"<div 9.a href=x.htm>", link},     // the number "9.", then "a"
-        {"<div 'q'a href=x.htm>", link},    // a string, then "a"
-        {"<div x-Ar href=x.htm>", link},    // "Ar" begins "AREA"
-        {"< \n a href=x.htm>", link},       // blanks before the name
-        {"<div xref href=x.htm>", {}},      // one identifier, no keyword
-        {"<div area2 href=x.htm>", {}},     // longer than the keyword
-        {"<div _a href=x.htm>", {}},        // "_a" is one identifier
-        {"<div h1a href=x.htm>", {}},       // so is "h1a"
-        {"<div xre-a href=x.htm>", link},   // "xre", the number "-", "a"
-        {"<div \"a\" href=x.htm>", {}},     // inside a string
-        {"</div a href=x.htm>", {}},        // a closing tag
+        {"<div -2a href=x.htm>", link},   // the number "-2", then "a"
+        {"<div 1ea href=x.htm>", link},   // the number "1e", then "a"
+        {"<div -ea href=x.htm>", link},   // the number "-e", then "a"
+        {"<div 9.a href=x.htm>", link},   // the number "9.", then "a"
+        {"<div 'q'a href=x.htm>", link},  // a string, then "a"
+        {"<div x-Ar href=x.htm>", link},  // "Ar" begins "AREA"
+        {"< \n a href=x.htm>", link},     // blanks before the name
+        {"<div xref href=x.htm>", {}},    // one identifier, no keyword
+        {"<div area2 href=x.htm>", {}},   // longer than the keyword
+        {"<div _a href=x.htm>", {}},      // "_a" is one identifier
+        {"<div h1a href=x.htm>", {}},     // so is "h1a"
+        {"<div xre-a href=x.htm>", link}, // "xre", the number "-", "a"
+        {"<div \"a\" href=x.htm>", {}},   // inside a string
+        {"</div a href=x.htm>", {}},      // a closing tag
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);

@@ -12,8 +12,8 @@
 class CPageEndText {
   public:
     CPageEndText() {
-        void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                         -1, 0);
+        void* map =
+            mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (map != MAP_FAILED && mprotect(static_cast<char*>(map) + page, page, PROT_NONE) == 0)
             base = static_cast<char*>(map);
     }

@@ -38,6 +38,25 @@ inline bool BeginsKeyword(std::string_view identifier, std::string_view keyword)
     return true;
 }
 
+/// True when the identifier that begins with the letter at `at` (one of "AIBFT" in either case)
+/// is that letter alone or goes on with the second letter of its keyword.
+inline bool BeginsKeywordAt(const char* at) {
+    const char next = at[1];
+    if (!(parser_detail::ClassOf(next) & parser_detail::CLASS_ID))
+        return true;
+    switch (*at | 0x20) {
+    case 'a':
+    case 'f':
+        return (next | 0x20) == 'r';
+    case 'i':
+        return (next | 0x20) == 'm';
+    case 'b':
+        return (next | 0x20) == 'o';
+    default:
+        return (next | 0x20) == 'i';
+    }
+}
+
 /// False when no identifier in the text of a tag from `from` to `end` (which holds no "<", ">"
 /// or 0) can begin a tag keyword, true when one may. A letter begins an identifier unless a
 /// letter or "_" comes before it ("e" and "E" aside, which a number may have taken), and an
@@ -51,37 +70,27 @@ bool MayHoldTagKeyword(const char* from, const char* end) {
     unsigned carry = 0; // the byte before `from` is the tag's "<"
     for (const char* at = from; at < end; at += 16) {
         const auto address = reinterpret_cast<uintptr_t>(at);
-        if ((address & (kPageSize - 1)) > kPageSize - 17)
+        if ((address & (kPageSize - 1)) > kPageSize - 16)
             return true;
         const __m128i bytes = LoadUnaligned(address);
-        const __m128i next = LoadUnaligned(address + 1);
         const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
-        const __m128i nextLower = _mm_or_si128(next, _mm_set1_epi8(0x20));
-        const __m128i letter = InRange(lower, 'a', 26);
-        const __m128i blocker =
-            _mm_or_si128(_mm_andnot_si128(Equal(lower, 'e'), letter), Equal(bytes, '_'));
-        const __m128i nextId = _mm_or_si128(
-            _mm_or_si128(InRange(nextLower, 'a', 26), InRange(next, '0', 10)), Equal(next, '_'));
-        const __m128i isA = Equal(lower, 'a');
-        const __m128i isI = Equal(lower, 'i');
-        const __m128i isB = Equal(lower, 'b');
-        const __m128i isF = Equal(lower, 'f');
-        const __m128i isT = Equal(lower, 't');
+        const __m128i blocker = _mm_or_si128(
+            _mm_andnot_si128(Equal(lower, 'e'), InRange(lower, 'a', 26)), Equal(bytes, '_'));
         const __m128i first =
-            _mm_or_si128(_mm_or_si128(isA, isI), _mm_or_si128(_mm_or_si128(isB, isF), isT));
-        const __m128i second =
-            _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_or_si128(isA, isF), Equal(nextLower, 'r')),
-                                      _mm_and_si128(isI, Equal(nextLower, 'm'))),
-                         _mm_or_si128(_mm_and_si128(isB, Equal(nextLower, 'o')),
-                                      _mm_and_si128(isT, Equal(nextLower, 'i'))));
-        const __m128i begins = _mm_or_si128(_mm_andnot_si128(nextId, first), second);
+            _mm_or_si128(_mm_or_si128(Equal(lower, 'a'), Equal(lower, 'i')),
+                         _mm_or_si128(_mm_or_si128(Equal(lower, 'b'), Equal(lower, 'f')),
+                                      Equal(lower, 't')));
         const unsigned blocked = Bits(blocker);
-        unsigned found = Bits(begins) & ~((blocked << 1) | carry);
+        unsigned found = Bits(first) & ~((blocked << 1) | carry);
         carry = (blocked >> 15) & 1;
         if (end - at < 16)
             found &= (1u << (end - at)) - 1;
-        if (found)
-            return true;
+        // The few letters left are tested one by one against what follows them.
+        for (; found; found &= found - 1) {
+            const char* letter = at + __builtin_ctz(found);
+            if (BeginsKeywordAt(letter))
+                return true;
+        }
     }
     return false;
 #else

@@ -76,10 +76,9 @@ bool MayHoldTagKeyword(const char* from, const char* end) {
         const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
         const __m128i blocker = _mm_or_si128(
             _mm_andnot_si128(Equal(lower, 'e'), InRange(lower, 'a', 26)), Equal(bytes, '_'));
-        const __m128i first =
-            _mm_or_si128(_mm_or_si128(Equal(lower, 'a'), Equal(lower, 'i')),
-                         _mm_or_si128(_mm_or_si128(Equal(lower, 'b'), Equal(lower, 'f')),
-                                      Equal(lower, 't')));
+        const __m128i first = _mm_or_si128(
+            _mm_or_si128(Equal(lower, 'a'), Equal(lower, 'i')),
+            _mm_or_si128(_mm_or_si128(Equal(lower, 'b'), Equal(lower, 'f')), Equal(lower, 't')));
         const unsigned blocked = Bits(blocker);
         unsigned found = Bits(first) & ~((blocked << 1) | carry);
         carry = (blocked >> 15) & 1;
@@ -267,7 +266,7 @@ void LinkScanner::Run() {
 /// One move of the machine; false at the end of the text.
 bool LinkScanner::Step() {
     if (state == OUTSIDE || state == SKIP_TAG) {
-        if (!parser.SkipToTagWhere(state == SKIP_TAG, MayBeKeywordTag))
+        if (!parser.SkipToTagWhere(MayBeKeywordTag))
             return false;
         StartTag();
         return true;

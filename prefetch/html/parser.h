@@ -176,6 +176,24 @@ class MarkWindow {
         }
     }
 
+    /// The bits of the "<", ">" and 0 in the aligned window of 64 bytes at `window`.
+    static uint64_t AnyMarks(uintptr_t window) {
+        uint64_t marks = 0;
+#if defined(__SSE2__)
+        for (unsigned i = 0; i < 4; ++i) {
+            const __m128i bytes = LoadBlock(window + 16 * i);
+            const __m128i any =
+                _mm_or_si128(_mm_or_si128(Equal(bytes, '<'), Equal(bytes, '>')), Equal(bytes, 0));
+            marks |= uint64_t{Bits(any)} << (16 * i);
+        }
+#else
+        const char* bytes = reinterpret_cast<const char*>(window);
+        for (unsigned i = 0; i < 64; ++i)
+            marks |= uint64_t{bytes[i] == '<' || bytes[i] == '>' || bytes[i] == 0} << i;
+#endif
+        return marks;
+    }
+
   private:
     void Fill(uintptr_t window) {
         base = window;
@@ -263,28 +281,39 @@ class CParser {
     }
     /// Passes over text and whole tags to the first tag that `wanted(from, end)` accepts, `from`
     /// being the byte after its "<" and `end` its first "<", ">" or 0, and stops just after
-    /// that "<" (read as the last token). Starts outside the tags, or inside one when `inTag`.
-    /// False at the end of the text, where it stops. The same as SkipTo('<'), TakeMark and
-    /// SkipToTagMark in turn, in one loop with the text's marks held in registers.
-    template <typename Wanted> bool SkipToTagWhere(bool inTag, const Wanted& wanted) {
-        parser_detail::MarkWindow window = marks;
-        const char* found = window.Next(position, inTag);
-        for (;;) {
-            if (*found == '<') {
-                const char* from = found + 1;
-                const char* end = window.Next(from, true);
+    /// that "<" (read as the last token); false at the end of the text, where it stops. Inside a
+    /// tag or out, the next "<" starts a tag and the next ">" ends one, so this is SkipTo('<'),
+    /// TakeMark and SkipToTagMark in turn, from either. It takes the marks of each window of 64
+    /// bytes one by one, in registers.
+    template <typename Wanted> bool SkipToTagWhere(const Wanted& wanted) {
+        const auto start = reinterpret_cast<uintptr_t>(position);
+        uintptr_t window = start & ~uintptr_t{63};
+        // The marks of the window not yet passed, taken one by one.
+        uint64_t pending =
+            parser_detail::MarkWindow::AnyMarks(window) & (~uint64_t{0} << (start - window));
+        const auto next = [&window, &pending]() {
+            while (pending == 0) {
+                window += 64;
+                pending = parser_detail::MarkWindow::AnyMarks(window);
+            }
+            const auto at = reinterpret_cast<const char*>(window + __builtin_ctzll(pending));
+            pending &= pending - 1;
+            return at;
+        };
+        for (const char* mark = next();;) {
+            if (*mark == '<') {
+                const char* from = mark + 1;
+                const char* end = next();
                 if (wanted(from, end)) {
-                    marks = window;
-                    tokenStart = found;
+                    tokenStart = mark;
                     position = tokenEnd = from;
                     return true;
                 }
-                found = end;
-            } else if (*found == '>') {
-                found = window.Next(found + 1, false);
+                mark = end;
+            } else if (*mark == '>') {
+                mark = next();
             } else {
-                marks = window;
-                SkipToFound(found);
+                SkipToFound(mark);
                 return false;
             }
         }

@@ -108,6 +108,32 @@ TEST(Parser, SkipsStopAtTheFirstMarkAtAnyDistanceAndNeverReadPastThePage) {
     }
 }
 
+// Tags are offered one by one, each with where it ends, inside a tag or out, and across the
+// 64-byte windows the marks are taken from; the first accepted is where the skip stops.
+TEST(Parser, SkipsToTheFirstTagAcceptedAndOffersEveryTagOnTheWay) {
+    const std::string pad(70, '.');
+    const std::string text = "x > y<a>t</b " + pad + "<c\"<d>" + pad + "<k1> <k2>";
+    CParser parser(text.c_str());
+    std::string offered;
+    const auto wantK = [&](const char* from, const char* end) {
+        offered += std::string(from, end) + "|";
+        return *from == 'k';
+    };
+    ASSERT_TRUE(parser.SkipToTagWhere(wantK));
+    EXPECT_EQ(offered, "a|/b " + pad + "|c\"|d|k1|");
+    EXPECT_EQ(parser.TokenString(), "<");
+    EXPECT_EQ(std::string(parser.Position()), "k1> <k2>");
+    // From inside the tag: its ">" ends it, and the next tag is offered.
+    offered.clear();
+    ASSERT_TRUE(parser.SkipToTagWhere(wantK));
+    EXPECT_EQ(offered, "k2|");
+    offered.clear();
+    EXPECT_FALSE(parser.SkipToTagWhere(wantK));
+    EXPECT_EQ(offered, "");
+    EXPECT_EQ(*parser.Position(), '\0');
+    EXPECT_EQ(parser.NextToken(), CParser::TOKEN_END);
+}
+
 // What the skips know of a text is forgotten with it, even when the next lies at the same
 // address.
 TEST(Parser, ForgetsTheMarksOfAnEarlierTextAtTheSameAddress) {

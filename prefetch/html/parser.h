@@ -178,42 +178,37 @@ class MarkWindow {
 
     /// The bits of the "<", ">" and 0 in the aligned window of 64 bytes at `window`.
     static uint64_t AnyMarks(uintptr_t window) {
-        uint64_t marks = 0;
-#if defined(__SSE2__)
-        for (unsigned i = 0; i < 4; ++i) {
-            const __m128i bytes = LoadBlock(window + 16 * i);
-            const __m128i any =
-                _mm_or_si128(_mm_or_si128(Equal(bytes, '<'), Equal(bytes, '>')), Equal(bytes, 0));
-            marks |= uint64_t{Bits(any)} << (16 * i);
-        }
-#else
-        const char* bytes = reinterpret_cast<const char*>(window);
-        for (unsigned i = 0; i < 64; ++i)
-            marks |= uint64_t{bytes[i] == '<' || bytes[i] == '>' || bytes[i] == 0} << i;
-#endif
-        return marks;
+        uint64_t opens = 0;
+        uint64_t any = 0;
+        Scan(window, opens, any);
+        return any;
     }
 
   private:
-    void Fill(uintptr_t window) {
-        base = window;
-        openMarks = 0;
-        anyMarks = 0;
+    /// The bits of the "<" and 0 (`opens`) and of those and the ">" (`any`) in a window.
+    static void Scan(uintptr_t window, uint64_t& opens, uint64_t& any) {
 #if defined(__SSE2__)
         for (unsigned i = 0; i < 4; ++i) {
             const __m128i bytes = LoadBlock(window + 16 * i);
             const __m128i open = _mm_or_si128(Equal(bytes, '<'), Equal(bytes, 0));
-            openMarks |= uint64_t{Bits(open)} << (16 * i);
-            anyMarks |= uint64_t{Bits(_mm_or_si128(open, Equal(bytes, '>')))} << (16 * i);
+            opens |= uint64_t{Bits(open)} << (16 * i);
+            any |= uint64_t{Bits(_mm_or_si128(open, Equal(bytes, '>')))} << (16 * i);
         }
 #else
         const char* bytes = reinterpret_cast<const char*>(window);
         for (unsigned i = 0; i < 64; ++i) {
             const bool open = bytes[i] == '<' || bytes[i] == 0;
-            openMarks |= uint64_t{open} << i;
-            anyMarks |= uint64_t{open || bytes[i] == '>'} << i;
+            opens |= uint64_t{open} << i;
+            any |= uint64_t{open || bytes[i] == '>'} << i;
         }
 #endif
+    }
+
+    void Fill(uintptr_t window) {
+        base = window;
+        openMarks = 0;
+        anyMarks = 0;
+        Scan(window, openMarks, anyMarks);
     }
 
     uintptr_t base = 0; ///< the window's address; 0 before the first

@@ -306,6 +306,7 @@ void CDmFtpLoader::EndTransfer() {
 bool CDmFtpLoader::OpenAt(const std::string& path, int64_t offset, bool& resume) {
     resume = false;
     EndTransfer();
+    transferEnd = 0;
     currentPath = path;
     if (!infoQueried && !QueryInfo(path))
         return false;
@@ -330,6 +331,8 @@ bool CDmFtpLoader::OpenAt(const std::string& path, int64_t offset, bool& resume)
         return SetError(kRetrieveRefused);
     }
     transferOpen = true;
+    transferAt = resume ? offset : 0;
+    transferEnd = rangeEnd > offset ? rangeEnd : 0;
     if (remoteSize == 0) {
         std::string lower = replyText;
         std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -357,14 +360,26 @@ bool CDmFtpLoader::Reopen(const std::string& path, int64_t offset, bool& resume)
 }
 
 long CDmFtpLoader::Read(void* buffer, size_t size) {
+    if (transferEnd > 0) {
+        if (transferAt >= transferEnd)
+            return 0; // the range is complete and its transfer closed
+        size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size),
+                                                     transferEnd - transferAt));
+    }
     const long count = data.Receive(buffer, size);
     if (count < 0) {
         SetErrorText(kStepFailed, data.GetErrorText());
         return -1;
     }
     bytesRead += static_cast<uint64_t>(count);
-    if (count > 0)
+    transferAt += count;
+    if (count > 0) {
+        // FTP cannot ask for a range's end: the transfer is closed as soon as the range is
+        // in, so that the server stops sending what nobody reads.
+        if (transferEnd > 0 && transferAt >= transferEnd)
+            EndTransfer();
         return count;
+    }
     data.Close();
     transferOpen = false;
     ReadReply();

@@ -65,6 +65,8 @@ class CDmFtpLoader : public CDmLoader {
     uint32_t serverAddress = 0; ///< the control connection's peer
     bool infoQueried = false;
     bool transferOpen = false; ///< RETR accepted, its final reply not read yet
+    int64_t transferAt = 0;    ///< the file offset of the transfer's next byte
+    int64_t transferEnd = 0;   ///< where the transfer's range ends (0: the end of the file)
     /// Close was called (from any thread): sockets opened after it are not used.
     std::atomic<bool> closed{false};
     std::string currentPath;

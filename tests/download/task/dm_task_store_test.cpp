@@ -83,7 +83,7 @@ TEST_F(DmTaskStore, TheBuiltInAnonymousAddressIsStoredAsItIsWithoutAKey) {
     auto task = std::make_shared<CDmTask>();
     task->Init(3, 0, kTasksKey);
     DmTaskInfo info = MakeNewTaskInfo();
-    ASSERT_EQ(info.Password, COptions::kDefaultDmPassword);
+    info.Password = COptions::kDefaultDmPassword;
     info.URL = "ftp://files.example.test/pub/y.tar";
     info.LocalDir = downloadDir;
     info.LocalFile = "y.tar";

@@ -153,6 +153,43 @@ TEST_F(DmZip, FtpFetchesOneRangeARun) {
     EXPECT_TRUE(LogHas(*task, "Automatically added files:1"));
 }
 
+// FTP has no range end: the client closes the transfer once the member is in. Left open,
+// the server keeps pushing the rest of the archive into the socket buffers meanwhile (about
+// 4 MB on the loopback). vsftpd logs the bytes each transfer sent.
+TEST_F(DmZip, AnFtpMemberRangeIsClosedOnceItIsIn) {
+    const std::string dir = tw::test::MakeTempDir("ftp-range");
+    WriteFile(dir + "/first.bin", Pattern(100000, 3));
+    WriteFile(dir + "/rest.bin", std::string(32 << 20, '\0'));
+    std::string output;
+    ASSERT_EQ(Shell("cd '" + dir + "' && zip -q -0 big.zip first.bin rest.bin", &output), 0)
+        << output;
+    RealServer server;
+    if (!server.StartVsftpd(dir))
+        GTEST_SKIP() << "vsftpd does not run here: " << server.ErrorLog();
+    for (const int passive : {1, 0}) {
+        TheOptions().dmPassiveFtp = passive;
+        auto task = LoadHeader(server.BaseUrl() + "/big.zip");
+        ASSERT_EQ(task->GetStatus(), dm::kZipHeaderLoaded) << Log(*task);
+        const size_t logged = server.ErrorLog().size();
+        Choose(*task, {"first.bin"});
+        RunAgain(manager, *task);
+        ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
+        EXPECT_EQ(Shell("unzip -p '" + task->GetResultPath() + "' first.bin | cmp - '" + dir +
+                        "/first.bin'"),
+                  0);
+        // What the member's run cost the server, in bytes it sent.
+        const std::string log = server.ErrorLog().substr(logged);
+        long long sent = 0;
+        for (size_t at = log.find(" bytes,"); at != std::string::npos;
+             at = log.find(" bytes,", at + 1))
+            sent += std::atoll(log.c_str() + log.rfind(' ', at - 1) + 1);
+        EXPECT_GE(sent, 100000) << log;
+        EXPECT_LT(sent, 3 << 20) << (passive ? "passive\n" : "active\n") << log;
+        task->Delete();
+        std::remove(task->GetResultPath().c_str());
+    }
+}
+
 TEST_F(DmZip, RangeCutShortIsResumedByTheNextRun) {
     // The first run's transfer breaks off; the next run goes on from the data file's end.
     FixtureServer::WriteScript(scripts, "whole.zip", "FILE\nDROP_AFTER 20000\nREPLY\n");

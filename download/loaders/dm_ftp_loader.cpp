@@ -26,6 +26,18 @@ constexpr int32_t kRetrieveRefused = 10;
 /// this many the transfer is given up.
 constexpr int kMaxStrayConnections = 8;
 
+/// The receive buffer of a short range's transfer, 0 for any other. FTP cannot tell the
+/// server where a range ends, so everything the window lets it send ahead crosses the line
+/// for nothing when the range is in; the system's own buffer grows to megabytes. A quarter
+/// of the range (16 KiB to 256 KiB) keeps that small at the cost of a few more round trips.
+int ReceiveBufferFor(int64_t wanted) {
+    constexpr int64_t kShortRange = 1 << 20;
+    constexpr int64_t kLeast = 16 * 1024;
+    if (wanted <= 0 || wanted > kShortRange)
+        return 0;
+    return static_cast<int>(std::max(wanted / 4, kLeast));
+}
+
 std::string Upper(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -226,7 +238,7 @@ bool CDmFtpLoader::QuerySize(const std::string& path, int64_t& size) {
     return true;
 }
 
-bool CDmFtpLoader::OpenPassive() {
+bool CDmFtpLoader::OpenPassive(int receiveBuffer) {
     uint16_t port = 0;
     uint32_t offered = 0;
     bool ok = SendCommand("EPSV");
@@ -246,15 +258,18 @@ bool CDmFtpLoader::OpenPassive() {
             LogTraffic(kSent, "Passive address " + platform::FormatIPv4(offered) +
                                   " ignored; connecting to " + platform::FormatIPv4(serverAddress));
     }
-    if (!data.Create() || !data.ConnectAddress(serverAddress, port))
+    if (!data.Create() || (receiveBuffer > 0 && !data.SetReceiveBuffer(receiveBuffer)) ||
+        !data.ConnectAddress(serverAddress, port))
         return SetErrorText(kStepFailed, data.GetErrorText());
     if (closed)
         return SetErrorText(kStepFailed, "The operation was cancelled");
     return true;
 }
 
-bool CDmFtpLoader::OpenActive() {
-    if (!listener.Create() || !listener.Listen(0, 1))
+bool CDmFtpLoader::OpenActive(int receiveBuffer) {
+    // An accepted connection takes its buffer from the listening socket.
+    if (!listener.Create() || (receiveBuffer > 0 && !listener.SetReceiveBuffer(receiveBuffer)) ||
+        !listener.Listen(0, 1))
         return SetError(kStepFailed);
     if (closed)
         return SetErrorText(kStepFailed, "The operation was cancelled");
@@ -275,10 +290,10 @@ bool CDmFtpLoader::OpenActive() {
     return true;
 }
 
-bool CDmFtpLoader::OpenDataConnection() {
+bool CDmFtpLoader::OpenDataConnection(int receiveBuffer) {
     data.Close();
     listener.Close();
-    return mode == DataMode::Passive ? OpenPassive() : OpenActive();
+    return mode == DataMode::Passive ? OpenPassive(receiveBuffer) : OpenActive(receiveBuffer);
 }
 
 bool CDmFtpLoader::AcceptData() {
@@ -313,7 +328,7 @@ bool CDmFtpLoader::OpenAt(const std::string& path, int64_t offset, bool& resume)
     if (!SendCommand("TYPE I"))
         return SetError(kStepFailed);
     ReadReply();
-    if (!OpenDataConnection())
+    if (!OpenDataConnection(rangeEnd > offset ? ReceiveBufferFor(rangeEnd - offset) : 0))
         return false;
     if (!SendCommand("REST 16"))
         return SetError(kStepFailed);

@@ -49,9 +49,10 @@ class CDmFtpLoader : public CDmLoader {
     enum class StatResult { Found, NotFound, Unreadable, Refused };
     StatResult StatInfo(const std::string& path);
     bool QuerySizeCommand(const std::string& path);
-    bool OpenDataConnection();
-    bool OpenPassive();
-    bool OpenActive();
+    /// `receiveBuffer` > 0 bounds the data socket's receive buffer (for a short range).
+    bool OpenDataConnection(int receiveBuffer);
+    bool OpenPassive(int receiveBuffer);
+    bool OpenActive(int receiveBuffer);
     bool AcceptData();
     /// Finishes a transfer still under way, so that the next reply read is the next
     /// command's.

@@ -3,6 +3,9 @@
 #include "download/zip/zip_file.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/fixtures/real_servers.h"
+#include "tests/support/netns_lab.h"
+
+#include <fstream>
 
 using namespace dm_test;
 using namespace zip_test;
@@ -153,10 +156,29 @@ TEST_F(DmZip, FtpFetchesOneRangeARun) {
     EXPECT_TRUE(LogHas(*task, "Automatically added files:1"));
 }
 
-// FTP has no range end: the client closes the transfer once the member is in. Left open,
-// the server keeps pushing the rest of the archive into the socket buffers meanwhile (about
-// 4 MB on the loopback). vsftpd logs the bytes each transfer sent.
-TEST_F(DmZip, AnFtpMemberRangeIsClosedOnceItIsIn) {
+namespace {
+
+/// Bytes that crossed the loopback of the calling process's network namespace.
+long long LoopbackBytes() {
+    std::ifstream in("/proc/self/net/dev");
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find("lo:");
+        if (at != std::string::npos)
+            return std::atoll(line.c_str() + at + 3);
+    }
+    return -1;
+}
+
+} // namespace
+
+// FTP has no range end: whatever the window lets the server send past a member crosses the
+// line for nothing. The test counts the bytes on a loopback of its own, with an Ethernet
+// MTU, while one member of 100 000 bytes comes in; the rest of the archive is 32 MB.
+TEST_F(DmZip, AnFtpMemberRangeCostsTheLineLittleMoreThanTheMember) {
+    std::string why;
+    if (!netlab::EnterOwnNamespace(why))
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(netlab::Run({"ip", "link", "set", "lo", "mtu", "1500"}));
     const std::string dir = tw::test::MakeTempDir("ftp-range");
     WriteFile(dir + "/first.bin", Pattern(100000, 3));
     WriteFile(dir + "/rest.bin", std::string(32 << 20, '\0'));
@@ -170,21 +192,17 @@ TEST_F(DmZip, AnFtpMemberRangeIsClosedOnceItIsIn) {
         TheOptions().dmPassiveFtp = passive;
         auto task = LoadHeader(server.BaseUrl() + "/big.zip");
         ASSERT_EQ(task->GetStatus(), dm::kZipHeaderLoaded) << Log(*task);
-        const size_t logged = server.ErrorLog().size();
         Choose(*task, {"first.bin"});
+        const long long before = LoopbackBytes();
         RunAgain(manager, *task);
+        const long long crossed = LoopbackBytes() - before;
         ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
         EXPECT_EQ(Shell("unzip -p '" + task->GetResultPath() + "' first.bin | cmp - '" + dir +
                         "/first.bin'"),
                   0);
-        // What the member's run cost the server, in bytes it sent.
-        const std::string log = server.ErrorLog().substr(logged);
-        long long sent = 0;
-        for (size_t at = log.find(" bytes,"); at != std::string::npos;
-             at = log.find(" bytes,", at + 1))
-            sent += std::atoll(log.c_str() + log.rfind(' ', at - 1) + 1);
-        EXPECT_GE(sent, 100000) << log;
-        EXPECT_LT(sent, 3 << 20) << (passive ? "passive\n" : "active\n") << log;
+        // The member, the commands and their replies, and at most the window's worth more.
+        EXPECT_GT(crossed, 100000);
+        EXPECT_LT(crossed, 100000 + 64 * 1024) << (passive ? "passive" : "active");
         task->Delete();
         std::remove(task->GetResultPath().c_str());
     }

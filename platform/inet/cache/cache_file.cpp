@@ -30,10 +30,6 @@ pid_t ProcessId() {
     return pid;
 }
 
-bool OnSystemClock() {
-    return dynamic_cast<const SystemClock*>(&Clock::Current()) != nullptr;
-}
-
 std::string RandomName() {
     thread_local std::mt19937_64 random{std::random_device{}()};
     char text[64];
@@ -201,6 +197,10 @@ void CacheFile::Discard() {
     if (temporary_ && !path_.empty())
         unlink(path_.c_str());
     temporary_ = false;
+}
+
+bool CacheFile::OnSystemClock() {
+    return dynamic_cast<const SystemClock*>(&Clock::Current()) != nullptr;
 }
 
 bool CacheFile::IsAbandonedTemp(const std::string& name) {

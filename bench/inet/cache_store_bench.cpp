@@ -99,8 +99,8 @@ BENCHMARK(BM_CacheStoreAtLimit)->Arg(50000)->Iterations(10000)->Unit(benchmark::
 // last byte; the entry before it is in place first, so each hand-over finds the thread free.
 void BM_HandOver(benchmark::State& state) {
     const int64_t entries = state.range(0);
-    auto cache = std::make_shared<const UrlCache>(FilledCache(entries, false) + "/cache",
-                                                  UINT64_MAX / 2);
+    auto cache =
+        std::make_shared<const UrlCache>(FilledCache(entries, false) + "/cache", UINT64_MAX / 2);
     int64_t next = 0;
     for (auto _ : state) {
         platform::CacheWriter writer;
@@ -118,8 +118,8 @@ BENCHMARK(BM_HandOver)->Arg(10000)->Unit(benchmark::kMicrosecond);
 // From the hand-over until the entry is in place: how much later another process finds it.
 void BM_HandedOverUntilInPlace(benchmark::State& state) {
     const int64_t entries = state.range(0);
-    auto cache = std::make_shared<const UrlCache>(FilledCache(entries, false) + "/cache",
-                                                  UINT64_MAX / 2);
+    auto cache =
+        std::make_shared<const UrlCache>(FilledCache(entries, false) + "/cache", UINT64_MAX / 2);
     int64_t next = 0;
     for (auto _ : state) {
         platform::CacheWriter writer;
@@ -132,10 +132,7 @@ void BM_HandedOverUntilInPlace(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
-BENCHMARK(BM_HandedOverUntilInPlace)
-    ->Arg(10000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandedOverUntilInPlace)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -69,14 +69,9 @@ bool CacheStoreQueue::Hand(Job job) {
     std::string path = job.cache->PathFor(job.url);
     std::unique_lock guard(lock_);
     changed_.wait(guard, [this] { return !job_; });
-    if (!stopped_ && !thread_.joinable()) {
-        try {
-            thread_ = std::thread(&CacheStoreQueue::Serve, this);
-        } catch (const std::system_error&) {
-            // No thread to be had: the caller writes its entry itself.
-        }
-    }
-    if (!thread_.joinable()) {
+    // At exit the thread may be past its last look at the queue; without a thread the caller
+    // writes its entry itself.
+    if (stopped_ || !HasThread()) {
         guard.unlock();
         return Run(job);
     }
@@ -84,6 +79,17 @@ bool CacheStoreQueue::Hand(Job job) {
     jobPath_ = std::move(path);
     busy_ = true;
     changed_.notify_all();
+    return true;
+}
+
+bool CacheStoreQueue::HasThread() {
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread(&CacheStoreQueue::Serve, this);
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
     return true;
 }
 

@@ -22,7 +22,8 @@ class UrlCache;
 /// after its last byte was read (tens of microseconds; a few milliseconds on a loaded
 /// machine), long before a user can click a link to it. Within the process nothing is missed:
 /// a look-up, store or removal of an entry on its way waits for it, and listing, counting and
-/// trimming the cache wait until nothing is on its way.
+/// trimming the cache wait until nothing is on its way, and a fork waits for the entry in
+/// hand, so that a child finds no lock of a cache held.
 ///
 /// Under a clock that a test installed, entries are written by the caller, at once: their
 /// times come from that clock, in the order the test gave.
@@ -53,6 +54,8 @@ class CacheStoreQueue {
     static CacheStoreQueue* Existing();
 
     bool Hand(Job job);
+    /// Starts the writer thread unless it runs (the caller holds the lock).
+    bool HasThread();
     void Wait(const std::string* path);
     void Serve();
     void Stop();

@@ -19,7 +19,7 @@ class UrlCache;
 ///
 /// It holds one entry at a time: the next waits until the one before is in place. So a crash
 /// loses at most the entry being written, and another process finds an entry one store's time
-/// after its last byte was read (tens of microseconds; a few milliseconds on a loaded
+/// after its last byte was read (about a tenth of a millisecond; a few milliseconds on a loaded
 /// machine), long before a user can click a link to it. Within the process nothing is missed:
 /// a look-up, store or removal of an entry on its way waits for it, and listing, counting and
 /// trimming the cache wait until nothing is on its way, and a fork waits for the entry in

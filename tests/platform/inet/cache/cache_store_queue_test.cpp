@@ -20,6 +20,7 @@ namespace platform {
 namespace {
 
 const std::string kHead = "HTTP/1.1 200 OK\r\n\r\n";
+const std::string kLast(3000, 'l');
 
 // Holds the lock of a cache's running total, as another process storing would: the store
 // thread waits for it before it can put an entry in place.
@@ -82,39 +83,61 @@ TEST(CacheStoreQueue, AnEntryOnItsWayIsWaitedForByThisProcessAndThenInPlaceForAl
     tw::test::ExpectTotalsRight(same);
 }
 
-// The child commits while the parent holds the total's lock, tells the parent, and ends; the
-// parent lets the lock go only then. An exit writes the entry first; a crash loses it alone.
+// Runs in the process the next test starts for an exit: hands an entry over, tells the
+// parent, and ends as a program does, returning from main.
+TEST(CacheStoreQueueChild, HandsAnEntryOverAndEnds) {
+    const char* dir = std::getenv("TW_CACHE_DIR");
+    const char* told = std::getenv("TW_TOLD_FD");
+    if (!std::getenv("TW_TEST_CHILD") || !dir || !told)
+        GTEST_SKIP() << "runs only as the child of AtExitTheEntryOnItsWayIsWritten...";
+    ASSERT_TRUE(Commit(std::make_shared<const UrlCache>(dir, 1 << 20), "http://t/last", kLast));
+    ASSERT_EQ(write(std::atoi(told), "x", 1), 1);
+}
+
+// The child commits while the parent holds the total's lock, so its entry cannot be put in
+// place yet. A crash then loses that entry alone: the parent lets the lock go only when the
+// child is gone. An exit writes it first: the parent lets the lock go once the child has
+// handed it over, and the child ends only when the entry is in place.
 TEST(CacheStoreQueue, AtExitTheEntryOnItsWayIsWrittenAndACrashLosesOnlyIt) {
     for (bool crash : {false, true}) {
         const std::string dir = tw::test::MakeTempDir(crash ? "crash" : "exit");
         auto cache = std::make_shared<const UrlCache>(dir, 1 << 20);
         ASSERT_TRUE(cache->Store("http://t/before", kHead, "kept"));
-        TotalLock other(dir);
+        TotalLock other(dir); // closed in the child on exec
         ASSERT_TRUE(other.Locked());
         int told[2];
         ASSERT_EQ(pipe(told), 0);
         pid_t child = fork();
         ASSERT_GE(child, 0);
-        if (child == 0) {
+        if (child == 0 && crash) {
             other.Release(); // the child's copy of it: the lock stays the parent's
-            bool ok = Commit(cache, "http://t/last", std::string(3000, 'l'));
-            ok = write(told[1], "x", 1) == 1 && ok;
-            if (crash)
-                _exit(ok ? 0 : 1);
-            std::exit(ok ? 0 : 1);
+            _exit(Commit(cache, "http://t/last", kLast) ? 0 : 1);
+        }
+        if (child == 0) {
+            setenv("TW_TEST_CHILD", "1", 1);
+            setenv("TW_CACHE_DIR", dir.c_str(), 1);
+            setenv("TW_TOLD_FD", std::to_string(told[1]).c_str(), 1);
+            std::string self = tw::test::SelfPath();
+            execl(self.c_str(), self.c_str(), "--gtest_filter=CacheStoreQueueChild.*", nullptr);
+            _exit(127);
         }
         close(told[1]);
-        char byte = 0;
-        ASSERT_EQ(read(told[0], &byte, 1), 1);
-        close(told[0]);
-        other.Release();
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (crash) {
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            other.Release();
+        } else {
+            char byte = 0;
+            ASSERT_EQ(read(told[0], &byte, 1), 1);
+            other.Release();
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+        }
+        close(told[0]);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
         UrlCacheEntry entry;
         EXPECT_EQ(cache->Lookup("http://t/last", entry), !crash) << crash;
-        EXPECT_EQ(entry.body, crash ? "" : std::string(3000, 'l'));
+        EXPECT_EQ(entry.body, crash ? "" : kLast);
         EXPECT_TRUE(cache->Lookup("http://t/before", entry));
         EXPECT_EQ(cache->Enumerate().size(), crash ? 1u : 2u);
         tw::test::ExpectTotalsRight(*cache);

@@ -29,7 +29,6 @@ namespace {
 
 constexpr std::string_view kMagic = "TWCACHE 1\n";
 constexpr const char* kEntrySuffix = ".entry";
-constexpr std::string_view kPartialPrefix = "partial ";
 // Bytes of an entry file read first for its head when the body is not wanted; a longer
 // head is read on until it is whole.
 constexpr size_t kHeadReadStart = 64 * 1024;
@@ -279,9 +278,7 @@ bool UrlCache::LookupWholeOrPartial(const std::string& url, UrlCacheEntry& entry
     if (!ReadUsed(PathFor(url), found))
         return Fail(ERROR_FILE_NOT_FOUND);
     const std::string key = CacheKey(url);
-    partial = found.url.size() == kPartialPrefix.size() + key.size() &&
-              found.url.compare(0, kPartialPrefix.size(), kPartialPrefix) == 0 &&
-              found.url.compare(kPartialPrefix.size(), std::string::npos, key) == 0;
+    partial = found.url == std::string(kPartialPrefix) + key;
     if (found.url != key && !partial)
         return Fail(ERROR_FILE_NOT_FOUND);
     entry = std::move(found);

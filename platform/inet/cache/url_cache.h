@@ -90,7 +90,10 @@ class UrlCache {
     static std::string CacheKey(const std::string& url);
     /// The key of the partial entry of `url`: the bytes of a body that broke off, with the
     /// head of its response, kept until a range request completes it.
-    static std::string PartialKey(const std::string& url) { return "partial " + CacheKey(url); }
+    static std::string PartialKey(const std::string& url) {
+        return std::string(kPartialPrefix) + CacheKey(url);
+    }
+    static constexpr std::string_view kPartialPrefix = "partial ";
 
     /// The file that holds the entry of `url` (or of the URL whose partial key it is).
     std::string PathFor(const std::string& url) const;

@@ -122,6 +122,14 @@
     return false;
   });
 
+  // A page the user leaves stops its loads itself: a page that comes from the cache replaces
+  // this one before the background's word to stop could reach it, and a document kept for
+  // going back would otherwise go on loading.
+  window.addEventListener("pagehide", () => {
+    for (const controller of loads.values())
+      controller.abort();
+  });
+
   // After the load event, so that what the page's scripts added on load is there too.
   const sendPage = () => {
     api.runtime.sendMessage({ type: "page", url: location.href, html: pageText() }).catch(() => {});

@@ -305,8 +305,8 @@ TEST_P(ExtEndToEndTest, TheUsersNavigationStopsAPrefetchInABackgroundTab) {
     NavigationStopsTheLoadOf(server.BaseUrl() + "/slowelsewhere.html", other + "/slow.html");
 }
 
-// A click on a page whose prefetch runs: the browser takes the page from that very transfer,
-// which goes on, while the page's other prefetches stop. A page that comes from the cache
+// A click on a page whose prefetch runs: the page's other prefetches stop, and the user's
+// page comes whole (Chromium takes it from the transfer under way, Firefox asks again). A page that comes from the cache
 // replaces the one left before the extension's word to stop could reach it, and Chromium
 // keeps the page left (for going back) with its loads running: the page stops them itself.
 TEST_P(ExtEndToEndTest, AClickOnAPageBeingPrefetchedStopsTheOtherPrefetches) {
@@ -327,6 +327,10 @@ TEST_P(ExtEndToEndTest, AClickOnAPageBeingPrefetchedStopsTheOtherPrefetches) {
     EXPECT_TRUE(RunUntil([&] { return LogAt("CLOSED /slow2.html") != std::string::npos; }, 4s))
         << "the other prefetch went on after the click\n"
         << Describe();
+    ASSERT_TRUE(WaitForPage(slow));
+    EXPECT_EQ(browser->Evaluate("String(document.body.textContent.length > 89000)"), "true");
+    if (std::string("chromium") == GetParam())
+        EXPECT_EQ(Requests("/slow.html"), 1u) << server.RequestLog();
 }
 
 // A body over "Max file size to prefetch" is refused by its announced length before it is

@@ -130,12 +130,13 @@
       controller.abort();
   });
 
-  // After the load event, so that what the page's scripts added on load is there too.
+  // After the load event, so that what the page's scripts added on load is there too, and
+  // not within it: taking the text of a long page is not to hold up the page's own load.
   const sendPage = () => {
     api.runtime.sendMessage({ type: "page", url: location.href, html: pageText() }).catch(() => {});
   };
   if (document.readyState === "complete")
     sendPage();
   else
-    window.addEventListener("load", sendPage, { once: true });
+    window.addEventListener("load", () => setTimeout(sendPage, 0), { once: true });
 })();

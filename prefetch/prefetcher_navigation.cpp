@@ -7,6 +7,7 @@
 #include "platform/base/clock.h"
 #include "prefetch/browser_event.h"
 #include "prefetch/filters/filter.h"
+#include "prefetch/loaders/base_loader.h"
 #include "prefetch/queue/prefetch_root.h"
 #include "prefetch/queue/prefetch_url.h"
 
@@ -20,6 +21,11 @@ constexpr unsigned kNoMemoryString = 321;
 
 void CPrefetcher::OnNavigateBegin(const CBrowserEvent&) {
     ShareLessIfNothingArrived();
+    for (int i = 0; i < loaders.GetSize(); ++i) {
+        CBaseLoader* loader = loaders[i];
+        if (loader->GetState() == LoaderState::Loading && loader->GetUrl())
+            loader->GetUrl()->CountStop();
+    }
     StopAllLoaders();
     batch.RemoveAll();
     waitAfterBegin = 1;
@@ -37,9 +43,25 @@ void CPrefetcher::OnNavigateComplete(const CBrowserEvent& record) {
         known->RetryIfFailed();
     if (CFilter* filter = GetTheFilter())
         filter->ReportServer(url, false);
+    CountLinksPassedOver(url);
     AddNavigatedPage(url, {});
     batch.RemoveAll();
     roots.ClearVisited();
+}
+
+void CPrefetcher::CountLinksPassedOver(std::string url) {
+    CutFragment(url);
+    CutTrailingSlash(url);
+    const CPrefetchUrl* left = shownPage.empty() ? nullptr : urlMap.Lookup(shownPage);
+    const CPrefetchUrl* followed = urlMap.Lookup(url);
+    // Only a link followed from the page shown tells which of its links the user passed
+    // over; a page that is no link of it (typed, a bookmark) tells nothing.
+    if (!left || !followed || left == followed || !left->pageLinks.Contains(followed))
+        return;
+    for (CPrefetchUrl* link : left->pageLinks) {
+        if (link != followed)
+            link->CountPassedOver();
+    }
 }
 
 bool CPrefetcher::AddNavigatedPage(std::string url, std::string title) {
@@ -47,6 +69,7 @@ bool CPrefetcher::AddNavigatedPage(std::string url, std::string title) {
         return false;
     CutFragment(url);
     CutTrailingSlash(url);
+    shownPage = url;
     CPrefetchUrl* page = urlMap.Lookup(url);
     if (page) {
         ++prefetchedHits;

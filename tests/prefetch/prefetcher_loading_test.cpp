@@ -55,6 +55,16 @@ class LoadingTest : public PrefetcherFixture {
         Navigate("http://s");
         Tick(); // the root page itself
     }
+    /// The user opens the page and the prefetcher reads it (from the browser's cache); no
+    /// other load starts meanwhile.
+    void Open(const std::string& url) {
+        Navigate(url);
+        prefetcher.ReleaseLoaders(); // the stopped loads end
+        Tick();                      // the page's own load
+        prefetcher.busy = true;
+        Tick(); // its links are taken in
+        prefetcher.busy = false;
+    }
     static std::vector<std::string> Pages(int count, const std::string& server = "s") {
         std::vector<std::string> links;
         for (int i = 1; i <= count; ++i)
@@ -146,6 +156,43 @@ TEST_F(LoadingTest, Links_the_page_repeats_are_loaded_first) {
     Tick(8);
     EXPECT_THAT(web.requests, ElementsAre("http://s", "http://s/c", "http://s/b", "http://s/a",
                                           "http://s/d", "http://s/long"));
+}
+
+TEST_F(LoadingTest, A_link_whose_loads_clicks_keep_stopping_goes_behind_the_others) {
+    TheOptions().maxConcurrentThreads = 1;
+    const std::string big = "http://s/big.html"; // longer than the user reads a page
+    Page(big).hang = true;
+    for (const std::string page : {"http://s/p1", "http://s/p2", "http://s/p3"})
+        Page(page).links = {big, page + "/next"};
+    Open("http://s/p1");
+    Tick();
+    Open("http://s/p2"); // typed: no link of p1 was passed over
+    Tick();
+    EXPECT_EQ(web.requests.back(), big); // stopped once: it may just have been a quick click
+    Open("http://s/p3");
+    Tick();
+    EXPECT_EQ(web.requests.back(), "http://s/p3/next");
+    prefetcher.ReleaseLoaders();
+    Tick(2);
+    EXPECT_EQ(web.requests.back(), big); // behind, not dropped
+}
+
+TEST_F(LoadingTest, A_link_the_user_keeps_passing_over_goes_behind_the_pages_own) {
+    TheOptions().maxConcurrentThreads = 1;
+    const std::string index = "http://s/genindex.html"; // on every page, first and twice
+    Page(index).hang = true;
+    Page("http://s").links = {index, "http://s/a", index};
+    Page("http://s/a").links = {index, "http://s/b", index};
+    Page("http://s/b").links = {index, "http://s/c", index};
+    Open("http://s");
+    Open("http://s/a");
+    Tick();
+    EXPECT_EQ(web.requests.back(), index); // passed over once
+    Open("http://s/b"); // stopped only once: passed over twice is what counts
+    Tick();
+    EXPECT_EQ(web.requests.back(), "http://s/c");
+    Tick(2);
+    EXPECT_EQ(web.requests.back(), index);
 }
 
 TEST_F(LoadingTest, Lowering_max_threads_removes_one_idle_loader_per_tick) {

@@ -26,6 +26,8 @@ void CPrefetcher::OnNavigateBegin(const CBrowserEvent&) {
         if (loader->GetState() == LoaderState::Loading && loader->GetUrl())
             loader->GetUrl()->CountStop();
     }
+    navigationBeginTick = platform::TickCount();
+    navigationBegun = true;
     StopAllLoaders();
     batch.RemoveAll();
     waitAfterBegin = 1;
@@ -35,6 +37,8 @@ void CPrefetcher::OnNavigateBegin(const CBrowserEvent&) {
 void CPrefetcher::OnNavigateComplete(const CBrowserEvent& record) {
     waitAfterComplete = 1;
     completeTick = platform::TickCount();
+    shownPageMs = navigationBegun ? completeTick - navigationBeginTick : 0;
+    navigationBegun = false;
     std::string url = record.url;
     if (!IsHttpUrl(url))
         return;

@@ -147,6 +147,39 @@ TEST_F(LoadingTest, Clicks_that_stop_loads_none_of_which_arrived_halve_the_loads
     EXPECT_EQ(prefetcher.CountLoaders(LoaderState::Loading), 1);
 }
 
+TEST_F(LoadingTest, Before_loads_measure_the_line_the_users_page_tells_its_speed) {
+    struct Case {
+        uint32_t pageBytes;
+        uint32_t pageMs; ///< from the click to the page's arrival in the browser
+        int running;     ///< loads at once afterwards, of the four the setting allows
+    };
+    const Case cases[] = {
+        {14000, 2000, 1}, // 7000 bytes a second: one load at a time
+        {36000, 2000, 2}, // 18 000 bytes a second: two
+        {14000, 400, 4},  // too quick to tell anything: the setting
+        {2000, 2000, 4},  // so small the round trip decided
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pageBytes << " bytes in " << c.pageMs << " ms");
+        ScriptedWeb caseWeb;
+        CTestPrefetcher casePrefetcher(caseWeb);
+        caseWeb.pages["http://s"].links = Pages(6);
+        caseWeb.pages["http://s"].bytes = c.pageBytes; // the prefetcher's copy, from the cache
+        caseWeb.pages["http://s"].loadMs = 20;
+        for (const std::string& link : Pages(6))
+            caseWeb.pages[link].hang = true;
+        casePrefetcher.OnNavigateBegin(CBrowserEvent(CBrowserEvent::NavigateBegin, "http://s"));
+        clock->Advance(c.pageMs);
+        casePrefetcher.OnNavigateComplete(
+            CBrowserEvent(CBrowserEvent::NavigateComplete, "http://s"));
+        for (int i = 0; i < 8; ++i) {
+            clock->Advance(300);
+            casePrefetcher.OnTick();
+        }
+        EXPECT_EQ(casePrefetcher.CountLoaders(LoaderState::Loading), c.running);
+    }
+}
+
 TEST_F(LoadingTest, Links_the_page_repeats_are_loaded_first) {
     TheOptions().maxConcurrentThreads = 1;
     // c is named three times, b twice; the places of a long chapter count for nothing, so

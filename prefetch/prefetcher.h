@@ -173,9 +173,6 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     int AddLinks(CPrefetchUrl& page, const std::vector<std::string>& texts, bool isPage,
                  std::unordered_set<const CPrefetchUrl*>& known);
     void RequeueAborted();
-    /// The user followed a link to this URL: the other links of the page shown were passed
-    /// over.
-    void CountLinksPassedOver(std::string url);
     void PostUi(uint32_t code, const void* object, std::string text = {}, std::string text2 = {});
 
     const IModemStatus* modem = nullptr;

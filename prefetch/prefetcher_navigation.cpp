@@ -47,25 +47,9 @@ void CPrefetcher::OnNavigateComplete(const CBrowserEvent& record) {
         known->RetryIfFailed();
     if (CFilter* filter = GetTheFilter())
         filter->ReportServer(url, false);
-    CountLinksPassedOver(url);
     AddNavigatedPage(url, {});
     batch.RemoveAll();
     roots.ClearVisited();
-}
-
-void CPrefetcher::CountLinksPassedOver(std::string url) {
-    CutFragment(url);
-    CutTrailingSlash(url);
-    const CPrefetchUrl* left = shownPage.empty() ? nullptr : urlMap.Lookup(shownPage);
-    const CPrefetchUrl* followed = urlMap.Lookup(url);
-    // Only a link followed from the page shown tells which of its links the user passed
-    // over; a page that is no link of it (typed, a bookmark) tells nothing.
-    if (!left || !followed || left == followed || !left->pageLinks.Contains(followed))
-        return;
-    for (CPrefetchUrl* link : left->pageLinks) {
-        if (link != followed)
-            link->CountPassedOver();
-    }
 }
 
 bool CPrefetcher::AddNavigatedPage(std::string url, std::string title) {

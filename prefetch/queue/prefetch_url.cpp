@@ -50,11 +50,6 @@ void CPrefetchUrl::CountStop() {
         ++stops;
 }
 
-void CPrefetchUrl::CountPassedOver() {
-    if (passedOver < UINT8_MAX)
-        ++passedOver;
-}
-
 void CPrefetchUrl::RetryIfFailed() {
     if (state != UrlState::Done || !failed)
         return;

@@ -21,7 +21,6 @@ enum class UrlState : uint8_t { NotLoaded = 0, Loading = 1, Done = 2 };
 class CPrefetchUrl final {
   public:
     static constexpr uint8_t kDemotingStops = 2;
-    static constexpr uint8_t kDemotingPasses = 2;
 
     /// `owner` is the prefetcher that makes the URL. It is not kept: the roots the URL is
     /// collected for serve the same prefetcher, and its wish for images is read from them.
@@ -50,12 +49,9 @@ class CPrefetchUrl final {
     void MarkImagesSeen();
     /// A navigation stopped its load before it arrived.
     void CountStop();
-    /// The user left a page that links here by another link.
-    void CountPassedOver();
     /// Loaded after the other candidates of its root: its loads keep being stopped by the
-    /// user's clicks (too long for the time between them), or the user keeps leaving pages
-    /// by other links than this one (a link every page of a site carries).
-    bool IsDemoted() const { return stops >= kDemotingStops || passedOver >= kDemotingPasses; }
+    /// user's clicks (too long for the time between them).
+    bool IsDemoted() const { return stops >= kDemotingStops; }
 
     bool IsEligible(CPrefetchRoot& root);
     /// Asks the filter again right before a load. A URL it now blocks is kept out of the
@@ -79,8 +75,7 @@ class CPrefetchUrl final {
     uint8_t allowed : 1 = 0;
     uint8_t serverBlocked : 1 = 0; ///< its server was bad at the last check before a load
     uint8_t purged : 1 = 0;        ///< taken out by the running purge, deleted at its end
-    uint8_t stops = 0;      ///< loads a navigation stopped, up to 255
-    uint8_t passedOver = 0; ///< pages left by another link than this one, up to 255
+    uint8_t stops = 0; ///< loads a navigation stopped, up to 255
 
   private:
     static bool PrefetchImages(const CPrefetchRoot& root);

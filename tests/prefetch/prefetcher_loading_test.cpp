@@ -199,7 +199,7 @@ TEST_F(LoadingTest, A_link_whose_loads_clicks_keep_stopping_goes_behind_the_othe
         Page(page).links = {big, page + "/next"};
     Open("http://s/p1");
     Tick();
-    Open("http://s/p2"); // typed: no link of p1 was passed over
+    Open("http://s/p2");
     Tick();
     EXPECT_EQ(web.requests.back(), big); // stopped once: it may just have been a quick click
     Open("http://s/p3");
@@ -208,24 +208,6 @@ TEST_F(LoadingTest, A_link_whose_loads_clicks_keep_stopping_goes_behind_the_othe
     prefetcher.ReleaseLoaders();
     Tick(2);
     EXPECT_EQ(web.requests.back(), big); // behind, not dropped
-}
-
-TEST_F(LoadingTest, A_link_the_user_keeps_passing_over_goes_behind_the_pages_own) {
-    TheOptions().maxConcurrentThreads = 1;
-    const std::string index = "http://s/genindex.html"; // on every page, first and twice
-    Page(index).hang = true;
-    Page("http://s").links = {index, "http://s/a", index};
-    Page("http://s/a").links = {index, "http://s/b", index};
-    Page("http://s/b").links = {index, "http://s/c", index};
-    Open("http://s");
-    Open("http://s/a");
-    Tick();
-    EXPECT_EQ(web.requests.back(), index); // passed over once
-    Open("http://s/b"); // stopped only once: passed over twice is what counts
-    Tick();
-    EXPECT_EQ(web.requests.back(), "http://s/c");
-    Tick(2);
-    EXPECT_EQ(web.requests.back(), index);
 }
 
 TEST_F(LoadingTest, Lowering_max_threads_removes_one_idle_loader_per_tick) {

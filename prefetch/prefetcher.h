@@ -57,7 +57,8 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     /// Prefetches a page the user names, ahead of the navigated pages. False with the
     /// reason in GetError() for a URL that is not HTTP or HTTPS.
     virtual bool AccelerateNow(const std::string& url, int depth, bool sameServerOnly);
-    /// Every 300 ms: services finished loaders, purges, starts at most one load.
+    /// Every 300 ms: services finished loaders, purges, lets the wait-for-browser flags run
+    /// out, starts at most one load.
     virtual void OnTick();
     /// Every second: lets the wait-for-browser flags run out.
     virtual void OnSecondTick();
@@ -173,6 +174,8 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     int AddLinks(CPrefetchUrl& page, const std::vector<std::string>& texts, bool isPage,
                  std::unordered_set<const CPrefetchUrl*>& known);
     void RequeueAborted();
+    /// Clears the wait-for-browser flags whose "Wait for browser before prefetching" is over.
+    void ExpireBrowserWaits();
     void PostUi(uint32_t code, const void* object, std::string text = {}, std::string text2 = {});
 
     const IModemStatus* modem = nullptr;

@@ -18,6 +18,9 @@ void CPrefetcher::OnTick() {
     try {
         ServiceLoaders();
         PurgeQueue();
+        // The waits run out on the 300 ms tick, not a second later at the next second's: on
+        // a slow line that second decides whether the next page arrives before the click.
+        ExpireBrowserWaits();
         if (enabled)
             StartNextLoad();
     } catch (const std::exception& error) {

@@ -210,6 +210,18 @@ TEST_F(LoadingTest, A_link_whose_loads_clicks_keep_stopping_goes_behind_the_othe
     EXPECT_EQ(web.requests.back(), big); // behind, not dropped
 }
 
+TEST_F(LoadingTest, Loads_start_at_the_first_tick_after_the_wait_for_the_browser) {
+    TheOptions().waitForBrowser = 1;
+    prefetcher.busyWhileWaiting = true;
+    Page("http://s").links = {"http://s/a.html"};
+    Navigate("http://s");
+    Tick(3);
+    prefetcher.OnSecondTick(); // 900 ms after the page: the wait is not over yet
+    EXPECT_TRUE(web.requests.empty());
+    Tick(); // 1200 ms, long before the next second's tick
+    EXPECT_THAT(web.requests, ElementsAre("http://s"));
+}
+
 TEST_F(LoadingTest, Lowering_max_threads_removes_one_idle_loader_per_tick) {
     std::vector<std::string> links = Pages(10);
     SiteWith(links);

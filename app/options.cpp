@@ -268,7 +268,7 @@ void COptions::SetLocation(platform::HKEY rootKey, const std::string& path) {
     subKey = path;
 }
 
-void COptions::SetDefaults() {
+void COptions::SetDefaults(LanProbe probe) {
     runOnStartup = 1;
     hideOnStartup = 1;
     alwaysOnTop = 0;
@@ -282,7 +282,7 @@ void COptions::SetDefaults() {
     useRobotsTxt = 0;
     promptNsHttpHandler = 1;
     disconnectStopperEnabled = 1;
-    modemCheckingEnabled = HasLanAdapter() ? 0 : 1;
+    modemCheckingEnabled = probe == LanProbe::kProbe && HasLanAdapter() ? 0 : 1;
     modemLoggingPrompt = 1;
     useLoadOptimizer = 1;
     useHostsOptimizer = 1;

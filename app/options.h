@@ -16,7 +16,11 @@ class COptions : public CErrorHandler {
     COptions();
 
     void SetLocation(platform::HKEY root, const std::string& subKey);
-    void SetDefaults();
+    /// What "Modem checking enabled" defaults to depends on whether the machine has a LAN
+    /// adapter. A process that never watches a line (twdl) and never saves the settings
+    /// passes kSkip and saves its every start that look.
+    enum class LanProbe { kProbe, kSkip };
+    void SetDefaults(LanProbe probe = LanProbe::kProbe);
     bool Load();
     void Validate();
     bool Save();

@@ -1,10 +1,8 @@
 #include "app/password_protector.h"
 
+#include "app/crypto_library.h"
 #include "platform/base/home.h"
 #include "platform/base/private_file.h"
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,19 +19,14 @@ constexpr size_t kKeySize = 32;
 constexpr size_t kNonceSize = 12;
 constexpr size_t kTagSize = 16;
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(CryptoApi::cipher_ctx_free)>;
 
 // The cipher is OpenSSL's built-in AES-GCM, which needs nothing from the system's OpenSSL
-// configuration file; reading that file and the modules it names is most of what the first
-// use would cost the program's start-up, where the stored passwords are opened.
-void InitCrypto() {
-    static const bool done = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
-    (void)done;
-}
-
-CipherContext NewContext() {
-    InitCrypto();
-    return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+// configuration file (LoadCrypto does not read it); reading that file and the modules it
+// names is most of what the first use would cost the program's start-up, where the stored
+// passwords are opened.
+CipherContext NewContext(const CryptoApi& crypto) {
+    return CipherContext(crypto.cipher_ctx_new(), crypto.cipher_ctx_free);
 }
 
 // Keys and nonces come from the kernel's random source: OpenSSL's own generator would have
@@ -55,19 +48,19 @@ const unsigned char* Bytes(const std::string& text) {
     return reinterpret_cast<const unsigned char*>(text.data());
 }
 
-std::string EncodeBase64(const std::string& bytes) {
+std::string EncodeBase64(const CryptoApi& crypto, const std::string& bytes) {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), Bytes(bytes),
+    int length = crypto.encode_block(reinterpret_cast<unsigned char*>(text.data()), Bytes(bytes),
                                  static_cast<int>(bytes.size()));
     text.resize(length > 0 ? length : 0);
     return text;
 }
 
-bool DecodeBase64(const std::string& text, std::string& bytes) {
+bool DecodeBase64(const CryptoApi& crypto, const std::string& text, std::string& bytes) {
     if (text.empty() || text.size() % 4 != 0)
         return false;
     std::string out(text.size() / 4 * 3, '\0');
-    int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()), Bytes(text),
+    int length = crypto.decode_block(reinterpret_cast<unsigned char*>(out.data()), Bytes(text),
                                  static_cast<int>(text.size()));
     if (length < 0)
         return false;
@@ -161,7 +154,6 @@ bool CPasswordProtector::LoadKey(KeyCreation creation, std::string& key) {
         key = readKey;
         return true;
     }
-    InitCrypto();
     if (keyPath.empty()) {
         if (std::string refusal = platform::HomeRefusal(); !refusal.empty())
             return SetError(refusal);
@@ -180,28 +172,33 @@ bool CPasswordProtector::LoadKey(KeyCreation creation, std::string& key) {
 
 bool CPasswordProtector::Protect(const std::string& plain, std::string& stored,
                                  KeyCreation creation) {
+    std::string error;
+    const CryptoApi* crypto = LoadCrypto(error);
+    if (crypto == nullptr)
+        return SetError(error);
     std::string key;
     if (!LoadKey(creation, key))
         return false;
     std::string nonce(kNonceSize, '\0');
     if (!RandomBytes(nonce))
         return SetError("Could not make a random nonce");
-    CipherContext context = NewContext();
+    CipherContext context = NewContext(*crypto);
     std::string cipher(plain.size() + kTagSize, '\0');
     auto* out = reinterpret_cast<unsigned char*>(cipher.data());
     int length = 0;
     int final = 0;
     bool ok =
         context &&
-        EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, Bytes(key), Bytes(nonce)) ==
-            1 &&
-        EVP_EncryptUpdate(context.get(), out, &length, Bytes(plain),
-                          static_cast<int>(plain.size())) == 1 &&
-        EVP_EncryptFinal_ex(context.get(), out + length, &final) == 1 &&
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, out + plain.size()) == 1;
+        crypto->encrypt_init(context.get(), crypto->aes_256_gcm(), nullptr, Bytes(key),
+                             Bytes(nonce)) == 1 &&
+        crypto->encrypt_update(context.get(), out, &length, Bytes(plain),
+                               static_cast<int>(plain.size())) == 1 &&
+        crypto->encrypt_final(context.get(), out + length, &final) == 1 &&
+        crypto->cipher_ctx_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize,
+                                out + plain.size()) == 1;
     if (!ok)
         return SetError("Could not encrypt the password");
-    stored = kPrefix + EncodeBase64(nonce + cipher);
+    stored = kPrefix + EncodeBase64(*crypto, nonce + cipher);
     return true;
 }
 
@@ -210,8 +207,12 @@ bool CPasswordProtector::Unprotect(const std::string& stored, std::string& plain
         plain = stored;
         return true;
     }
+    std::string error;
+    const CryptoApi* crypto = LoadCrypto(error);
+    if (crypto == nullptr)
+        return SetError(error);
     std::string bytes;
-    if (!DecodeBase64(stored.substr(std::strlen(kPrefix)), bytes) ||
+    if (!DecodeBase64(*crypto, stored.substr(std::strlen(kPrefix)), bytes) ||
         bytes.size() < kNonceSize + kTagSize)
         return SetError("The stored password is damaged");
     std::string key;
@@ -221,16 +222,17 @@ bool CPasswordProtector::Unprotect(const std::string& stored, std::string& plain
     std::string text(textSize, '\0');
     std::string tag = bytes.substr(kNonceSize + textSize);
     auto* out = reinterpret_cast<unsigned char*>(text.data());
-    CipherContext context = NewContext();
+    CipherContext context = NewContext(*crypto);
     int length = 0;
     int final = 0;
     bool ok = context &&
-              EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, Bytes(key),
-                                 Bytes(bytes)) == 1 &&
-              EVP_DecryptUpdate(context.get(), out, &length, Bytes(bytes) + kNonceSize,
-                                static_cast<int>(textSize)) == 1 &&
-              EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
-              EVP_DecryptFinal_ex(context.get(), out + length, &final) == 1;
+              crypto->decrypt_init(context.get(), crypto->aes_256_gcm(), nullptr, Bytes(key),
+                                   Bytes(bytes)) == 1 &&
+              crypto->decrypt_update(context.get(), out, &length, Bytes(bytes) + kNonceSize,
+                                     static_cast<int>(textSize)) == 1 &&
+              crypto->cipher_ctx_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize,
+                                      tag.data()) == 1 &&
+              crypto->decrypt_final(context.get(), out + length, &final) == 1;
     if (!ok)
         return SetError("The stored password cannot be opened with the key file '" + keyPath +
                         "': it was protected with another key, or it is damaged. Put back the "

@@ -36,6 +36,10 @@ bool CSocketEx::ConnectAddress(uint32_t address, uint16_t port) {
     return true;
 }
 
+bool CSocketEx::SetReceiveBuffer(int bytes) {
+    return platform::SocketSetReceiveBuffer(handle, bytes) || Fail();
+}
+
 bool CSocketEx::Listen(uint16_t port, int backlog) {
     if (!platform::SocketListen(handle, platform::kAnyAddress, port, backlog))
         return Fail();

@@ -20,6 +20,9 @@ class CSocketEx {
     bool Connect(const std::string& host, uint16_t port);
     /// Connects to an address in network byte order.
     bool ConnectAddress(uint32_t address, uint16_t port);
+    /// Bounds the receive buffer, and so the data the peer may send ahead of what is read;
+    /// to bound the window, call it before Connect or Listen.
+    bool SetReceiveBuffer(int bytes);
     /// Binds to any local address and the port (0: chosen by the system), then listens.
     bool Listen(uint16_t port, int backlog);
     /// The bound address (network byte order) and port (host byte order).

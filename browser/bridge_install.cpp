@@ -136,9 +136,9 @@ bool CBridgeInstall::IsInstalled(const std::string& dir) {
 
 std::string CBridgeInstall::UserStep(Browser browser, bool forAll) {
     if (forAll && browser == Browser::Firefox)
-        return "Firefox has the extension from its next start. In a profile that is older than "
-               "the package, open about:addons, choose Tarnwick and, under Permissions, turn on "
-               "\"Access your data for all websites\": without it nothing is prefetched.";
+        return "A new Firefox profile has the extension from its first start. A profile that is "
+               "older than the package gets it once Firefox, closed, finds no addonStartup.json.lz4 "
+               "in the profile's folder: remove that file and start Firefox again.";
     if (forAll)
         return "Chromium has the extension from its next start (chrome://extensions lists it; "
                "it can be turned off there).";

@@ -10,30 +10,52 @@ set(TW_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/tarnwick)
 # included from the source root, e.g. #include "platform/base/clock.h". SHARED is for the
 # operating-system services that the helper libraries loaded into a browser use as well:
 # one copy of their state per process, whoever calls them.
+#
+# A SHARED library is also made static, as NAME_static, from the same objects: a program
+# that never loads a browser helper (set TW_LINK_STATIC on it, see tw_static_services) links
+# that form, and saves its every start the loading and relocation of the shared objects.
 function(tw_library name)
     cmake_parse_arguments(ARG "SHARED" "" "SOURCES;LIBS" ${ARGN})
     if(ARG_SHARED)
-        add_library(${name} SHARED ${ARG_SOURCES})
+        add_library(${name}_objects OBJECT ${ARG_SOURCES})
+        add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+        add_library(${name}_static STATIC $<TARGET_OBJECTS:${name}_objects>)
         set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
             INSTALL_RPATH "$ORIGIN")
         install(TARGETS ${name} LIBRARY DESTINATION ${TW_INSTALL_LIBDIR})
+        set(targets ${name}_objects ${name} ${name}_static)
     else()
         add_library(${name} STATIC ${ARG_SOURCES})
+        set(targets ${name})
     endif()
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    tw_link(${name} PUBLIC ${ARG_LIBS})
+    foreach(target IN LISTS targets)
+        target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+        tw_link(${target} PUBLIC ${ARG_LIBS})
+    endforeach()
 endfunction()
 
 # Links the given libraries; a project library (tw_*) that does not exist yet is left out,
-# so a folder can be built while a folder it uses is still being written.
+# so a folder can be built while a folder it uses is still being written. A library with a
+# static form is linked in that form into a program that asks for it (TW_LINK_STATIC).
 function(tw_link target scope)
     foreach(lib IN LISTS ARGN)
         if(lib MATCHES "^tw_" AND NOT TARGET ${lib})
             message(STATUS "${target}: ${lib} not built yet, left out")
+        elseif(TARGET ${lib}_static)
+            target_link_libraries(${target} ${scope}
+                "$<IF:$<BOOL:$<TARGET_PROPERTY:TW_LINK_STATIC>>,${lib}_static,${lib}>")
         else()
             target_link_libraries(${target} ${scope} ${lib})
         endif()
     endforeach()
+endfunction()
+
+# tw_static_services(TARGET): TARGET, a program that loads no browser helper and so needs no
+# state shared with one, links the operating-system services statically.
+function(tw_static_services target)
+    # No run path either: it needs none of the build's shared objects, and the loader would
+    # look for each system library in that folder first.
+    set_target_properties(${target} PROPERTIES TW_LINK_STATIC ON SKIP_BUILD_RPATH ON)
 endfunction()
 
 # tw_glob_files(VAR PATTERN [DIR ...]): the files of the folder and of the given sub-folders

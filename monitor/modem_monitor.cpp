@@ -41,10 +41,15 @@ void CModemMonitor::Start(platform::HWND notifyWindow) {
     window = notifyWindow;
     if (family == SystemFamily::Win95)
         CModemLogging().Check();
+    // The flag was last read when the monitor was made, maybe long before, or in another
+    // network namespace: the window starts from the line as it is now.
+    CheckConnection();
 }
 
 void CModemMonitor::Reload() {
     ras->Load();
+    // The flag belongs to the line watched until now.
+    CheckConnection();
 }
 
 void CModemMonitor::Tick() {

@@ -39,12 +39,14 @@ class CModemMonitor : public IModemStatus {
     CModemMonitor(const CModemMonitor&) = delete;
     CModemMonitor& operator=(const CModemMonitor&) = delete;
 
-    /// Keeps the window for message 3031; on the 95 family offers to turn modem logging on.
+    /// Keeps the window for message 3031 and reads the connection anew (the window hears of
+    /// a change); on the 95 family offers to turn modem logging on.
     void Start(platform::HWND window);
     /// Called more often than once a second: the connection check, and a sample once a
     /// second has passed since the last (speeds are per second of the sample's own span).
     void Tick();
-    /// Looks for the remote-access functions again (after the monitored line changed).
+    /// Looks for the remote-access functions again (after the monitored line changed) and
+    /// reads the connection of the line now watched.
     void Reload();
 
     bool IsConnected() const override { return connected.load(); }

@@ -29,11 +29,12 @@ std::atomic<bool> stopRequested{false};
 bool LoadOptions(std::ostream& err) {
     COptions& options = TheOptions();
     options.SetLocation(platform::HKEY_CURRENT_USER, std::string(kSettingsRoot) + "Main");
-    options.SetDefaults();
-    // All the settings in one transaction: read one by one, each would be a transaction of
-    // its own, with its locks taken and dropped, which is most of what a short command
-    // costs. Write access, as the first run creates the settings key; nothing inside waits.
+    // The defaults and all the settings in one transaction: read one by one, each would be a
+    // transaction of its own, with its locks taken and dropped, which is most of what a
+    // short command costs. Write access, as the first run creates the settings key; nothing
+    // inside waits. twdl watches no line: the LAN adapters need not be looked at.
     platform::RegTransaction snapshot(platform::RegAccess::All);
+    options.SetDefaults(COptions::LanProbe::kSkip);
     if (!options.Load()) {
         err << "twdl: the settings cannot be read: " << options.GetError() << "\n";
         return false;

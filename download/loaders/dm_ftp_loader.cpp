@@ -26,6 +26,18 @@ constexpr int32_t kRetrieveRefused = 10;
 /// this many the transfer is given up.
 constexpr int kMaxStrayConnections = 8;
 
+/// The receive buffer of a short range's transfer, 0 for any other. FTP cannot tell the
+/// server where a range ends, so everything the window lets it send ahead crosses the line
+/// for nothing when the range is in; the system's own buffer grows to megabytes. A quarter
+/// of the range (16 KiB to 256 KiB) keeps that small at the cost of a few more round trips.
+int ReceiveBufferFor(int64_t wanted) {
+    constexpr int64_t kShortRange = 1 << 20;
+    constexpr int64_t kLeast = 16 * 1024;
+    if (wanted <= 0 || wanted > kShortRange)
+        return 0;
+    return static_cast<int>(std::max(wanted / 4, kLeast));
+}
+
 std::string Upper(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -226,7 +238,7 @@ bool CDmFtpLoader::QuerySize(const std::string& path, int64_t& size) {
     return true;
 }
 
-bool CDmFtpLoader::OpenPassive() {
+bool CDmFtpLoader::OpenPassive(int receiveBuffer) {
     uint16_t port = 0;
     uint32_t offered = 0;
     bool ok = SendCommand("EPSV");
@@ -246,15 +258,18 @@ bool CDmFtpLoader::OpenPassive() {
             LogTraffic(kSent, "Passive address " + platform::FormatIPv4(offered) +
                                   " ignored; connecting to " + platform::FormatIPv4(serverAddress));
     }
-    if (!data.Create() || !data.ConnectAddress(serverAddress, port))
+    if (!data.Create() || (receiveBuffer > 0 && !data.SetReceiveBuffer(receiveBuffer)) ||
+        !data.ConnectAddress(serverAddress, port))
         return SetErrorText(kStepFailed, data.GetErrorText());
     if (closed)
         return SetErrorText(kStepFailed, "The operation was cancelled");
     return true;
 }
 
-bool CDmFtpLoader::OpenActive() {
-    if (!listener.Create() || !listener.Listen(0, 1))
+bool CDmFtpLoader::OpenActive(int receiveBuffer) {
+    // An accepted connection takes its buffer from the listening socket.
+    if (!listener.Create() || (receiveBuffer > 0 && !listener.SetReceiveBuffer(receiveBuffer)) ||
+        !listener.Listen(0, 1))
         return SetError(kStepFailed);
     if (closed)
         return SetErrorText(kStepFailed, "The operation was cancelled");
@@ -275,10 +290,10 @@ bool CDmFtpLoader::OpenActive() {
     return true;
 }
 
-bool CDmFtpLoader::OpenDataConnection() {
+bool CDmFtpLoader::OpenDataConnection(int receiveBuffer) {
     data.Close();
     listener.Close();
-    return mode == DataMode::Passive ? OpenPassive() : OpenActive();
+    return mode == DataMode::Passive ? OpenPassive(receiveBuffer) : OpenActive(receiveBuffer);
 }
 
 bool CDmFtpLoader::AcceptData() {
@@ -306,13 +321,14 @@ void CDmFtpLoader::EndTransfer() {
 bool CDmFtpLoader::OpenAt(const std::string& path, int64_t offset, bool& resume) {
     resume = false;
     EndTransfer();
+    transferEnd = 0;
     currentPath = path;
     if (!infoQueried && !QueryInfo(path))
         return false;
     if (!SendCommand("TYPE I"))
         return SetError(kStepFailed);
     ReadReply();
-    if (!OpenDataConnection())
+    if (!OpenDataConnection(rangeEnd > offset ? ReceiveBufferFor(rangeEnd - offset) : 0))
         return false;
     if (!SendCommand("REST 16"))
         return SetError(kStepFailed);
@@ -330,6 +346,8 @@ bool CDmFtpLoader::OpenAt(const std::string& path, int64_t offset, bool& resume)
         return SetError(kRetrieveRefused);
     }
     transferOpen = true;
+    transferAt = resume ? offset : 0;
+    transferEnd = rangeEnd > offset ? rangeEnd : 0;
     if (remoteSize == 0) {
         std::string lower = replyText;
         std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -357,14 +375,26 @@ bool CDmFtpLoader::Reopen(const std::string& path, int64_t offset, bool& resume)
 }
 
 long CDmFtpLoader::Read(void* buffer, size_t size) {
+    if (transferEnd > 0) {
+        if (transferAt >= transferEnd)
+            return 0; // the range is complete and its transfer closed
+        size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size),
+                                                     transferEnd - transferAt));
+    }
     const long count = data.Receive(buffer, size);
     if (count < 0) {
         SetErrorText(kStepFailed, data.GetErrorText());
         return -1;
     }
     bytesRead += static_cast<uint64_t>(count);
-    if (count > 0)
+    transferAt += count;
+    if (count > 0) {
+        // FTP cannot ask for a range's end: the transfer is closed as soon as the range is
+        // in, so that the server stops sending what nobody reads.
+        if (transferEnd > 0 && transferAt >= transferEnd)
+            EndTransfer();
         return count;
+    }
     data.Close();
     transferOpen = false;
     ReadReply();

@@ -49,9 +49,10 @@ class CDmFtpLoader : public CDmLoader {
     enum class StatResult { Found, NotFound, Unreadable, Refused };
     StatResult StatInfo(const std::string& path);
     bool QuerySizeCommand(const std::string& path);
-    bool OpenDataConnection();
-    bool OpenPassive();
-    bool OpenActive();
+    /// `receiveBuffer` > 0 bounds the data socket's receive buffer (for a short range).
+    bool OpenDataConnection(int receiveBuffer);
+    bool OpenPassive(int receiveBuffer);
+    bool OpenActive(int receiveBuffer);
     bool AcceptData();
     /// Finishes a transfer still under way, so that the next reply read is the next
     /// command's.
@@ -65,6 +66,8 @@ class CDmFtpLoader : public CDmLoader {
     uint32_t serverAddress = 0; ///< the control connection's peer
     bool infoQueried = false;
     bool transferOpen = false; ///< RETR accepted, its final reply not read yet
+    int64_t transferAt = 0;    ///< the file offset of the transfer's next byte
+    int64_t transferEnd = 0;   ///< where the transfer's range ends (0: the end of the file)
     /// Close was called (from any thread): sockets opened after it are not used.
     std::atomic<bool> closed{false};
     std::string currentPath;

@@ -178,14 +178,17 @@ bool CDmTask::Save() {
     std::string indexedUrl, indexedFile;
     {
         platform::Lock guard(lock);
-        if (!password.empty() &&
-            !CPasswordProtector().Protect(password, storedPassword,
-                                          CPasswordProtector::KeyCreation::WhenMissing)) {
+        if (password.empty()) {
+            storedPassword = sealedPassword;
+        } else if (password == COptions::kDefaultDmPassword) {
+            // The customary anonymous address is public, no secret: kept as it is, so that
+            // the common task costs no key file and no cipher (a script adding thousands).
+            storedPassword = password;
+        } else if (!CPasswordProtector().Protect(password, storedPassword,
+                                                 CPasswordProtector::KeyCreation::WhenMissing)) {
             lastErrorText = "The password cannot be protected";
             return false;
         }
-        if (password.empty())
-            storedPassword = sealedPassword;
         task.values = {Number("Id", id),
                        Number("Status", status),
                        Number("RunMode", runMode),

@@ -19,7 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             kind = parser.SkipTo('<');
         else if (round % 11 == 5)
             kind = parser.SkipToAny(" >");
-        else
+        else if (round % 13 == 8)
+            kind = parser.SkipToTagMark();
+        else if (round % 17 == 9)
+            kind = parser.SkipToValueEnd();
+        else if (round % 19 == 10) {
+            const auto wanted = [begin, end](const char* from, const char* tagEnd) {
+                if (from <= begin || tagEnd < from || tagEnd > end ||
+                    (*tagEnd != '<' && *tagEnd != '>' && *tagEnd))
+                    std::abort();
+                return (tagEnd - from) % 3 == 0;
+            };
+            kind = parser.SkipToTagWhere(wanted) ? '<' : 0;
+        } else
             kind = parser.NextToken();
         const char* start = nullptr;
         size_t length = 0;

@@ -190,6 +190,12 @@ bool SocketConnectWithin(SOCKET s, uint32_t address, uint16_t port, DWORD ms,
     return connected;
 }
 
+bool SocketSetReceiveBuffer(SOCKET s, int bytes) {
+    if (setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) != 0)
+        return FailFromErrno();
+    return true;
+}
+
 bool SocketListen(SOCKET s, uint32_t address, uint16_t port, int backlog) {
     const sockaddr_in sa = MakeAddress(address, port);
     if (bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)

@@ -33,6 +33,10 @@ bool SocketConnect(SOCKET s, uint32_t address, uint16_t port);
 /// soon as `cancelled` turns true. The socket is blocking again afterwards.
 bool SocketConnectWithin(SOCKET s, uint32_t address, uint16_t port, DWORD ms,
                          const std::atomic<bool>* cancelled = nullptr);
+/// Sets the socket's receive buffer (SO_RCVBUF) to about `bytes`. Before the connect (or
+/// the listen) it also bounds the window the peer may fill, which the system would
+/// otherwise let grow to megabytes.
+bool SocketSetReceiveBuffer(SOCKET s, int bytes);
 /// Binds to the address and port (0: one chosen by the system) and listens.
 bool SocketListen(SOCKET s, uint32_t address, uint16_t port, int backlog);
 /// Waits for a connection; the peer's address and port come back with it.

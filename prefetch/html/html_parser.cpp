@@ -15,9 +15,6 @@ struct BaseUrl {
     std::string directory = "/";
 };
 
-// Unquoted values end at white space or at the end of the tag.
-constexpr const char* kValueEnd = " \t\r\n\f\v>";
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
@@ -39,6 +36,74 @@ inline bool BeginsKeyword(std::string_view identifier, std::string_view keyword)
             return false;
     }
     return true;
+}
+
+/// True when the identifier that begins with the letter at `at` (one of "AIBFT" in either case)
+/// is that letter alone or goes on with the second letter of its keyword.
+inline bool BeginsKeywordAt(const char* at) {
+    const char next = at[1];
+    if (!(parser_detail::ClassOf(next) & parser_detail::CLASS_ID))
+        return true;
+    switch (*at | 0x20) {
+    case 'a':
+    case 'f':
+        return (next | 0x20) == 'r';
+    case 'i':
+        return (next | 0x20) == 'm';
+    case 'b':
+        return (next | 0x20) == 'o';
+    default:
+        return (next | 0x20) == 'i';
+    }
+}
+
+/// False when no identifier in the text of a tag from `from` to `end` (which holds no "<", ">"
+/// or 0) can begin a tag keyword, true when one may. A letter begins an identifier unless a
+/// letter or "_" comes before it ("e" and "E" aside, which a number may have taken), and an
+/// identifier begins a keyword only when it is one letter of "AIBFT" long or goes on with the
+/// keyword's second letter. Sixteen bytes at a time with SSE2; where a block would reach into
+/// the next page of memory, and without SSE2, the answer is "may", which leaves the tag to
+/// the tokenizer.
+bool MayHoldTagKeyword(const char* from, const char* end) {
+#if defined(__SSE2__)
+    using namespace parser_detail;
+    unsigned carry = 0; // the byte before `from` is the tag's "<"
+    for (const char* at = from; at < end; at += 16) {
+        const auto address = reinterpret_cast<uintptr_t>(at);
+        if ((address & (kPageSize - 1)) > kPageSize - 16)
+            return true;
+        const __m128i bytes = LoadUnaligned(address);
+        const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+        const __m128i blocker = _mm_or_si128(
+            _mm_andnot_si128(Equal(lower, 'e'), InRange(lower, 'a', 26)), Equal(bytes, '_'));
+        const __m128i first = _mm_or_si128(
+            _mm_or_si128(Equal(lower, 'a'), Equal(lower, 'i')),
+            _mm_or_si128(_mm_or_si128(Equal(lower, 'b'), Equal(lower, 'f')), Equal(lower, 't')));
+        const unsigned blocked = Bits(blocker);
+        unsigned found = Bits(first) & ~((blocked << 1) | carry);
+        carry = (blocked >> 15) & 1;
+        if (end - at < 16)
+            found &= (1u << (end - at)) - 1;
+        // The few letters left are tested one by one against what follows them.
+        for (; found; found &= found - 1) {
+            const char* letter = at + __builtin_ctz(found);
+            if (BeginsKeywordAt(letter))
+                return true;
+        }
+    }
+    return false;
+#else
+    (void)from;
+    (void)end;
+    return true;
+#endif
+}
+
+/// A closing tag, and a tag in which no identifier can begin a keyword, are passed over whole:
+/// nothing in the rest of them matters but where they end, and no token holds a "<" or ">", so
+/// the first of them is the token that ends the tag.
+bool MayBeKeywordTag(const char* from, const char* end) {
+    return *from != '/' && MayHoldTagKeyword(from, end);
 }
 
 /// The site prefix is the base as written up to its path; the directory is the path cut
@@ -99,11 +164,15 @@ void ApplySegment(std::string& url, size_t from, std::string_view segment) {
 /// "//host/x" takes the base's scheme, anything else is joined to the base directory (or
 /// the root for "/x") with "." and ".." applied.
 std::string ResolveValue(const BaseUrl& base, std::string_view value) {
+    // A value has a scheme when a ":" comes before any "/", "?" or "#".
+    size_t first = 0;
+    while (first < value.size() && value[first] != ':' && value[first] != '/' &&
+           value[first] != '?' && value[first] != '#')
+        ++first;
+    if (first < value.size() && value[first] == ':')
+        return std::string(value);
     const size_t stop = FindQueryOrFragment(value);
     const std::string_view head = value.substr(0, stop);
-    const size_t colon = head.find(':');
-    if (colon != std::string_view::npos && colon < head.find('/'))
-        return std::string(value);
     if (value.starts_with("//")) {
         const size_t schemeEnd = base.sitePrefix.find(':');
         if (schemeEnd != std::string::npos)
@@ -196,34 +265,22 @@ void LinkScanner::Run() {
 
 /// One move of the machine; false at the end of the text.
 bool LinkScanner::Step() {
-    if (state == OUTSIDE) {
-        if (parser.SkipTo('<') == 0)
+    if (state == OUTSIDE || state == SKIP_TAG) {
+        if (!parser.SkipToTagWhere(MayBeKeywordTag))
             return false;
-        parser.NextToken();
         StartTag();
         return true;
     }
     if (state == IN_TITLE)
         return ReadTitle();
-    // Nothing in the rest of a skipped tag matters but where it ends: no token holds a "<"
-    // or ">", so the first of them is the token that ends the tag.
-    if (state == SKIP_TAG) {
-        const char mark = parser.SkipToTagMark();
-        if (mark == 0)
-            return false;
-        parser.NextToken();
-        if (mark == '<')
-            StartTag();
-        else
-            state = OUTSIDE;
-        return true;
-    }
     const int token = parser.NextToken();
     if (token == CParser::TOKEN_END)
         return false;
     // A tag left open ends where the next one begins.
     if (token == '<') {
         StartTag();
+        if (!MayBeKeywordTag(parser.Position(), parser.NextTagMark()))
+            state = SKIP_TAG;
         return true;
     }
     if (token == '>') {
@@ -232,7 +289,7 @@ bool LinkScanner::Step() {
     }
     if (state == TAG_START)
         OnTagStart(token);
-    else if (state != SKIP_TAG)
+    else
         OnAttributeToken(token);
     return true;
 }
@@ -312,7 +369,7 @@ void LinkScanner::ReadValue() {
     }
     std::string_view value = parser.TokenView();
     if (token != CParser::TOKEN_STRING) {
-        parser.SkipToAny(kValueEnd);
+        parser.SkipToValueEnd();
         value = std::string_view(start, static_cast<size_t>(parser.Position() - start));
     }
     Add(TrimLeading(value));

@@ -4,13 +4,6 @@
 
 #include <utility>
 
-namespace {
-
-// Unquoted values end at white space or at the end of the tag.
-constexpr const char* kValueEnd = " \t\r\n\f\v>";
-
-} // namespace
-
 bool CHtmlTagParser::Open(const std::string& path) {
     ownText.clear();
     ended = true;
@@ -132,7 +125,7 @@ CHtmlTagParser::TagResult CHtmlTagParser::ReadValue(const std::string& name) {
             tag.SetAttribute(name, parser.TokenView());
         return TagResult::NotATag;
     }
-    parser.SkipToAny(kValueEnd);
+    parser.SkipToValueEnd();
     const std::string_view value(start, static_cast<size_t>(parser.Position() - start));
     if (!value.empty() && !name.empty())
         tag.SetAttribute(name, value);

@@ -11,6 +11,7 @@ void CParser::Reset(const char* text) {
     tokenStart = position;
     tokenEnd = position;
     line = 1;
+    marks.Clear();
 }
 
 int CParser::ReadNumber() {
@@ -27,36 +28,8 @@ int CParser::ReadNumber() {
     return TOKEN_REAL;
 }
 
-char CParser::SkipTo(char c) {
-    // Most texts between two tags are a few bytes long; a library call costs more than
-    // looking at them.
-    for (int i = 0; i < kShortScan; ++i, ++position) {
-        if (*position == c || *position == 0) {
-            tokenStart = position;
-            tokenEnd = position;
-            return *position;
-        }
-    }
-    const char* found = c ? std::strchr(position, c) : nullptr;
-    position = found ? found : position + std::strlen(position);
-    tokenStart = position;
-    tokenEnd = position;
-    return *position;
-}
-
 char CParser::SkipToAny(const char* set) {
-    position += std::strcspn(position, set ? set : "");
-    tokenStart = position;
-    tokenEnd = position;
-    return *position;
-}
-
-char CParser::SkipToTagMark() {
-    while ((ClassOf(*position) & parser_detail::CLASS_STRING_END) == 0)
-        ++position;
-    tokenStart = position;
-    tokenEnd = position;
-    return *position;
+    return SkipToFound(position + std::strcspn(position, set ? set : ""));
 }
 
 void CParser::TokenText(const char*& start, size_t& length) const {

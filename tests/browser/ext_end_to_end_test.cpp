@@ -25,6 +25,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <vector>
 
 namespace {
 
@@ -93,12 +94,17 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
     /// A browser that runs but whose extension never reaches the prefetcher fails the test.
     std::string StartBrowser() {
         std::string error;
-        if (!browser->Start(tw::test::MakeTempDir("browser"), error))
+        if (!browser->Start(BrowserDir(true), error))
             return error;
         // The extension's bridge reports as soon as the extension's background runs.
         EXPECT_TRUE(RunUntil([&] { return prefetcher.IsBrowserConnected(); }, 20s))
             << "the extension did not reach the program through the bridge";
         return {};
+    }
+
+    /// The browser's profile folder; `fresh` empties it.
+    static std::string BrowserDir(bool fresh) {
+        return fresh ? tw::test::MakeTempDir("browser") : tw::test::Home() + "/tmp/browser";
     }
 
     /// Pumps the prefetcher's messages and timer rounds until the condition holds; the limit
@@ -413,23 +419,43 @@ INSTANTIATE_TEST_SUITE_P(Browsers, ExtEndToEndTest, ::testing::Values("chromium"
 class InstalledPackageTest : public ExtEndToEndTest {
   protected:
     void SetUp() override {
-        const char* root = std::getenv("TW_PACKAGE_ROOT");
-        if (!root || !*root)
-            GTEST_SKIP() << "TW_PACKAGE_ROOT names no unpacked package (tools/check-deb sets it)";
-        if (std::string("chromium") == GetParam() &&
-            !std::filesystem::is_directory(std::string(root) + "/usr/share/chromium/extensions"))
-            GTEST_SKIP() << "the package was built without the extension's key: no Chromium form";
+        if (std::string why = Unusable(); !why.empty())
+            GTEST_SKIP() << why;
         std::string error;
-        if (!ShowInstalled(root, error))
+        if (!ShowInstalled(Root(), error))
             GTEST_SKIP() << error;
         ExtEndToEndTest::SetUp();
     }
 
+    static std::string Root() {
+        const char* root = std::getenv("TW_PACKAGE_ROOT");
+        return root ? root : "";
+    }
+
+    /// Why this case cannot run with the package at hand; empty when it can.
+    std::string Unusable() const {
+        if (Root().empty())
+            return "TW_PACKAGE_ROOT names no unpacked package (tools/check-deb sets it)";
+        if (std::string("chromium") == GetParam() &&
+            !std::filesystem::is_directory(Root() + "/usr/share/chromium/extensions"))
+            return "the package was built without the extension's key: no Chromium form";
+        return {};
+    }
+
     tw::cdp::RemoteBrowserParts Parts() const override { return {"", "", true}; }
 
-    /// Lays the package's folders over the system's in a mount namespace of this process
+    void TearDown() override {
+        browser.reset(); // it ran with the package's folders
+        // The next case in this process sees the system as it is.
+        for (auto dir = laid.rbegin(); dir != laid.rend(); ++dir)
+            EXPECT_EQ(::umount2(dir->c_str(), MNT_DETACH), 0) << *dir << ": " << std::strerror(errno);
+        laid.clear();
+        ExtEndToEndTest::TearDown();
+    }
+
+    /// Lays the package's folders over the system's in a mount namespace of this thread
     /// alone (the browser started from it inherits it); nobody else sees them.
-    static bool ShowInstalled(const std::string& root, std::string& error) {
+    bool ShowInstalled(const std::string& root, std::string& error) {
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
             error = std::string("no mount namespace of its own: ") + std::strerror(errno);
@@ -445,9 +471,12 @@ class InstalledPackageTest : public ExtEndToEndTest {
                 error = "cannot lay " + upper + " over /" + dir + ": " + std::strerror(errno);
                 return false;
             }
+            laid.push_back("/" + std::string(dir));
         }
         return true;
     }
+
+    std::vector<std::string> laid; ///< the system's folders the package is laid over
 };
 
 TEST_P(InstalledPackageTest, TheBrowserStartsTheBridgeAndAPrefetchedClickComesFromTheCache) {
@@ -457,6 +486,43 @@ TEST_P(InstalledPackageTest, TheBrowserStartsTheBridgeAndAPrefetchedClickComesFr
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, InstalledPackageTest,
+                         ::testing::Values("chromium", "firefox"),
+                         [](const auto& info) { return std::string(info.param); });
+
+/// The user's own profile on the day the package comes: the browser made it, ran in it and
+/// ended before the package was there, and starts again in it afterwards.
+class ProfileBeforePackageTest : public InstalledPackageTest {
+  protected:
+    void SetUp() override {
+        if (std::string why = Unusable(); !why.empty())
+            GTEST_SKIP() << why;
+        ExtEndToEndTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::string error;
+        if (!browser->Start(BrowserDir(true), error))
+            GTEST_SKIP() << GetParam() << " cannot run here: " << error;
+        ASSERT_TRUE(browser->OpenTab(false, error)) << error;
+        ASSERT_TRUE(Open(server.BaseUrl() + "/d.html"));
+        browser = tw::cdp::MakeRemoteBrowser(GetParam(), Parts()); // the first run ends
+        // Firefox looks for add-ons of all users only when it has no list of a profile's
+        // add-ons yet; the user removes that list, as the README tells, while it is closed.
+        if (std::string("firefox") == GetParam())
+            std::filesystem::remove(BrowserDir(false) + "/profile/addonStartup.json.lz4");
+        if (!ShowInstalled(Root(), error))
+            GTEST_SKIP() << error;
+    }
+};
+
+TEST_P(ProfileBeforePackageTest, TheNextStartHasTheExtensionWithItsAccessToSites) {
+    std::string error;
+    ASSERT_TRUE(browser->Start(BrowserDir(false), error)) << error;
+    ASSERT_TRUE(RunUntil([&] { return prefetcher.IsBrowserConnected(); }, 20s))
+        << "the extension did not reach the program through the bridge";
+    PrefetchedClickComesFromTheCache();
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, ProfileBeforePackageTest,
                          ::testing::Values("chromium", "firefox"),
                          [](const auto& info) { return std::string(info.param); });
 

@@ -205,3 +205,16 @@ TEST_F(MonitorTest, Connection_events_reach_the_window_and_the_next_connection_s
     EXPECT_EQ(Monitor().BytesTransferred(), 400u);
     EXPECT_EQ(Monitor().MaxSpeed(), 1000u); // the capacity stays between connections
 }
+
+// A monitor made long before its window (or in another network namespace) gives that
+// window the line as it is when it starts, not as it was.
+TEST_F(MonitorTest, Starting_reads_the_line_anew_and_tells_the_window) {
+    ASSERT_TRUE(Monitor().IsConnected());
+    g_lineUp = false;
+    ConnectionRecorder window;
+    Monitor().Start(window.Handle());
+    EXPECT_FALSE(Monitor().IsConnected());
+    EXPECT_EQ(window.Take(), std::vector<int>{0});
+    Monitor().Start(window.Handle()); // nothing changed: nothing to tell
+    EXPECT_EQ(window.Take(), std::vector<int>{});
+}

@@ -10,13 +10,29 @@
 
 namespace tw::test {
 
+namespace {
+
+QApplication* sharedApp = nullptr;
+
+} // namespace
+
 void EnsureApplication() {
     if (QApplication::instance() != nullptr)
         return;
     static int argc = 1;
     static char name[] = "tw_ui_tests";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    sharedApp = new QApplication(argc, argv);
+}
+
+void ReleaseApplication() {
+    if (sharedApp == nullptr)
+        return;
+    // Objects handed to deleteLater (Qt's own animations among them) go before their
+    // application does; after it nobody would delete them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete sharedApp;
+    sharedApp = nullptr;
 }
 
 FakePage::FakePage(const QString& text, QWidget* parent, std::vector<std::string>* calls)

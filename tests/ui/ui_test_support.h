@@ -19,8 +19,12 @@ class QLineEdit;
 
 namespace tw::test {
 
-/// The QApplication of a test process (offscreen), made once.
+/// The QApplication of a test process (offscreen), made when there is none.
 void EnsureApplication();
+
+/// Deletes the application EnsureApplication made, for a test that makes its own: a
+/// process holds one application at a time.
+void ReleaseApplication();
 
 /// A tab page that counts what the main dialog calls and records the messages routed to
 /// its hidden window (it deletes the records it receives, as real pages do).

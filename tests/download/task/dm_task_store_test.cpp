@@ -6,6 +6,7 @@
 #include "platform/base/home.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 using namespace dm_test;
 
@@ -76,6 +77,27 @@ TEST_F(DmTaskStore, SavedTaskLoadsBackWithProtectedPassword) {
     EXPECT_EQ(back.RunMode, dm::kScheduled);
     EXPECT_EQ(back.TimeToRun, 1700000000);
     EXPECT_EQ(back.RetryCount, 5);
+}
+
+TEST_F(DmTaskStore, TheBuiltInAnonymousAddressIsStoredAsItIsWithoutAKey) {
+    auto task = std::make_shared<CDmTask>();
+    task->Init(3, 0, kTasksKey);
+    DmTaskInfo info = MakeNewTaskInfo();
+    info.Password = COptions::kDefaultDmPassword;
+    info.URL = "ftp://files.example.test/pub/y.tar";
+    info.LocalDir = downloadDir;
+    info.LocalFile = "y.tar";
+    task->ApplySnapshot(info);
+
+    CLibRegistry key;
+    ASSERT_TRUE(key.OpenRead(platform::HKEY_CURRENT_USER, kTasksKey + "00000003"));
+    std::string stored;
+    ASSERT_TRUE(key.ReadText("Password", stored));
+    EXPECT_EQ(stored, COptions::kDefaultDmPassword);
+    EXPECT_NE(::access((platform::HomeDir() + "/key").c_str(), F_OK), 0) << "no key was needed";
+    DmTaskInfo back;
+    LoadRecord("00000003")->TakeSnapshot(back);
+    EXPECT_EQ(back.Password, COptions::kDefaultDmPassword);
 }
 
 TEST_F(DmTaskStore, StoredValuesAreValidatedOnLoad) {

@@ -3,6 +3,9 @@
 #include "download/zip/zip_file.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/fixtures/real_servers.h"
+#include "tests/support/netns_lab.h"
+
+#include <fstream>
 
 using namespace dm_test;
 using namespace zip_test;
@@ -151,6 +154,58 @@ TEST_F(DmZip, FtpFetchesOneRangeARun) {
     ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
     ExpectResult(*task, {"a.txt", "c.bin", "empty.txt", "sub/d.txt"});
     EXPECT_TRUE(LogHas(*task, "Automatically added files:1"));
+}
+
+namespace {
+
+/// Bytes that crossed the loopback of the calling process's network namespace.
+long long LoopbackBytes() {
+    std::ifstream in("/proc/self/net/dev");
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find("lo:");
+        if (at != std::string::npos)
+            return std::atoll(line.c_str() + at + 3);
+    }
+    return -1;
+}
+
+} // namespace
+
+// FTP has no range end: whatever the window lets the server send past a member crosses the
+// line for nothing. The test counts the bytes on a loopback of its own, with an Ethernet
+// MTU, while one member of 100 000 bytes comes in; the rest of the archive is 32 MB.
+TEST_F(DmZip, AnFtpMemberRangeCostsTheLineLittleMoreThanTheMember) {
+    std::string why;
+    if (!netlab::EnterOwnNamespace(why))
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(netlab::Run({"ip", "link", "set", "lo", "mtu", "1500"}));
+    const std::string dir = tw::test::MakeTempDir("ftp-range");
+    WriteFile(dir + "/first.bin", Pattern(100000, 3));
+    WriteFile(dir + "/rest.bin", std::string(32 << 20, '\0'));
+    std::string output;
+    ASSERT_EQ(Shell("cd '" + dir + "' && zip -q -0 big.zip first.bin rest.bin", &output), 0)
+        << output;
+    RealServer server;
+    if (!server.StartVsftpd(dir))
+        GTEST_SKIP() << "vsftpd does not run here: " << server.ErrorLog();
+    for (const int passive : {1, 0}) {
+        TheOptions().dmPassiveFtp = passive;
+        auto task = LoadHeader(server.BaseUrl() + "/big.zip");
+        ASSERT_EQ(task->GetStatus(), dm::kZipHeaderLoaded) << Log(*task);
+        Choose(*task, {"first.bin"});
+        const long long before = LoopbackBytes();
+        RunAgain(manager, *task);
+        const long long crossed = LoopbackBytes() - before;
+        ASSERT_EQ(task->GetStatus(), dm::kCompleted) << Log(*task);
+        EXPECT_EQ(Shell("unzip -p '" + task->GetResultPath() + "' first.bin | cmp - '" + dir +
+                        "/first.bin'"),
+                  0);
+        // The member, the commands and their replies, and at most the window's worth more.
+        EXPECT_GT(crossed, 100000);
+        EXPECT_LT(crossed, 100000 + 64 * 1024) << (passive ? "passive" : "active");
+        task->Delete();
+        std::remove(task->GetResultPath().c_str());
+    }
 }
 
 TEST_F(DmZip, RangeCutShortIsResumedByTheNextRun) {

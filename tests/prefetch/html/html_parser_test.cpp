@@ -1,4 +1,5 @@
 #include "prefetch/html/html_parser.h"
+#include "tests/prefetch/html/page_end_text.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,78 @@ TEST(HtmlParser, MatchesAnyIdentifierOfATagAsAKeywordBeginning) {
               (List{"http://h/a/b/1.gif", "http://h/a/b/2.gif"}));
     // A closing tag is skipped as a whole.
     EXPECT_TRUE(Extract("</a href=x.htm>").links.empty());
+}
+
+// Tags are passed over whole unless an identifier in them can begin a keyword; where one does,
+// however it is hidden among other tokens, the tag is read as before.
+TEST(HtmlParser, FindsAKeywordIdentifierWhereverTheTokensPutIt) {
+    const List link = {"http://h/a/b/x.htm"};
+    const struct {
+        const char* page;
+        List links;
+    } cases[] = {
+        {"<div -2a href=x.htm>", link},   // the number "-2", then "a"
+        {"<div 1ea href=x.htm>", link},   // the number "1e", then "a"
+        {"<div -ea href=x.htm>", link},   // the number "-e", then "a"
+        {"<div 9.a href=x.htm>", link},   // the number "9.", then "a"
+        {"<div 'q'a href=x.htm>", link},  // a string, then "a"
+        {"<div x-Ar href=x.htm>", link},  // "Ar" begins "AREA"
+        {"< \n a href=x.htm>", link},     // blanks before the name
+        {"<div xref href=x.htm>", {}},    // one identifier, no keyword
+        {"<div area2 href=x.htm>", {}},   // longer than the keyword
+        {"<div _a href=x.htm>", {}},      // "_a" is one identifier
+        {"<div h1a href=x.htm>", {}},     // so is "h1a"
+        {"<div xre-a href=x.htm>", link}, // "xre", the number "-", "a"
+        {"<div \"a\" href=x.htm>", {}},   // inside a string
+        {"</div a href=x.htm>", {}},      // a closing tag
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(Extract(c.page).links, c.links);
+    }
+    // Each place of the keyword against the 16-byte blocks of the scan, with blocks of letters,
+    // digits and "e" before it.
+    for (size_t fill = 0; fill < 40; ++fill) {
+        for (const char letter : {'x', 'e', '9', '_'}) {
+            const std::string name = "d" + std::string(fill, letter);
+            SCOPED_TRACE(name);
+            EXPECT_EQ(Extract("<" + name + " a href=x.htm>").links, link);
+            EXPECT_TRUE(Extract("<" + name + "a href=x.htm>").links.empty());
+            EXPECT_EQ(Extract("<" + name + " i src=x.gif>").images, List{"http://h/a/b/x.gif"});
+        }
+    }
+    // Every identifier of a tag counts, the title keyword too.
+    EXPECT_EQ(Extract("<span title=x>Text</span>").title, "Text");
+}
+
+// A tag, and the text after it, may end with the last byte that can be read.
+TEST(HtmlParser, NeverReadsPastThePageThatEndsTheText) {
+    CPageEndText memory;
+    ASSERT_TRUE(memory.Ready());
+    for (size_t fill = 0; fill < 70; ++fill) {
+        const std::string pad(fill, 'x');
+        const struct {
+            std::string page;
+            List links;
+        } cases[] = {
+            {"<div class=" + pad, {}},
+            {"<div " + pad + " a href=x.htm", {"http://h/a/b/x.htm"}},
+            {"<a href=x.htm " + pad, {"http://h/a/b/x.htm"}},
+            {"<a href=x" + pad, {"http://h/a/b/x" + pad}},
+            {"<a href=\"" + pad, fill ? List{"http://h/a/b/" + pad} : List{}},
+            {"</a>" + pad, {}},
+            {pad + "<", {}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.page);
+            CHtmlParser parser;
+            std::string title;
+            List links, images, frames;
+            ASSERT_TRUE(parser.ParseText(memory.Place(c.page), "http://h/a/b/page.htm", title,
+                                         links, images, frames));
+            EXPECT_EQ(links, c.links);
+        }
+    }
 }
 
 TEST(HtmlParser, TakesTheTitleText) {

@@ -1,9 +1,7 @@
 #include "prefetch/html/parser.h"
+#include "tests/prefetch/html/page_end_text.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -50,19 +48,14 @@ TEST(Parser, ReadsEachKindOfToken) {
 // the 16-byte blocks, with the text's last byte the last of a page that is followed by one
 // that cannot be read.
 TEST(Parser, StringsOfAnyLengthAndAlignmentEndRightAndNeverReadPastThePage) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(map, MAP_FAILED);
-    char* base = static_cast<char*>(map);
-    ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+    CPageEndText memory;
+    ASSERT_TRUE(memory.Ready());
     for (size_t length = 0; length < 40; ++length) {
         const std::string body(length, 'v');
         for (const char* end : {"", "\"", "\">", ">", "<", "\"\"x\""}) {
             const std::string text = "\"" + body + end;
-            char* at = base + page - text.size() - 1; // the 0 is the page's last byte
-            std::memcpy(at, text.c_str(), text.size() + 1);
             SCOPED_TRACE(text);
-            CParser parser(at);
+            CParser parser(memory.Place(text));
             ASSERT_EQ(parser.NextToken(), CParser::TOKEN_STRING);
             const std::string doubled = std::string(end) == "\"\"x\"" ? "\"\"x" : "";
             EXPECT_EQ(parser.TokenString(), body + doubled);
@@ -70,7 +63,92 @@ TEST(Parser, StringsOfAnyLengthAndAlignmentEndRightAndNeverReadPastThePage) {
             EXPECT_EQ(*parser.Position(), next);
         }
     }
-    munmap(map, 2 * page);
+}
+
+// The skips look at 16 and 64 bytes at a time: each distance to the mark, with the mark (or
+// none) at the end of the last readable page.
+TEST(Parser, SkipsStopAtTheFirstMarkAtAnyDistanceAndNeverReadPastThePage) {
+    CPageEndText memory;
+    ASSERT_TRUE(memory.Ready());
+    const struct {
+        const char* name;
+        char (CParser::*skip)();
+        const char* stops; ///< the characters it stops at
+        char other;        ///< one that it passes
+    } skips[] = {
+        {"tag mark", &CParser::SkipToTagMark, "<>", '"'},
+        {"value end", &CParser::SkipToValueEnd, " \t\n\v\f\r>", '<'},
+    };
+    for (size_t distance = 0; distance < 140; ++distance) {
+        // Bytes it passes: letters, quotes, a byte from 128 up and the other character.
+        std::string filler;
+        for (size_t i = 0; i < distance; ++i)
+            filler += "ab\"'=\xE9/"[i % 7];
+        for (const auto& skip : skips) {
+            for (const char* stop = skip.stops;; ++stop) {
+                const std::string text = filler + skip.other + std::string(1, *stop) + "<";
+                SCOPED_TRACE(std::string(skip.name) + " at " + std::to_string(distance) + " of " +
+                             text);
+                const char* at = memory.Place(*stop ? text : filler + skip.other);
+                CParser parser(at);
+                EXPECT_EQ((parser.*skip.skip)(), *stop);
+                EXPECT_EQ(parser.Position() - at, static_cast<ptrdiff_t>(distance + 1));
+                EXPECT_EQ(parser.TokenString(), "");
+                if (*stop == 0)
+                    break;
+            }
+        }
+        // "<" alone, as the text between tags is passed.
+        for (const std::string end : {"<", ""}) {
+            const char* at = memory.Place(filler + ">" + end);
+            CParser parser(at);
+            EXPECT_EQ(parser.SkipTo('<'), end.empty() ? 0 : '<');
+            EXPECT_EQ(parser.Position() - at, static_cast<ptrdiff_t>(distance + 1));
+        }
+    }
+}
+
+// Tags are offered one by one, each with where it ends, inside a tag or out, and across the
+// 64-byte windows the marks are taken from; the first accepted is where the skip stops.
+TEST(Parser, SkipsToTheFirstTagAcceptedAndOffersEveryTagOnTheWay) {
+    const std::string pad(70, '.');
+    const std::string text = "x > y<a>t</b " + pad + "<c\"<d>" + pad + "<k1> <k2>";
+    CParser parser(text.c_str());
+    std::string offered;
+    const auto wantK = [&](const char* from, const char* end) {
+        offered += std::string(from, end) + "|";
+        return *from == 'k';
+    };
+    ASSERT_TRUE(parser.SkipToTagWhere(wantK));
+    EXPECT_EQ(offered, "a|/b " + pad + "|c\"|d|k1|");
+    EXPECT_EQ(parser.TokenString(), "<");
+    EXPECT_EQ(std::string(parser.Position()), "k1> <k2>");
+    // From inside the tag: its ">" ends it, and the next tag is offered.
+    offered.clear();
+    ASSERT_TRUE(parser.SkipToTagWhere(wantK));
+    EXPECT_EQ(offered, "k2|");
+    offered.clear();
+    EXPECT_FALSE(parser.SkipToTagWhere(wantK));
+    EXPECT_EQ(offered, "");
+    EXPECT_EQ(*parser.Position(), '\0');
+    EXPECT_EQ(parser.NextToken(), CParser::TOKEN_END);
+}
+
+// What the skips know of a text is forgotten with it, even when the next lies at the same
+// address.
+TEST(Parser, ForgetsTheMarksOfAnEarlierTextAtTheSameAddress) {
+    std::string text = "0123456789 <x> y";
+    CParser parser(text.c_str());
+    EXPECT_EQ(parser.SkipTo('<'), '<');
+    EXPECT_EQ(parser.Position() - text.c_str(), 11);
+    text[3] = '<';
+    text[5] = '>';
+    parser.Reset(text.c_str());
+    EXPECT_EQ(parser.SkipToTagMark(), '<');
+    EXPECT_EQ(parser.Position() - text.c_str(), 3);
+    parser.TakeMark();
+    EXPECT_EQ(parser.SkipToTagMark(), '>');
+    EXPECT_EQ(parser.Position() - text.c_str(), 5);
 }
 
 TEST(Parser, SkipsToCharactersWithoutConsumingThem) {

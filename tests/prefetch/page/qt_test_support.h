@@ -21,6 +21,11 @@ namespace tw::test {
 class CTestApp {
   public:
     CTestApp() : app_(argc_, argv_) {}
+    // Objects handed to deleteLater (Qt's own animations among them) go before the
+    // application does; after it nobody would delete them.
+    ~CTestApp() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    CTestApp(const CTestApp&) = delete;
+    CTestApp& operator=(const CTestApp&) = delete;
 
   private:
     int argc_ = 1;

@@ -4,15 +4,18 @@
 #include "platform/base/home.h"
 #include "platform/desktop/recording_desktop.h"
 #include "platform/kernel/file.h"
+#include "platform/registry/registry.h"
 #include "ui/startup/first_instance.h"
 #include "ui/startup/splash_screen.h"
 #include "ui/startup/tarnwick_app.h"
 #include "ui/main_dialog/tarnwick_dlg.h"
+#include "tests/ui/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -33,6 +36,7 @@ class TarnwickAppTest : public ::testing::Test {
   protected:
     void Start() {
         ASSERT_EQ(first.Acquire(), CFirstInstance::Outcome::First);
+        tw::test::ReleaseApplication(); // the program's own application takes its place
         app = std::make_unique<CTarnwickApp>(argc, argv, first);
         // The app installed its own desktop; this one records instead and has a tray.
         scoped = std::make_unique<platform::ScopedDesktop>(desktop);
@@ -43,6 +47,7 @@ class TarnwickAppTest : public ::testing::Test {
         if (app)
             app->ExitInstance();
         scoped.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app.reset();
     }
     static CLibRegistry& Main() {
@@ -100,6 +105,11 @@ TEST_F(TarnwickAppTest, ForeignTypedSettingsAreReportedAndKeptUntilTheUserSaves)
 TEST_F(TarnwickAppTest, ADamagedSettingsStoreGivesTheBoxThenDefaultsAndStaysUntouched) {
     const std::string path = platform::HomeDir() + "/registry.db";
     const std::string damage(4096, '\x5a');
+    // The store as a program finds it at its start: the damaged file alone. A connection
+    // this thread kept from an earlier test would go on reading the replaced file.
+    platform::RegTakeThreadConnection();
+    for (const char* side : {"-wal", "-shm"})
+        std::filesystem::remove(path + side);
     ASSERT_TRUE(platform::WriteWholeFile(path, damage));
     Start();
     ASSERT_FALSE(desktop.Boxes().empty());
@@ -110,6 +120,10 @@ TEST_F(TarnwickAppTest, ADamagedSettingsStoreGivesTheBoxThenDefaultsAndStaysUnto
     std::string after;
     ASSERT_TRUE(platform::ReadWholeFile(path, after));
     EXPECT_EQ(after, damage);
+    // The tests after this one in the process start with a new store again.
+    TearDown();
+    platform::RegTakeThreadConnection();
+    std::filesystem::remove(path);
 }
 
 } // namespace

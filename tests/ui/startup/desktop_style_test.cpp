@@ -2,6 +2,7 @@
 #include "ui/startup/desktop_style.h"
 
 #include "tests/prefetch/page/qt_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -12,6 +13,7 @@
 namespace {
 
 TEST(DesktopStyleTest, StandardButtonsHaveNoIconsAndTheBaseStyleStays) {
+    tw::test::ReleaseApplication(); // the style goes with an application of this test's own
     tw::test::CTestApp app;
     const QString base = QApplication::style()->name();
     auto* style = new CDesktopStyle(base);

@@ -21,9 +21,12 @@ constexpr unsigned kNoMemoryString = 321;
 
 void CPrefetcher::OnNavigateBegin(const CBrowserEvent&) {
     ShareLessIfNothingArrived();
+    // Only a load that had its chance to arrive tells that its page is too long for the
+    // time between clicks; one started just before the click tells nothing.
     for (int i = 0; i < loaders.GetSize(); ++i) {
         CBaseLoader* loader = loaders[i];
-        if (loader->GetState() == LoaderState::Loading && loader->GetUrl())
+        if (loader->GetState() == LoaderState::Loading && loader->GetUrl() &&
+            loader->GetElapsedSinceStart() >= kStalledLoadMs)
             loader->GetUrl()->CountStop();
     }
     navigationBeginTick = platform::TickCount();

@@ -47,7 +47,7 @@ class CPrefetchUrl final {
     int TimeSavedMs() const;
     bool References(const CPrefetchUrl* other) const;
     void MarkImagesSeen();
-    /// A navigation stopped its load before it arrived.
+    /// A navigation stopped its load, which had run long enough to arrive.
     void CountStop();
     /// Loaded after the other candidates of its root: its loads keep being stopped by the
     /// user's clicks (too long for the time between them).
@@ -75,7 +75,7 @@ class CPrefetchUrl final {
     uint8_t allowed : 1 = 0;
     uint8_t serverBlocked : 1 = 0; ///< its server was bad at the last check before a load
     uint8_t purged : 1 = 0;        ///< taken out by the running purge, deleted at its end
-    uint8_t stops = 0; ///< loads a navigation stopped, up to 255
+    uint8_t stops = 0; ///< long loads a navigation stopped, up to 255
 
   private:
     static bool PrefetchImages(const CPrefetchRoot& root);

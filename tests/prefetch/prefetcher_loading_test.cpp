@@ -195,16 +195,20 @@ TEST_F(LoadingTest, A_link_whose_loads_clicks_keep_stopping_goes_behind_the_othe
     TheOptions().maxConcurrentThreads = 1;
     const std::string big = "http://s/big.html"; // longer than the user reads a page
     Page(big).hang = true;
-    for (const std::string page : {"http://s/p1", "http://s/p2", "http://s/p3"})
+    for (const std::string page : {"http://s/p1", "http://s/p2", "http://s/p3", "http://s/p4"})
         Page(page).links = {big, page + "/next"};
     Open("http://s/p1");
     Tick();
-    Open("http://s/p2");
+    Open("http://s/p2"); // a quick click: the load had no chance to arrive
     Tick();
-    EXPECT_EQ(web.requests.back(), big); // stopped once: it may just have been a quick click
+    clock->Advance(CPrefetcher::kStalledLoadMs);
     Open("http://s/p3");
     Tick();
-    EXPECT_EQ(web.requests.back(), "http://s/p3/next");
+    EXPECT_EQ(web.requests.back(), big); // stopped once: the user may just have read fast
+    clock->Advance(CPrefetcher::kStalledLoadMs);
+    Open("http://s/p4");
+    Tick();
+    EXPECT_EQ(web.requests.back(), "http://s/p4/next");
     prefetcher.ReleaseLoaders();
     Tick(2);
     EXPECT_EQ(web.requests.back(), big); // behind, not dropped

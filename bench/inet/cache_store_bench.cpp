@@ -1,11 +1,17 @@
 // Cost of one store of a 10 KB response into the Internet cache, by the number of entries
 // the cache already holds (100, 10 000, 50 000): below its limit (BM_CacheStore, each store
 // replaces one of the entries) and at its limit (BM_CacheStoreAtLimit, each store adds an
-// entry and the least recently used ones leave, so trimming is part of the cost). The cache
-// lives in a fresh directory below $TMPDIR (default /tmp), filled once per entry count.
+// entry and the least recently used ones leave, so trimming is part of the cost). Then a
+// response read through the transfer service, which hands it to the cache's store thread:
+// what the reader waits for (BM_HandOver) and how long after that the entry is in place for
+// other processes (BM_HandedOverUntilInPlace). The cache lives in a fresh directory below
+// $TMPDIR (default /tmp), filled once per entry count.
+#include "platform/inet/cache/cache_store_queue.h"
+#include "platform/inet/cache/cache_writer.h"
 #include "platform/inet/cache/url_cache.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -88,6 +94,45 @@ void BM_CacheStoreAtLimit(benchmark::State& state) {
 BENCHMARK(BM_CacheStoreAtLimit)->Arg(100)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CacheStoreAtLimit)->Arg(10000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CacheStoreAtLimit)->Arg(50000)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+// The reader's side: the response collected and handed over, as the service does after the
+// last byte; the entry before it is in place first, so each hand-over finds the thread free.
+void BM_HandOver(benchmark::State& state) {
+    const int64_t entries = state.range(0);
+    auto cache =
+        std::make_shared<const UrlCache>(FilledCache(entries, false) + "/cache", UINT64_MAX / 2);
+    int64_t next = 0;
+    for (auto _ : state) {
+        platform::CacheWriter writer;
+        if (!writer.Begin(cache, Url(next++ % entries), kHeaders))
+            state.SkipWithError("begin failed");
+        writer.Append(kBody.data(), kBody.size());
+        writer.Commit();
+        state.PauseTiming();
+        platform::CacheStoreQueue::Flush();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HandOver)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// From the hand-over until the entry is in place: how much later another process finds it.
+void BM_HandedOverUntilInPlace(benchmark::State& state) {
+    const int64_t entries = state.range(0);
+    auto cache =
+        std::make_shared<const UrlCache>(FilledCache(entries, false) + "/cache", UINT64_MAX / 2);
+    int64_t next = 0;
+    for (auto _ : state) {
+        platform::CacheWriter writer;
+        writer.Begin(cache, Url(next++ % entries), kHeaders);
+        writer.Append(kBody.data(), kBody.size());
+        writer.Commit();
+        const auto start = std::chrono::steady_clock::now();
+        platform::CacheStoreQueue::Flush();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_HandedOverUntilInPlace)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

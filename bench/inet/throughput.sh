@@ -6,9 +6,12 @@
 #
 # Like with like: HTTP/1.1 and keep-alive on both sides (curl fetches every sample of a
 # round in one process, the service in one session), one transfer per sample. Below the
-# cache's largest entry the service writes each response into the cache, so curl writes
+# cache's largest entry the service stores each response into the cache, so curl writes
 # each transfer to a file of its own (-o FILE); above it the service caches nothing and
-# curl writes to /dev/null. curl and the service take turns, round after round, so that
+# curl writes to /dev/null. The service hands a response to the cache's store thread, which
+# puts the entry in place while the next transfer runs (one entry at a time, so a store that
+# falls behind shows in the next sample); the last rows say how long after the hand-over
+# the entry is in place for other processes. curl and the service take turns, round after round, so that
 # load from elsewhere on the machine hits both alike; each figure is the median of the
 # round medians.
 #   bench/inet/throughput.sh [build-dir]      (default build/release, a Release build)
@@ -167,6 +170,7 @@ PY
 [ "${TW_BENCH_STORE:-1}" = 0 ] && exit 0
 echo
 echo "cache store of a 10 KB response, by entries already in the cache (median of 5 repetitions)"
-echo "(below the limit each store replaces an entry; at the limit it adds one and bears its share of the trims)"
+echo "(below the limit each store replaces an entry; at the limit it adds one and bears its share of the trims;"
+echo " BM_HandOver: what a reader of the transfer service waits for, BM_HandedOverUntilInPlace: the store thread's time after it)"
 TMPDIR="$work" "$store_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     2>/dev/null | grep -E "_median"

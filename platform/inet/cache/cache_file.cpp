@@ -30,10 +30,6 @@ pid_t ProcessId() {
     return pid;
 }
 
-bool OnSystemClock() {
-    return dynamic_cast<const SystemClock*>(&Clock::Current()) != nullptr;
-}
-
 std::string RandomName() {
     thread_local std::mt19937_64 random{std::random_device{}()};
     char text[64];
@@ -42,11 +38,31 @@ std::string RandomName() {
     return text;
 }
 
-// O_TMPFILE files get their name through /proc/self/fd (linking by the descriptor itself needs a
-// privilege); without /proc, files are named from the start.
+// O_TMPFILE files get their name by their descriptor or through /proc/self/fd (LinkUnnamed);
+// without /proc, files are named from the start.
 bool CanLinkUnnamed() {
     static const bool can = access("/proc/self/fd", X_OK) == 0;
     return can;
+}
+
+// Newer kernels let the process that opened an unnamed file link it by its descriptor alone;
+// older ones ask for a privilege and answer ENOENT, and then the name under /proc/self/fd
+// serves, at the cost of a longer path walk.
+std::atomic<bool> linkByDescriptor{true};
+
+bool LinkUnnamed(int fd, const std::string& path) {
+    if (linkByDescriptor) {
+        if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT)
+            return false;
+    }
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    linkByDescriptor = false;
+    return true;
 }
 
 } // namespace
@@ -113,11 +129,8 @@ bool CacheFile::CreateTemp(const std::string& directory) {
 }
 
 bool CacheFile::PutAt(const std::string& path, bool replace) {
-    if (IsUnnamed()) {
-        char self[32];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
-        return linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    }
+    if (IsUnnamed())
+        return LinkUnnamed(fd_, path);
     if (replace)
         return std::rename(path_.c_str(), path.c_str()) == 0;
     return renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
@@ -201,6 +214,10 @@ void CacheFile::Discard() {
     if (temporary_ && !path_.empty())
         unlink(path_.c_str());
     temporary_ = false;
+}
+
+bool CacheFile::OnSystemClock() {
+    return dynamic_cast<const SystemClock*>(&Clock::Current()) != nullptr;
 }
 
 bool CacheFile::IsAbandonedTemp(const std::string& name) {

@@ -60,6 +60,9 @@ class CacheFile {
 
     /// True for the name of a temporary file whose writing process has ended.
     static bool IsAbandonedTemp(const std::string& name);
+    /// True unless a test installed a clock of its own: the file system's times are the
+    /// clock's then.
+    static bool OnSystemClock();
 
   private:
     int fd_ = -1;

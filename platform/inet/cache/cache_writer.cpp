@@ -1,6 +1,7 @@
 #include "platform/inet/cache/cache_writer.h"
 
 #include "platform/base/clock.h"
+#include "platform/inet/cache/cache_store_queue.h"
 #include "platform/inet/cache/url_cache.h"
 
 namespace platform {
@@ -13,53 +14,77 @@ bool CacheWriter::Begin(std::shared_ptr<const UrlCache> cache, const std::string
                         const std::string& headers) {
     Abandon();
     head_ = UrlCache::EncodeHead(UrlCache::CacheKey(url), headers, Now());
-    if (head_.size() > cache->MaxEntrySize() || !cache->CreateTemp(file_))
+    if (head_.size() > cache->MaxEntrySize() || !cache->Usable())
         return false;
     cache_ = std::move(cache);
     url_ = url;
     headers_ = headers;
     headSize_ = head_.size();
     bodyBytes_ = 0;
+    active_ = true;
     return true;
 }
 
 void CacheWriter::Append(const char* data, size_t size) {
-    if (!file_.IsOpen() || size == 0)
+    if (!active_ || size == 0)
         return;
     bodyBytes_ += size;
-    // The head goes out with the first piece of the body: one write for a small page.
-    if (bodyBytes_ > cache_->MaxEntrySize() || !file_.Write(head_, std::string_view(data, size)))
+    if (bodyBytes_ > cache_->MaxEntrySize()) {
         Abandon();
+        return;
+    }
+    if (!file_ && bodyBytes_ <= kHeldInMemory) {
+        body_.append(data, size);
+        return;
+    }
+    if ((!file_ && !MoveToFile()) || !file_->Write(std::string_view(data, size)))
+        Abandon();
+}
+
+bool CacheWriter::MoveToFile() {
+    file_ = std::make_unique<CacheFile>();
+    if (!cache_->CreateTemp(*file_) || !file_->Write(head_, body_))
+        return false;
     head_.clear();
+    std::string().swap(body_);
+    return true;
 }
 
 bool CacheWriter::Commit() {
-    if (!file_.IsOpen() || !file_.Write(head_)) {
-        Abandon();
+    if (!active_)
         return false;
-    }
-    head_.clear();
-    return cache_->Commit(file_, url_);
+    const bool stored =
+        CacheStoreQueue::Put({cache_, url_, std::move(head_), std::move(body_), std::move(file_)});
+    Abandon();
+    return stored;
 }
 
 bool CacheWriter::KeepPartial() {
-    // The head goes out with the first piece of the body: a file whose head is still
-    // waiting holds no body.
-    if (!file_.IsOpen() || bodyBytes_ == 0 || !head_.empty()) {
-        Abandon();
-        return false;
-    }
-    std::string data;
-    const size_t whole = headSize_ + static_cast<size_t>(bodyBytes_);
-    const bool read = file_.ReadTo(data, whole) && data.size() == whole;
+    std::string body;
+    const bool kept = active_ && bodyBytes_ > 0 && ReadBack(body);
     Abandon();
-    return read && cache_->Store(UrlCache::PartialKey(url_), headers_,
-                                 std::string_view(data).substr(headSize_));
+    return kept && cache_->Store(UrlCache::PartialKey(url_), headers_, body);
+}
+
+bool CacheWriter::ReadBack(std::string& body) {
+    if (!file_) {
+        body = std::move(body_);
+        return true;
+    }
+    const size_t whole = headSize_ + static_cast<size_t>(bodyBytes_);
+    if (!file_->ReadTo(body, whole) || body.size() != whole)
+        return false;
+    body.erase(0, headSize_);
+    return true;
 }
 
 void CacheWriter::Abandon() {
-    file_.Discard();
+    if (file_)
+        file_->Discard();
+    file_.reset();
     head_.clear();
+    body_.clear();
+    active_ = false;
 }
 
 } // namespace platform

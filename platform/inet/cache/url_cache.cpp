@@ -7,6 +7,7 @@
 #include "platform/inet/cache/cache_file.h"
 #include "platform/inet/cache/cache_index.h"
 #include "platform/inet/cache/cache_scan.h"
+#include "platform/inet/cache/cache_store_queue.h"
 #include "platform/inet/http/http_request.h"
 #include "platform/inet/inet_error.h"
 #include "platform/inet/url/url.h"
@@ -199,7 +200,11 @@ std::string UrlCache::CacheKey(const std::string& url) {
 }
 
 std::string UrlCache::PathFor(const std::string& url) const {
-    return directory_ + "/" + Hex(Fnv1a64(CacheKey(url))) + kEntrySuffix;
+    std::string key = CacheKey(url);
+    // A partial entry takes its URL's file: the key in the file tells the two apart.
+    if (key.compare(0, kPartialPrefix.size(), kPartialPrefix) == 0)
+        key.erase(0, kPartialPrefix.size());
+    return directory_ + "/" + Hex(Fnv1a64(key)) + kEntrySuffix;
 }
 
 std::string UrlCache::EncodeHead(const std::string& url, const std::string& headers,
@@ -249,14 +254,33 @@ bool UrlCache::ReadEntry(CacheFile& file, bool withBody, UrlCacheEntry& entry) c
     return true;
 }
 
-bool UrlCache::Lookup(const std::string& url, UrlCacheEntry& entry) const {
+bool UrlCache::ReadUsed(const std::string& path, UrlCacheEntry& entry) const {
+    CacheStoreQueue::WaitFor(path);
     CacheFile file;
-    UrlCacheEntry found;
-    if (!file.OpenEntry(PathFor(url)) || !ReadEntry(file, true, found) ||
-        found.url != CacheKey(url))
-        return Fail(ERROR_FILE_NOT_FOUND);
+    if (!file.OpenEntry(path) || !ReadEntry(file, true, entry))
+        return false;
     file.MarkUsed();
-    found.lastUsed = Now();
+    entry.lastUsed = Now();
+    return true;
+}
+
+bool UrlCache::Lookup(const std::string& url, UrlCacheEntry& entry) const {
+    UrlCacheEntry found;
+    if (!ReadUsed(PathFor(url), found) || found.url != CacheKey(url))
+        return Fail(ERROR_FILE_NOT_FOUND);
+    entry = std::move(found);
+    return true;
+}
+
+bool UrlCache::LookupWholeOrPartial(const std::string& url, UrlCacheEntry& entry,
+                                    bool& partial) const {
+    UrlCacheEntry found;
+    if (!ReadUsed(PathFor(url), found))
+        return Fail(ERROR_FILE_NOT_FOUND);
+    const std::string key = CacheKey(url);
+    partial = found.url == std::string(kPartialPrefix) + key;
+    if (found.url != key && !partial)
+        return Fail(ERROR_FILE_NOT_FOUND);
     entry = std::move(found);
     return true;
 }
@@ -275,6 +299,7 @@ bool UrlCache::Store(const std::string& url, const std::string& headers,
     std::string head = EncodeHead(CacheKey(url), headers, Now());
     if (body.size() > MaxEntrySize() || head.size() > MaxEntrySize())
         return Fail(ERROR_INTERNET_UNABLE_TO_CACHE_FILE);
+    CacheStoreQueue::WaitFor(PathFor(url));
     CacheFile file;
     if (!CreateTemp(file))
         return false;
@@ -323,6 +348,7 @@ bool UrlCache::Install(CacheFile& file, const std::string& path) const {
 
 bool UrlCache::Remove(const std::string& url) const {
     std::string path = PathFor(url);
+    CacheStoreQueue::WaitFor(path);
     {
         CacheFile file;
         UrlCacheEntry entry;
@@ -341,6 +367,7 @@ bool UrlCache::Remove(const std::string& url) const {
 }
 
 std::vector<UrlCacheEntry> UrlCache::Enumerate() const {
+    CacheStoreQueue::Flush();
     std::vector<UrlCacheEntry> entries;
     DIR* dir = opendir(directory_.c_str());
     if (!dir)
@@ -361,6 +388,7 @@ std::vector<UrlCacheEntry> UrlCache::Enumerate() const {
 }
 
 uint64_t UrlCache::TotalSize() const {
+    CacheStoreQueue::Flush();
     CacheIndex index(*index_);
     if (index.Valid())
         return index.Read().bytes;
@@ -370,6 +398,7 @@ uint64_t UrlCache::TotalSize() const {
 }
 
 void UrlCache::Trim() const {
+    CacheStoreQueue::Flush();
     CacheIndex index(*index_);
     if (index.Locked())
         TrimLocked(index);

@@ -27,11 +27,16 @@ struct UrlCacheEntry {
 /// per URL under a directory (TARNWICK_HOME/cache by default, mode 0700; entries 0600).
 /// Entries are written to a temporary file (unnamed where the file system allows) that takes
 /// the entry's name only when whole, so several processes can store and look up at once and
-/// never see half an entry. The total size stays under a
+/// never see half an entry. A URL's partial entry (a body that broke off) takes the same
+/// file as its whole entry, so one look-up finds either, and a whole response replaces the
+/// partial one. The total size stays under a
 /// limit, the least recently used entries going first; the total is kept as a running count
 /// shared by all processes (CacheIndex), so a store costs the same whatever the number of
 /// entries. Nothing planted in the directory is followed: links, FIFOs and directories
 /// under an entry's name are not entries.
+///
+/// Responses read through the transfer service reach the files through CacheStoreQueue;
+/// every operation here first waits for what this process still has on its way.
 class UrlCache {
   public:
     static constexpr uint64_t kDefaultLimit = 50ull * 1024 * 1024;
@@ -55,12 +60,16 @@ class UrlCache {
 
     const std::string& Directory() const { return directory_; }
     uint64_t Limit() const { return limit_; }
+    /// False for a directory that could not be made or is another user's: nothing is stored.
+    bool Usable() const { return usable_; }
     /// Entries larger than this are not stored, so one download cannot empty the cache; the
     /// same bound holds for the URL and headers of an entry.
     uint64_t MaxEntrySize() const { return limit_ / 4; }
 
     /// The entry of `url` with its body; counts as a use. False when there is none.
     bool Lookup(const std::string& url, UrlCacheEntry& entry) const;
+    /// The entry of `url`, or else its partial entry (`partial` set), in one look-up.
+    bool LookupWholeOrPartial(const std::string& url, UrlCacheEntry& entry, bool& partial) const;
     /// Stores a whole response at once (replacing an older one) and trims the cache.
     bool Store(const std::string& url, const std::string& headers, std::string_view body) const;
     bool Remove(const std::string& url) const;
@@ -81,9 +90,12 @@ class UrlCache {
     static std::string CacheKey(const std::string& url);
     /// The key of the partial entry of `url`: the bytes of a body that broke off, with the
     /// head of its response, kept until a range request completes it.
-    static std::string PartialKey(const std::string& url) { return "partial " + CacheKey(url); }
+    static std::string PartialKey(const std::string& url) {
+        return std::string(kPartialPrefix) + CacheKey(url);
+    }
+    static constexpr std::string_view kPartialPrefix = "partial ";
 
-    /// The file that holds the entry of `url`.
+    /// The file that holds the entry of `url` (or of the URL whose partial key it is).
     std::string PathFor(const std::string& url) const;
     /// Creates a new temporary file in the cache directory for an entry being written.
     bool CreateTemp(CacheFile& file) const;
@@ -100,6 +112,8 @@ class UrlCache {
   private:
     bool PrepareDirectory();
     bool ReadEntry(CacheFile& file, bool withBody, UrlCacheEntry& entry) const;
+    /// The entry in `path` with its body, whatever its key; counts as a use.
+    bool ReadUsed(const std::string& path, UrlCacheEntry& entry) const;
     bool Install(CacheFile& file, const std::string& path) const;
     void TrimLocked(CacheIndex& index) const;
 

@@ -11,10 +11,10 @@
 #include "platform/inet/internet_session.h"
 
 #include <algorithm>
-#include <limits>
 #include <cctype>
 #include <cstring>
 #include <curl/curl.h>
+#include <limits>
 
 namespace platform {
 namespace {
@@ -295,7 +295,10 @@ bool HttpRequest::ConsultCache() {
     cache_ = UrlCache::Shared();
     UrlCacheEntry entry;
     HttpResponseHeaders stored;
-    if (cache_->Lookup(url_, entry) && stored.Parse(entry.headers)) {
+    bool partial = false;
+    if (!cache_->LookupWholeOrPartial(url_, entry, partial) || !stored.Parse(entry.headers))
+        return false;
+    if (!partial) {
         if (!ForcesRevalidation() && CachePolicy::IsFresh(stored, entry.stored, Now()))
             return ServeStored(entry.headers, std::move(entry.body));
         std::string conditions = CachePolicy::ConditionalHeaders(stored);
@@ -305,9 +308,7 @@ bool HttpRequest::ConsultCache() {
         }
         return false;
     }
-    stored.Clear();
-    if (!cache_->Lookup(UrlCache::PartialKey(url_), entry) || entry.body.empty() ||
-        !stored.Parse(entry.headers) || !CachePolicy::IsResumable(stored))
+    if (entry.body.empty() || !CachePolicy::IsResumable(stored))
         return false;
     cacheHeaders_ = {"Range: bytes=" + std::to_string(entry.body.size()) + "-",
                      "If-Range: " + CachePolicy::RangeValidator(stored)};
@@ -372,7 +373,6 @@ bool HttpRequest::TakeResumed() {
     head_ = std::move(stored);
     body_.insert(bodyRead_, storedEntry_.body);
     storedEntry_.body.clear();
-    resumed_ = true;
     return true;
 }
 
@@ -561,8 +561,9 @@ bool HttpRequest::Read(void* buffer, DWORD size, DWORD& read) {
         DropWriter();
         return FailFromTransfer();
     }
-    if (cacheWriter_.Active() && cacheWriter_.Commit() && resumed_)
-        cache_->Remove(UrlCache::PartialKey(url_));
+    // The whole response takes the place of the partial one it completes.
+    if (cacheWriter_.Active())
+        cacheWriter_.Commit();
     return true;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/inet/cache/cache_writer.h"
+#include "platform/inet/cache/url_cache.h"
 #include "platform/inet/curl/curl_transfer.h"
 #include "platform/inet/http/http_headers.h"
-#include "platform/inet/internet_object.h"
 #include "platform/inet/http/transfer_pool.h"
-#include "platform/inet/cache/url_cache.h"
+#include "platform/inet/internet_object.h"
 
 #include <ctime>
 #include <memory>
@@ -124,7 +124,6 @@ class HttpRequest : public InternetObject {
     std::vector<std::string> cacheHeaders_; // request lines the cache adds
     UrlCacheEntry storedEntry_;             // the entry revalidated or resumed
     bool fromCache_ = false;                // the body comes from the cache alone
-    bool resumed_ = false;                  // the body starts with a stored partial one
     bool resumable_ = false;                // a cut-short body is kept as a partial entry
 };
 

@@ -13,8 +13,9 @@ namespace tw::test {
 
 /// Checks the cache's recorded running total ("<dir>/.index") against the entry files the
 /// test counts itself: a saved record (not one left mid-change) holding their bytes and
-/// number.
+/// number. Entries still on their way to the files are put in place first.
 inline void ExpectTotalsRight(const platform::UrlCache& cache) {
+    const uint64_t total = cache.TotalSize();
     uint64_t bytes = 0, entries = 0;
     for (const auto& file : std::filesystem::directory_iterator(cache.Directory())) {
         std::string name = file.path().filename().string();
@@ -35,7 +36,7 @@ inline void ExpectTotalsRight(const platform::UrlCache& cache) {
     EXPECT_EQ(state, 'c') << record;
     EXPECT_EQ(recordedBytes, bytes) << record;
     EXPECT_EQ(recordedEntries, entries) << record;
-    EXPECT_EQ(cache.TotalSize(), bytes);
+    EXPECT_EQ(total, bytes);
 }
 
 } // namespace tw::test

@@ -44,6 +44,38 @@ TEST(UrlCache, StoresLooksUpEnumeratesAndRemoves) {
     EXPECT_EQ(cache.Enumerate().size(), 1u);
 }
 
+// A URL's whole and partial entries take one file: one look-up finds either, and each
+// replaces the other, leaving one file and a right total.
+TEST(UrlCache, AWholeAndAPartialEntryOfAUrlReplaceEachOther) {
+    UrlCache cache(tw::test::MakeTempDir("cache"), 1 << 20);
+    const std::string url = "http://t/page";
+    const std::string head = "HTTP/1.1 200 OK\r\nETag: \"1\"\r\n\r\n";
+    struct Step {
+        bool partial;
+        const char* body;
+    } steps[] = {{true, "firs"}, {false, "first"}, {true, "sec"}, {true, "seco"}};
+    for (const Step& step : steps) {
+        ASSERT_TRUE(cache.Store(step.partial ? UrlCache::PartialKey(url) : url, head, step.body));
+        UrlCacheEntry entry;
+        bool partial = !step.partial;
+        ASSERT_TRUE(cache.LookupWholeOrPartial(url, entry, partial)) << step.body;
+        EXPECT_EQ(partial, step.partial) << step.body;
+        EXPECT_EQ(entry.body, step.body);
+        EXPECT_EQ(cache.Lookup(url, entry), !step.partial) << step.body;
+        EXPECT_EQ(cache.Lookup(UrlCache::PartialKey(url), entry), step.partial) << step.body;
+        // Neither is removed under the other's key.
+        EXPECT_FALSE(cache.Remove(step.partial ? url : UrlCache::PartialKey(url)));
+        EXPECT_EQ(cache.Enumerate().size(), 1u);
+        tw::test::ExpectTotalsRight(cache);
+    }
+    UrlCacheEntry entry;
+    bool partial = false;
+    EXPECT_FALSE(cache.LookupWholeOrPartial("http://t/other", entry, partial));
+    ASSERT_TRUE(cache.Remove(UrlCache::PartialKey(url)));
+    EXPECT_FALSE(cache.LookupWholeOrPartial(url, entry, partial));
+    tw::test::ExpectTotalsRight(cache);
+}
+
 TEST(UrlCache, LeastRecentlyUsedLeavesFirstAndTooLargeIsRefused) {
     ScopedManualClock clock(1000, 1700000000);
     UrlCache cache(tw::test::MakeTempDir("cache"), 1600);
@@ -185,8 +217,6 @@ TEST(UrlCache, ProcessesStoringAtOnceLeaveWholeEntriesAndARightTotalWithinTheLim
 
 using UrlCacheThroughService = test::HttpFixture;
 
-// Runs in the child process started by the next test: the cache of the shared home holds
-
 // Files in the cache directory other than its record of the total.
 std::vector<std::string> FilesBesideTheIndex(const std::string& dir) {
     std::vector<std::string> names;
@@ -196,35 +226,42 @@ std::vector<std::string> FilesBesideTheIndex(const std::string& dir) {
     return names;
 }
 
+// A small response waits in memory and a large one in a file without a name: either way
+// nothing shows in the cache before the commit, and a writer that dies leaves nothing.
 TEST(UrlCache, AResponseBeingWrittenHasNoFileAndAWriterThatDiesLeavesNone) {
     const std::string dir = tw::test::MakeTempDir("writer");
-    auto cache = std::make_shared<const UrlCache>(dir, 1 << 20);
-    const std::string body(5000, 'x');
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        CacheWriter writer;
-        bool begun = writer.Begin(cache, "http://t/cut", "HTTP/1.1 200 OK\r\n\r\n");
-        writer.Append(body.data(), body.size());
-        _exit(begun ? 0 : 1); // dies mid-response: no destructor runs
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(FilesBesideTheIndex(dir), std::vector<std::string>{});
+    auto cache = std::make_shared<const UrlCache>(dir, 8 << 20);
+    for (size_t size : {size_t{5000}, CacheWriter::kHeldInMemory + 5000}) {
+        const std::string body(size, 'x');
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CacheWriter writer;
+            bool begun = writer.Begin(cache, "http://t/cut", "HTTP/1.1 200 OK\r\n\r\n");
+            writer.Append(body.data(), body.size());
+            _exit(begun ? 0 : 1); // dies mid-response: no destructor runs
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(FilesBesideTheIndex(dir), std::vector<std::string>{}) << size;
 
-    CacheWriter writer;
-    ASSERT_TRUE(writer.Begin(cache, "http://t/whole", "HTTP/1.1 200 OK\r\n\r\n"));
-    writer.Append(body.data(), body.size());
-    EXPECT_EQ(FilesBesideTheIndex(dir), std::vector<std::string>{});
-    ASSERT_TRUE(writer.Commit());
-    UrlCacheEntry entry;
-    ASSERT_TRUE(cache->Lookup("http://t/whole", entry));
-    EXPECT_EQ(entry.body, body);
-    EXPECT_EQ(FilesBesideTheIndex(dir).size(), 1u);
-    tw::test::ExpectTotalsRight(*cache);
+        CacheWriter writer;
+        ASSERT_TRUE(writer.Begin(cache, "http://t/whole", "HTTP/1.1 200 OK\r\n\r\n"));
+        writer.Append(body.data(), body.size() / 2);
+        writer.Append(body.data(), body.size() - body.size() / 2);
+        EXPECT_EQ(FilesBesideTheIndex(dir), std::vector<std::string>{}) << size;
+        ASSERT_TRUE(writer.Commit());
+        UrlCacheEntry entry;
+        ASSERT_TRUE(cache->Lookup("http://t/whole", entry));
+        EXPECT_EQ(entry.body, body);
+        EXPECT_EQ(FilesBesideTheIndex(dir).size(), 1u);
+        tw::test::ExpectTotalsRight(*cache);
+        ASSERT_TRUE(cache->Remove("http://t/whole"));
+    }
 }
 
+// Runs in the child process started by the next test: the cache of the shared home holds
 // the page.
 TEST(UrlCacheChild, FindsThePageStoredByTheParent) {
     const char* url = std::getenv("TW_CACHE_URL");

@@ -366,6 +366,24 @@ TEST_F(TwdlShared, AListOfUrlsIsAddedInOneRun) {
     EXPECT_EQ(Twdl({"add", "-i", list, "-o", "x"}, &out), 2) << out;
 }
 
+TEST_F(TwdlShared, MoreThanAHundredUrlsOfOneNameEachGetANameOfTheirOwn) {
+    constexpr int kUrls = 150;
+    const std::string list = tw::test::Home() + "/same-name.txt";
+    {
+        std::ofstream file(list);
+        for (int i = 0; i < kUrls; ++i)
+            file << "http://127.0.0.1:9/get.php?id=" << i << "\n";
+    }
+    std::string out;
+    ASSERT_EQ(Twdl({"add", "-i", list}, &out), 0) << out;
+    std::set<std::string> names;
+    for (const auto& [id, name] : Records())
+        names.insert(name);
+    EXPECT_EQ(names.size(), static_cast<size_t>(kUrls));
+    EXPECT_EQ(names.count("get.php"), 1u);
+    EXPECT_EQ(names.count("get_149.php"), 1u);
+}
+
 TEST_F(TwdlShared, ZipMembersAreListedAndFetchedAlone) {
     const std::string files = tw::test::MakeTempDir("shared-zip");
     const std::string members = tw::test::MakeTempDir("shared-members");

@@ -46,10 +46,6 @@ bool ParseParallel(const std::string& text, int& value) {
     return true;
 }
 
-bool RunsElsewhere(CDmTask& task) {
-    return task.GetStatus() == dm::kRunning && !task.IsClaimedHere() && !task.IsWorkerRunning();
-}
-
 /// The status change of a task as a line, or "" when there is nothing to tell.
 std::string EventLine(CDmTask& task, Seen& state) {
     const int32_t status = task.GetStatus();
@@ -132,11 +128,8 @@ int CTwdlCommands::RunQueue(const std::vector<std::string>& args) {
                 auto task = manager.GetTask(i);
                 if (!task || task->GetStatus() != dm::kRunning)
                     continue;
-                // A run of another process shows through its data file.
                 const bool elsewhere = RunsElsewhere(*task);
-                uint64_t done = static_cast<uint64_t>(task->GetLocalSize());
-                if (elsewhere && !platform::GetFileSize(task->GetDataPath("dat"), done))
-                    done = 0;
+                const uint64_t done = BytesDone(*task);
                 Seen& state = seen[task->GetId()];
                 state.meter.Add(now, done);
                 std::string name = std::to_string(task->GetId()) + " " + task->GetLocalFile();

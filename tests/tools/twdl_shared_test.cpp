@@ -6,6 +6,7 @@
 #include "download/task/dm_task.h"
 #include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
+#include "platform/kernel/file.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
 
@@ -267,6 +268,36 @@ TEST_F(TwdlShared, ATaskRunningElsewhereIsLeftToItsOwnerAndStoppedThroughIt) {
     EXPECT_EQ(task->GetStatus(), dm::kStopped);
     EXPECT_EQ(Count(server.RequestLog(), "GET /slow"), 1);
     EXPECT_FALSE(CDmClaim::IsTaken(id));
+}
+
+TEST_F(TwdlShared, ListShowsTheBytesOfARunInAnotherProcess) {
+    const std::string scripts = tw::test::MakeTempDir("shared-trickle");
+    tw::test::FixtureServer::WriteScript(scripts, "trickle",
+                                         "TRICKLE 1024 50\nBODY_SIZE 1000000\nREPLY\n"
+                                         "HTTP/1.1 200 OK\n\n");
+    tw::test::FixtureServer server;
+    ASSERT_TRUE(server.StartHttp(scripts));
+    CDownloadMgr program;
+    ASSERT_TRUE(program.Init(0, kManagerKey));
+    DmTaskInfo info = MakeNewTaskInfo();
+    info.URL = server.BaseUrl() + "/trickle";
+    const int32_t id = program.AddTask(info);
+    program.Schedule();
+    auto task = program.FindTask(id);
+    ASSERT_EQ(task->GetStatus(), dm::kRunning);
+    uint64_t held = 0;
+    while (held < 4096 && task->GetStatus() == dm::kRunning) {
+        if (!platform::GetFileSize(task->GetDataPath("dat"), held))
+            held = 0;
+        std::this_thread::yield();
+    }
+    std::string out;
+    ASSERT_EQ(Twdl({"list"}, &out), 0) << out;
+    program.Shutdown();
+    // "    1  Running               4.0 KB ...": bytes, not the "-" of a size not known.
+    const size_t line = out.find("Running");
+    ASSERT_NE(line, std::string::npos) << out;
+    EXPECT_NE(out.substr(line + 22, 1), "-") << out;
 }
 
 TEST_F(TwdlShared, ATaskOfAProcessThatDiedWaitsAgain) {

@@ -114,13 +114,14 @@ class DirectConnection {
         sqlite3_close(db);
     }
 
-    /// Opens Software\WalBench below the user root, sets a number there and reads it back.
+    /// Opens Software\WalBench below the user root (an existing key is looked up in a
+    /// read), sets a number there and reads it back.
     void Operation(const std::string& name, int64_t number) {
-        Run(kBeginWrite);
+        Run(kBeginRead);
         Run(kKeyExists, 1);
         const int64_t software = Run(kChild, 1, "Software");
         const int64_t key = Run(kChild, software, "WalBench");
-        Run(kCommit);
+        Run(kRollback);
         Run(kBeginWrite);
         Run(kKeyExists, key);
         Bind(kSetValue, key, name);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Time from process start to the main window shown and to its UI thread gone idle, and idle
-# resident memory after 10 s, of tarnwick (in an empty home and in one of 20 000 bookmarks)
-# beside a minimal Qt Widgets program showing one empty dialog (the floor), under Xvfb.
+# resident memory after 10 s, of tarnwick (in an empty home and in one of 20 000 bookmarks and
+# 10 000 download tasks) beside a minimal Qt Widgets program showing one empty dialog (the floor), under Xvfb.
 #   bench/ui/startup.sh [build-dir]     (default build/bench-ui, a Release build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -10,7 +10,7 @@ runs="${TW_BENCH_RUNS:-7}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" --target tarnwick twreg tw_bench_ui_startup tw_bench_ui_floor \
+cmake --build "$build" --target tarnwick twreg twdl tw_bench_ui_startup tw_bench_ui_floor \
     tw_bench_ui_big_home tw_help >/dev/null
 
 work="$(mktemp -d /tmp/tw-bench-ui-XXXXXX)"
@@ -42,10 +42,14 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # The program starts with its window shown, as a user who turned "Hide on startup" off sees
 # it: in an empty home, and in a big one (20 000 bookmarks in the folder the Favorites tab
-# shows first).
+# shows first, and 10 000 download tasks, scheduled for a day that never comes during the
+# run so that none of them starts).
 empty_home="$TARNWICK_HOME" big_home="$work/big-home"
 mkdir -p "$big_home"
 TARNWICK_HOME="$big_home" "$build/bench/ui/tw_bench_ui_big_home" 20000 >/dev/null
+for ((i = 1; i <= 10000; ++i)); do echo "http://127.0.0.1:9/files/file$i.bin"; done >"$work/urls"
+TARNWICK_HOME="$big_home" "$build/tools/twdl" add --at '2099-01-01 00:00' -i "$work/urls" \
+    "$work/downloads" >/dev/null
 for home in "$empty_home" "$big_home"; do
     TARNWICK_HOME="$home" "$build/tools/twreg" set 'HKCU\Software\Halvane\Tarnwick\3.0\Main' \
         "Hide on startup" sz no >/dev/null ||

@@ -45,17 +45,21 @@ class COperation {
         return Connect(IsRunKeyPath(ref_.path) ? TxKind::Read : kind);
     }
 
-    /// For operations that name a path below an open key.
-    DWORD StartBelow(HKEY key, const std::string& path, TxKind kind) {
+    /// For operations that name a path below an open key: `access` is what the operation
+    /// may do, `first` the transaction it begins with (a write may start with a look).
+    DWORD StartBelow(HKEY key, const std::string& path, TxKind access, TxKind first) {
         if (DWORD error = CRegistryHandles::Instance().Resolve(key, ref_))
             return error;
         if (!SplitKeyPath(path, names_))
             return ERROR_INVALID_PARAMETER;
-        if (kind == TxKind::Write && ref_.readOnly)
+        if (access == TxKind::Write && ref_.readOnly)
             return ERROR_ACCESS_DENIED;
         target_ = JoinKeyPath(ref_.path, names_);
-        return Connect(kind, IsAtOrBelow(target_, kServicesKeyPath),
+        return Connect(first, IsAtOrBelow(target_, kServicesKeyPath),
                        IsAtOrBelow(target_, kPerfNamesKeyPath));
+    }
+    DWORD StartBelow(HKEY key, const std::string& path, TxKind kind) {
+        return StartBelow(key, path, kind, kind);
     }
 
     DWORD Connect(TxKind kind, bool refreshServices = false, bool refreshPerfNames = false) {
@@ -75,6 +79,15 @@ class COperation {
         if (refreshPerfNames)
             CPerfRoots::RefreshNames(*db_);
         tx_.emplace(*db_, kind);
+        if (tx_->Error())
+            return tx_->Error();
+        return store_->CheckKey(ref_.id);
+    }
+
+    /// Ends the read transaction and begins a write one on the same key.
+    DWORD StartWriting() {
+        tx_.reset();
+        tx_.emplace(*db_, TxKind::Write);
         if (tx_->Error())
             return tx_->Error();
         return store_->CheckKey(ref_.id);
@@ -256,20 +269,32 @@ DWORD RegOpenKey(HKEY parent, const std::string& path, RegAccess access, HKEY* r
     return Done(ERROR_SUCCESS);
 }
 
+// Creates what is missing of the operation's path, in a write transaction.
+DWORD CreateMissingKeys(COperation& op, int64_t& id, bool& made) {
+    if (DWORD error = op.StartWriting())
+        return error;
+    if (DWORD error = op.Store().WalkCreating(op.Ref().id, op.Names(), id, &made))
+        return error;
+    return op.Commit();
+}
+
 DWORD RegCreateKey(HKEY parent, const std::string& path, HKEY* result, bool* created) {
     if (!result)
         return Done(ERROR_INVALID_PARAMETER);
     *result = 0;
+    // Most keys asked for exist already: they are found in a read, which neither takes the
+    // write lock nor waits for another writer's.
     COperation op;
-    if (DWORD error = op.StartBelow(parent, path, TxKind::Write))
+    if (DWORD error = op.StartBelow(parent, path, TxKind::Write, TxKind::Read))
         return Done(error);
     if (KeyDepth(op.Target()) > kMaxKeyDepth)
         return Done(ERROR_INVALID_PARAMETER);
     int64_t id = 0;
     bool made = false;
-    if (DWORD error = op.Store().WalkCreating(op.Ref().id, op.Names(), id, &made))
-        return Done(error);
-    if (DWORD error = op.Commit())
+    DWORD error = op.Store().Walk(op.Ref().id, op.Names(), id);
+    if (error == ERROR_FILE_NOT_FOUND) // missing, or hidden: to be made an ordinary key
+        error = CreateMissingKeys(op, id, made);
+    if (error)
         return Done(error);
     if (created)
         *created = made;

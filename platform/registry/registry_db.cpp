@@ -5,6 +5,7 @@
 #include "platform/base/home.h"
 #include "platform/base/private_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,11 @@ constexpr int kSchemaVersion = 1;
 constexpr int kCheckpointFrames = 1000;
 constexpr int kWalLimitFrames = 2000;
 constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit=4194304";
+// A connection that closes leaves the log for the next one, unless it holds this many pages
+// or more: the first connection to open the registry after all were closed reads the whole
+// log to rebuild its index, which costs a short-lived process (twdl add) about 1 ms a
+// megabyte, while a checkpoint costs it two waits for the disk.
+constexpr int kCloseCheckpointFrames = 128;
 
 const char* const kSchema =
     "BEGIN;"
@@ -57,7 +63,8 @@ std::string& OpenErrorText() {
     return text;
 }
 
-int OnWalCommit(void*, sqlite3* db, const char* name, int frames) {
+int OnWalCommit(void* self, sqlite3* db, const char* name, int frames) {
+    static_cast<CRegistryDb*>(self)->NoteCommit(frames);
     // The commit has happened and its lock is released; a checkpoint that cannot finish
     // now is simply tried again after a later commit.
     if (frames >= kWalLimitFrames)
@@ -87,10 +94,24 @@ bool WriteSchema(const std::string& path, std::string& why) {
 // The calling thread's connection.
 thread_local std::unique_ptr<CRegistryDb> threadConnection;
 
+// This process's id, kept up to date by the fork handler: a connection tells by it that it
+// was opened by a parent without asking the kernel on every call.
+std::atomic<pid_t> processId{0};
+
+pid_t ProcessId() {
+    pid_t pid = processId.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = getpid();
+        processId.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
 // In a child made by fork the connection inherited from the parent is still the parent's:
 // the child must neither use it nor close it (closing could disturb the parent's journal),
 // so it is dropped without closing, also when the child never touches the registry again.
 void AbandonAfterFork() {
+    processId.store(getpid(), std::memory_order_relaxed);
     (void)threadConnection.release();
 }
 
@@ -179,16 +200,47 @@ std::string CRegistryStatement::Text(int column) const {
 CRegistryDb::~CRegistryDb() {
     for (auto& [sql, stmt] : statements_)
         sqlite3_finalize(stmt);
-    if (db_)
-        sqlite3_close(db_);
+    if (!db_)
+        return;
+    if (walFrames_ >= kCloseCheckpointFrames)
+        CheckpointOnClose();
+    SyncLog();
+    sqlite3_close(db_);
+}
+
+// Copies the log into the database and empties it, so that the next connection has none to
+// read. Without waiting: while other connections read, the log stays (they keep its index
+// alive, so no opener rebuilds it) and a later commit or close copies it.
+void CRegistryDb::CheckpointOnClose() {
+    sqlite3_busy_handler(db_, nullptr, nullptr);
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+        SQLITE_OK)
+        unsynced_ = false; // all of it is in the database, which the checkpoint synced
+}
+
+// Commits reach the log without waiting for the disk (other processes see them at once, and
+// a killed process loses none); a checkpoint puts them on the disk. A connection that
+// closes before one (a process that adds one task) puts what it committed there itself, so
+// that what it reported done survives a power cut too. It uses a descriptor of its own:
+// SQLite's would also sync the directory, which its first write to a new log did already,
+// and nobody takes locks on the log, so closing this descriptor drops none.
+void CRegistryDb::SyncLog() {
+    if (!unsynced_)
+        return;
+    unsynced_ = false;
+    int fd = open((path_ + "-wal").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return; // checkpointed and removed meanwhile: on the disk already
+    fdatasync(fd);
+    close(fd);
 }
 
 CRegistryDb* CRegistryDb::ForThread(DWORD& error) {
     static std::once_flag forkHandler;
     std::call_once(forkHandler, [] { pthread_atfork(nullptr, nullptr, AbandonAfterFork); });
     std::unique_ptr<CRegistryDb>& connection = threadConnection;
-    if (connection && connection->pid_ != getpid())
-        AbandonAfterFork(); // forked by a way that skipped the handler (vfork, clone)
+    if (connection && connection->pid_ != ProcessId())
+        AbandonAfterFork(); // inherited, and the handler did not run in this thread
     if (connection && connection->home_ != HomeFromEnvironment())
         connection.reset();
     if (connection)
@@ -236,14 +288,18 @@ int CRegistryDb::RetryWhileBusy(void* self, int attempt) {
     if (now - db->busySince_ >= kBusyTimeoutMs)
         return 0;
     const useconds_t wait = kWaitsUs[attempt < kWaits ? attempt : kWaits - 1];
-    usleep(wait + static_cast<useconds_t>((attempt + 1) * 7919) % (wait / 4 + 1));
+    // Each connection draws its own varying part: one the same for every connection would
+    // keep them in step.
+    db->jitter_ = db->jitter_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    usleep(wait + static_cast<useconds_t>(db->jitter_ >> 33) % (wait / 4 + 1));
     return 1;
 }
 
 DWORD CRegistryDb::Open(const std::string& path) {
     path_ = path;
     home_ = HomeFromEnvironment();
-    pid_ = getpid();
+    pid_ = ProcessId();
+    jitter_ = reinterpret_cast<uintptr_t>(this) ^ static_cast<uint64_t>(pid_);
     if (DWORD error = PrepareFile())
         return error;
     // No SQLITE_OPEN_CREATE: the file exists now, and a file that vanished meanwhile is not
@@ -252,8 +308,12 @@ DWORD CRegistryDb::Open(const std::string& path) {
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK)
         return Fail(ERROR_CANTOPEN, db_ ? sqlite3_errmsg(db_) : "out of memory");
     sqlite3_busy_handler(db_, RetryWhileBusy, this);
-    sqlite3_wal_hook(db_, OnWalCommit, nullptr);
+    sqlite3_wal_hook(db_, OnWalCommit, this);
     sqlite3_extended_result_codes(db_, 0);
+    // Closing leaves the log for the next connection instead of copying it into the
+    // database and removing it: four waits for the disk in every short-lived process
+    // (twdl add, twreg). The log stays bounded by the checkpoints after commits.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // Look before changing anything: a file of another program must stay as it is. The
     // look is a plain read, so it never waits behind a writer.
     if (DWORD error = CheckFormat())

@@ -52,7 +52,9 @@ class CRegistryStatement {
 /// created (mode 0600, WAL journal) when missing; a file that is not a registry database
 /// (an empty file included) or a symbolic link is reported and left as it is, never
 /// replaced. A read never takes the write lock; a lock held by another connection is waited
-/// for up to 25 seconds (ERROR_TIMEOUT, "... is locked ..." as the error text).
+/// for up to 25 seconds (ERROR_TIMEOUT, "... is locked ..." as the error text). Closing
+/// leaves a small write-ahead log in place for the next connection, with what this one
+/// committed synced to the disk.
 class CRegistryDb {
   public:
     ~CRegistryDb();
@@ -81,6 +83,11 @@ class CRegistryDb {
     /// error text).
     DWORD ErrorFromSqlite(int rc);
     const std::string& Path() const { return path_; }
+    /// Called after every commit that wrote to the log, with the pages the log holds.
+    void NoteCommit(int frames) {
+        unsynced_ = true;
+        walFrames_ = frames;
+    }
 
   private:
     CRegistryDb() = default;
@@ -95,12 +102,17 @@ class CRegistryDb {
     DWORD CheckFormat();
     DWORD Fail(DWORD code, const std::string& why);
     static int RetryWhileBusy(void* self, int attempt);
+    void CheckpointOnClose();
+    void SyncLog();
 
     sqlite3* db_ = nullptr;
     std::string path_;
     std::string home_;
     pid_t pid_ = 0;
     uint32_t busySince_ = 0;
+    uint64_t jitter_ = 0;
+    bool unsynced_ = false;
+    int walFrames_ = 0;
     int depth_ = 0;
     TxKind groupKind_ = TxKind::Read;
     std::map<std::string, sqlite3_stmt*, std::less<>> statements_;

@@ -45,30 +45,33 @@ CRegistryHandles& CRegistryHandles::Instance() {
 DWORD CRegistryHandles::Resolve(HKEY key, KeyRef& ref) {
     if (RootRef(key, ref))
         return ERROR_SUCCESS;
-    std::lock_guard guard(lock_);
-    auto found = open_.find(key);
-    if (found == open_.end())
+    Shard& shard = ShardOf(key);
+    std::lock_guard guard(shard.lock);
+    auto found = shard.open.find(key);
+    if (found == shard.open.end())
         return ERROR_INVALID_HANDLE;
     ref = found->second;
     return ERROR_SUCCESS;
 }
 
 HKEY CRegistryHandles::Add(KeyRef ref) {
-    std::lock_guard guard(lock_);
-    while (open_.count(next_))
-        next_ = next_ >= kLastHandle ? 1 : next_ + 1;
-    HKEY key = next_;
-    next_ = next_ >= kLastHandle ? 1 : next_ + 1;
-    open_.emplace(key, std::move(ref));
-    return key;
+    for (;;) {
+        // 1 to kLastHandle, then round again, passing over handles still open.
+        HKEY key = next_.fetch_add(1, std::memory_order_relaxed) % kLastHandle + 1;
+        Shard& shard = ShardOf(key);
+        std::lock_guard guard(shard.lock);
+        if (shard.open.emplace(key, ref).second)
+            return key;
+    }
 }
 
 DWORD CRegistryHandles::Close(HKEY key) {
     KeyRef root;
     if (RootRef(key, root))
         return ERROR_SUCCESS;
-    std::lock_guard guard(lock_);
-    return open_.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    Shard& shard = ShardOf(key);
+    std::lock_guard guard(shard.lock);
+    return shard.open.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 } // namespace platform::registry

@@ -3,6 +3,8 @@
 #include "platform/base/types.h"
 #include "platform/registry/registry.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -28,9 +30,17 @@ class CRegistryHandles {
     DWORD Close(HKEY key);
 
   private:
-    std::mutex lock_;
-    std::unordered_map<HKEY, KeyRef> open_;
-    HKEY next_ = 1;
+    // Handles are spread over shards with a lock each, so that threads opening and
+    // closing keys at once seldom wait for one another.
+    static constexpr size_t kShards = 16;
+    struct Shard {
+        std::mutex lock;
+        std::unordered_map<HKEY, KeyRef> open;
+    };
+    Shard& ShardOf(HKEY key) { return shards_[key % kShards]; }
+
+    std::array<Shard, kShards> shards_;
+    std::atomic<HKEY> next_{0};
 };
 
 } // namespace platform::registry

@@ -218,16 +218,22 @@ TEST_F(RegistryConcurrency, ANewConnectionReadsWhileAWriterHoldsTheLock) {
     // A new thread opens a connection of its own, as a new process does.
     DWORD error = 1;
     DWORD value = 0;
+    bool created = true;
     std::thread reader([&] {
         HKEY key = 0;
         error = RegOpenKey(HKEY_CURRENT_USER, "Software\\Locked", RegAccess::Read, &key);
         if (!error)
             error = RegGetDword(key, "n", value);
         RegCloseKey(key);
+        // Creating a key that exists only opens it: no wait for the writer either.
+        if (!error)
+            error = RegCreateKey(HKEY_CURRENT_USER, "Software\\Locked", &key, &created);
+        RegCloseKey(key);
     });
     reader.join();
     EXPECT_EQ(error, 0u);
     EXPECT_EQ(value, 7u) << "the writer's uncommitted change was seen";
+    EXPECT_FALSE(created);
 }
 
 TEST_F(RegistryConcurrency, AWriterThatWaitsTooLongSaysTheRegistryIsLocked) {

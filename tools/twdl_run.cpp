@@ -79,9 +79,10 @@ std::string EventLine(CDmTask& task, Seen& state) {
         line = head + dm::StatusText(status);
         if (status == dm::kCompleted)
             line += " -> " + task.GetResultPath();
-        else if (status == dm::kError ||
-                 (state.status == dm::kRunning && status == dm::kWaiting))
-            line += " (" + task.GetLastErrorText() + ")";
+        else if ((status == dm::kError ||
+                  (state.status == dm::kRunning && status == dm::kWaiting)) &&
+                 !task.GetLastErrorText().empty())
+            line += " (" + task.GetLastErrorText() + ")"; // an interrupted run has no reason
         else if (RunsElsewhere(task))
             line += " in another process";
     }

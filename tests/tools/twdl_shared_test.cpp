@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -69,6 +70,10 @@ class Child {
         if (pid > 0 && exit == -1 && waitpid(pid, &status, 0) == pid)
             exit = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
         return exit;
+    }
+    void Signal(int number) {
+        if (pid > 0 && exit == -1)
+            kill(pid, number);
     }
     std::string Out() const { return Slurp(base + ".out"); }
     std::string Err() const { return Slurp(base + ".err"); }
@@ -298,6 +303,23 @@ TEST_F(TwdlShared, ListShowsTheBytesOfARunInAnotherProcess) {
     const size_t line = out.find("Running");
     ASSERT_NE(line, std::string::npos) << out;
     EXPECT_NE(out.substr(line + 22, 1), "-") << out;
+}
+
+TEST_F(TwdlShared, AnInterruptedRunEndsWith130AndItsTaskWaitsWithoutAReason) {
+    const std::string scripts = tw::test::MakeTempDir("shared-interrupt");
+    tw::test::FixtureServer::WriteScript(scripts, "slow",
+                                         "DELAY_BODY 60000\nREPLY\nHTTP/1.1 200 OK\n"
+                                         "Content-Length: 10\n\n0123456789");
+    tw::test::FixtureServer server;
+    ASSERT_TRUE(server.StartHttp(scripts));
+    ASSERT_EQ(Twdl({"add", server.BaseUrl() + "/slow"}), 0);
+    Child run({"run"});
+    while (!CDmClaim::IsTaken(1) && !run.Ended())
+        std::this_thread::yield();
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 130) << run.Out() << run.Err();
+    EXPECT_NE(run.Out().find("Task 1: Waiting\n"), std::string::npos) << run.Out();
+    EXPECT_EQ(run.Out().find("()"), std::string::npos) << run.Out();
 }
 
 TEST_F(TwdlShared, ATaskOfAProcessThatDiedWaitsAgain) {

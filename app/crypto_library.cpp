@@ -43,6 +43,12 @@ Loaded LoadOnce() {
     Resolve(library, "EVP_DecryptFinal_ex", api.decrypt_final, missing);
     Resolve(library, "EVP_EncodeBlock", api.encode_block, missing);
     Resolve(library, "EVP_DecodeBlock", api.decode_block, missing);
+    Resolve(library, "EVP_MD_CTX_new", api.md_ctx_new, missing);
+    Resolve(library, "EVP_MD_CTX_free", api.md_ctx_free, missing);
+    Resolve(library, "EVP_md5", api.md5, missing);
+    Resolve(library, "EVP_DigestInit_ex", api.digest_init, missing);
+    Resolve(library, "EVP_DigestUpdate", api.digest_update, missing);
+    Resolve(library, "EVP_DigestFinal_ex", api.digest_final, missing);
     if (!missing.empty()) {
         result.error = std::string(kLibrary) + " lacks " + missing;
         return result; // the library stays loaded: another user of it may hold it too

@@ -5,8 +5,9 @@
 
 #include <string>
 
-/// The part of libcrypto that the password protection calls. The library is loaded when a
-/// password is first protected or opened, not when the process starts: linked in, its
+/// The part of libcrypto that the password protection and the Chromium bookmark checksum
+/// call. The library is loaded when a password is first protected or opened, or a checksum
+/// first taken, not when the process starts: linked in, its
 /// thousands of symbols are resolved at every start of every process, `twdl add` among them,
 /// which most starts never use.
 struct CryptoApi {
@@ -23,6 +24,12 @@ struct CryptoApi {
     decltype(&::EVP_DecryptFinal_ex) decrypt_final;
     decltype(&::EVP_EncodeBlock) encode_block;
     decltype(&::EVP_DecodeBlock) decode_block;
+    decltype(&::EVP_MD_CTX_new) md_ctx_new;
+    decltype(&::EVP_MD_CTX_free) md_ctx_free;
+    decltype(&::EVP_md5) md5;
+    decltype(&::EVP_DigestInit_ex) digest_init;
+    decltype(&::EVP_DigestUpdate) digest_update;
+    decltype(&::EVP_DigestFinal_ex) digest_final;
 };
 
 /// libcrypto's functions, loaded and initialised once (without the system's configuration

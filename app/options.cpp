@@ -152,6 +152,16 @@ struct SettingsWriter {
         bool replacing = state.keepStored;
         if (replacing && password == state.heldInstead)
             return; // what could not be opened is kept, not overwritten by a stand-in
+        // The customary default is no secret: it is not stored, and a load finds it as the
+        // default. A start that keeps it then opens nothing with the key.
+        if (password == COptions::kDefaultDmPassword) {
+            if (key.DeleteValue(name) || key.GetErrorCode() == platform::ERROR_FILE_NOT_FOUND)
+                state = {};
+            else
+                failure = std::string("Could not remove the stored \"") + kPasswordValue +
+                          "\": " + key.GetErrorText() + ". The stored value is kept as it is.";
+            return;
+        }
         // Without protection the password is not written at all rather than in clear.
         std::string stored;
         CPasswordProtector protector;

@@ -1,5 +1,6 @@
 #include "bookmarks/chromium_bookmarks.h"
 
+#include "app/crypto_library.h"
 #include "bookmarks/bookmark.h"
 #include "bookmarks/bookmark_errors.h"
 #include "bookmarks/bookmark_url.h"
@@ -9,8 +10,6 @@
 #include "bookmarks/netscape_file.h"
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
-
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <memory>
@@ -29,8 +28,18 @@ constexpr int kMaxChromiumDepth = 90;
 /// UTF-16 (little-endian), its type and, for a bookmark, its URL.
 class Checksummer {
   public:
-    Checksummer() : context(EVP_MD_CTX_new()) { EVP_DigestInit_ex(context, EVP_md5(), nullptr); }
-    ~Checksummer() { EVP_MD_CTX_free(context); }
+    /// Without libcrypto the sum is empty, as Chromium's own files without one are.
+    Checksummer() : crypto(LoadCrypto(error)) {
+        context = crypto != nullptr ? crypto->md_ctx_new() : nullptr;
+        if (context != nullptr && crypto->digest_init(context, crypto->md5(), nullptr) != 1) {
+            crypto->md_ctx_free(context);
+            context = nullptr;
+        }
+    }
+    ~Checksummer() {
+        if (context != nullptr)
+            crypto->md_ctx_free(context);
+    }
     Checksummer(const Checksummer&) = delete;
     Checksummer& operator=(const Checksummer&) = delete;
 
@@ -53,7 +62,8 @@ class Checksummer {
     std::string Hex() {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int size = 0;
-        EVP_DigestFinal_ex(context, digest, &size);
+        if (context == nullptr || crypto->digest_final(context, digest, &size) != 1)
+            return {};
         std::string out;
         char pair[3];
         for (unsigned int i = 0; i < size; ++i) {
@@ -64,7 +74,10 @@ class Checksummer {
     }
 
   private:
-    void Update(std::string_view bytes) { EVP_DigestUpdate(context, bytes.data(), bytes.size()); }
+    void Update(std::string_view bytes) {
+        if (context != nullptr)
+            crypto->digest_update(context, bytes.data(), bytes.size());
+    }
 
     void UpdateUtf16(std::string_view utf8) {
         std::string bytes;
@@ -99,6 +112,8 @@ class Checksummer {
         return code;
     }
 
+    std::string error;
+    const CryptoApi* crypto;
     EVP_MD_CTX* context;
 };
 

@@ -11,19 +11,34 @@ set(TW_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/tarnwick)
 # operating-system services that the helper libraries loaded into a browser use as well:
 # one copy of their state per process, whoever calls them.
 #
+# The SHARED libraries are one shared object, libtw_platform.so (target tw_platform): each
+# NAME stands for it, and adds its objects to it. One object instead of one per folder
+# saves every start of a program that uses them the loading and relocation of the others.
+#
 # A SHARED library is also made static, as NAME_static, from the same objects: a program
 # that never loads a browser helper (set TW_LINK_STATIC on it, see tw_static_services) links
-# that form, and saves its every start the loading and relocation of the shared objects.
+# that form, and saves its every start the loading and relocation of the shared object.
 function(tw_library name)
     cmake_parse_arguments(ARG "SHARED" "" "SOURCES;LIBS" ${ARGN})
     if(ARG_SHARED)
+        tw_platform_library()
         add_library(${name}_objects OBJECT ${ARG_SOURCES})
-        add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+        target_sources(tw_platform PRIVATE $<TARGET_OBJECTS:${name}_objects>)
+        add_library(${name} INTERFACE)
+        target_link_libraries(${name} INTERFACE tw_platform)
         add_library(${name}_static STATIC $<TARGET_OBJECTS:${name}_objects>)
-        set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
-            INSTALL_RPATH "$ORIGIN")
-        install(TARGETS ${name} LIBRARY DESTINATION ${TW_INSTALL_LIBDIR})
-        set(targets ${name}_objects ${name} ${name}_static)
+        target_include_directories(${name}_objects PUBLIC ${PROJECT_SOURCE_DIR})
+        # The objects are compiled with what the other services' objects need, and the
+        # shared object links what none of them makes.
+        foreach(lib IN LISTS ARG_LIBS)
+            if(TARGET ${lib}_objects)
+                target_link_libraries(${name}_objects PUBLIC ${lib}_objects)
+            elseif(NOT lib MATCHES "^tw_")
+                target_link_libraries(${name}_objects PUBLIC ${lib})
+                target_link_libraries(tw_platform PUBLIC ${lib})
+            endif()
+        endforeach()
+        set(targets ${name}_static)
     else()
         add_library(${name} STATIC ${ARG_SOURCES})
         set(targets ${name})
@@ -32,6 +47,18 @@ function(tw_library name)
         target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
         tw_link(${target} PUBLIC ${ARG_LIBS})
     endforeach()
+endfunction()
+
+# The shared object of the operating-system services, made once.
+function(tw_platform_library)
+    if(TARGET tw_platform)
+        return()
+    endif()
+    add_library(tw_platform SHARED)
+    set_target_properties(tw_platform PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
+        INSTALL_RPATH "$ORIGIN" LINKER_LANGUAGE CXX)
+    target_include_directories(tw_platform PUBLIC ${PROJECT_SOURCE_DIR})
+    install(TARGETS tw_platform LIBRARY DESTINATION ${TW_INSTALL_LIBDIR})
 endfunction()
 
 # Links the given libraries; a project library (tw_*) that does not exist yet is left out,

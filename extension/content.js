@@ -122,12 +122,21 @@
     return false;
   });
 
-  // After the load event, so that what the page's scripts added on load is there too.
+  // A page the user leaves stops its loads itself: a page that comes from the cache replaces
+  // this one before the background's word to stop could reach it, and a document kept for
+  // going back would otherwise go on loading.
+  window.addEventListener("pagehide", () => {
+    for (const controller of loads.values())
+      controller.abort();
+  });
+
+  // After the load event, so that what the page's scripts added on load is there too, and
+  // not within it: taking the text of a long page is not to hold up the page's own load.
   const sendPage = () => {
     api.runtime.sendMessage({ type: "page", url: location.href, html: pageText() }).catch(() => {});
   };
   if (document.readyState === "complete")
     sendPage();
   else
-    window.addEventListener("load", sendPage, { once: true });
+    window.addEventListener("load", () => setTimeout(sendPage, 0), { once: true });
 })();

@@ -55,23 +55,36 @@ bool ReserveBlock(const std::string& home, uint64_t& first) {
     return ok;
 }
 
+// Takes a new block when the block in hand is used up or belongs to another home or process.
+bool Refill(Block& block) {
+    std::string home = HomeDir();
+    int pid = getpid();
+    if (block.home == home && block.pid == pid && block.next != block.end)
+        return true;
+    uint64_t first = 0;
+    if (!ReserveBlock(home, first))
+        return false;
+    block.home = home;
+    block.pid = pid;
+    block.next = first;
+    block.end = first + kBlock;
+    return true;
+}
+
 } // namespace
+
+bool HandleAllocator::Reserve() {
+    Block& block = TheBlock();
+    std::lock_guard guard(block.lock);
+    return Refill(block);
+}
 
 HWND HandleAllocator::Next() {
     Block& block = TheBlock();
     std::lock_guard guard(block.lock);
-    std::string home = HomeDir();
-    int pid = getpid();
     for (;;) {
-        if (block.home != home || block.pid != pid || block.next == block.end) {
-            uint64_t first = 0;
-            if (!ReserveBlock(home, first))
-                return 0;
-            block.home = home;
-            block.pid = pid;
-            block.next = first;
-            block.end = first + kBlock;
-        }
+        if (!Refill(block))
+            return 0;
         HWND hwnd = static_cast<HWND>(block.next++);
         if (hwnd != 0)
             return hwnd;

@@ -11,6 +11,9 @@ class HandleAllocator {
   public:
     /// A fresh nonzero handle; 0 (last error set) when the counter file cannot be used.
     static HWND Next();
+    /// Takes a block ahead of the first Next(), so that it touches no file; false (last
+    /// error set) when the counter file cannot be used.
+    static bool Reserve();
 };
 
 } // namespace platform

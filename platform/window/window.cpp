@@ -37,6 +37,11 @@ bool Publish(HWND hwnd, const std::string& title, bool visible) {
 
 } // namespace
 
+bool Window::Prepare() {
+    ProcessIdentity::OwnStartTime();
+    return RemoteMessenger::EnsureListening() && HandleAllocator::Reserve();
+}
+
 bool Window::Create(const std::string& title, HWND parent, bool visible) {
     if (hwnd_ != 0 || (parent != 0 && !IsWindow(parent))) {
         SetLastError(hwnd_ != 0 ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);

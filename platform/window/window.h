@@ -44,6 +44,12 @@ class Window {
 
     HWND Handle() const { return hwnd_; }
 
+    /// Readies what the first top-level window of the process needs (its message endpoint,
+    /// a block of handles, the process's identity), so that Create does less on the thread
+    /// that waits for it. Optional, from any thread; false when something could not be
+    /// readied, which Create then tries again and reports.
+    static bool Prepare();
+
     /// Handles one message; the default returns 0.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 

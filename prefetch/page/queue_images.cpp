@@ -113,7 +113,7 @@ QPixmap Draw(Shape shape, Mark mark, const QColor& markColor, bool bolt) {
 
 } // namespace
 
-QueueIcons MakeQueueIcons() {
+const QueueIcons& MakeQueueIcons() {
     // Drawn once: the queue tree and its legend show the same pictures.
     static const QueueIcons icons = {
         QIcon(Draw(Shape::Page, Mark::None, {}, false)),

@@ -23,8 +23,8 @@ enum QueueImage : int {
 using QueueIcons = std::array<QIcon, kQueueImageCount>;
 
 /// The pictures (16 x 15 pixels, drawn here) of the queue images, by image number; drawn at
-/// the first call, and shared by every view.
-QueueIcons MakeQueueIcons();
+/// the first call (the first item shown, not the page's creation), and shared by every view.
+const QueueIcons& MakeQueueIcons();
 
 /// The image of an item that shows this URL. `acceleratedRoot`: the item is a top-level
 /// item whose root was made by Accelerate Now. The image thus belongs to the item: the same

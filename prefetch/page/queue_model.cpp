@@ -21,7 +21,7 @@ int RowOf(const CQueueNode& node) {
 
 } // namespace
 
-CQueueModel::CQueueModel(QObject* parent) : QAbstractItemModel(parent), icons_(MakeQueueIcons()) {
+CQueueModel::CQueueModel(QObject* parent) : QAbstractItemModel(parent) {
     top_.kind = CQueueNode::Kind::Images; // never shown
 }
 
@@ -73,7 +73,7 @@ QVariant CQueueModel::data(const QModelIndex& index, int role) const {
         return node->kind == CQueueNode::Kind::Images ? node->title
                                                       : QString::fromStdString(node->urlText);
     case Qt::DecorationRole:
-        return icons_[static_cast<size_t>(node->image)];
+        return MakeQueueIcons()[static_cast<size_t>(node->image)];
     case Qt::ToolTipRole:
         if (node->kind == CQueueNode::Kind::Images || node->title.isEmpty())
             return {};

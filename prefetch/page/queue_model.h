@@ -65,5 +65,4 @@ class CQueueModel : public QAbstractItemModel {
 
   private:
     CQueueNode top_; ///< the invisible parent of the top-level items
-    QueueIcons icons_;
 };

@@ -202,6 +202,29 @@ TEST_F(OptionsTest, PasswordNeverReachesTheRegistryInClear) {
     EXPECT_EQ(options.dmPassword, "plain@example.com");
 }
 
+TEST_F(OptionsTest, DefaultPasswordIsNotStoredAndReplacesAStoredOne) {
+    const auto stored = [this] {
+        std::string text;
+        return Main().ReadText("DM password", text, 4096);
+    };
+    ForgetPassword();
+    ASSERT_EQ(options.dmPassword, COptions::kDefaultDmPassword);
+    ASSERT_TRUE(options.Save()) << options.GetError();
+    EXPECT_FALSE(stored());
+    EXPECT_FALSE(fs::exists(key)); // nothing needed protecting
+
+    options.dmPassword = "pa55word";
+    ASSERT_TRUE(options.Save()) << options.GetError();
+    ASSERT_TRUE(stored());
+    options.dmPassword = COptions::kDefaultDmPassword;
+    ASSERT_TRUE(options.Save()) << options.GetError();
+    EXPECT_FALSE(stored()); // the former one does not come back
+    COptions loaded;
+    ASSERT_TRUE(Reload(loaded)) << loaded.GetError();
+    EXPECT_EQ(loaded.dmPassword, COptions::kDefaultDmPassword);
+    ForgetPassword();
+}
+
 TEST_F(OptionsTest, MissingKeyIsReportedAndTheStoredPasswordKeptUntilTheKeyIsBack) {
     ForgetPassword();
     const std::string away = key + ".away";

@@ -55,11 +55,14 @@ class ExtEndToEndTest : public ::testing::TestWithParam<const char*> {
         Page(scripts, "s.html", "<title>S</title>made by a script");
         Page(scripts, "d.html", "<title>D</title>another page of the first site");
         Page(scripts, "slowlink.html", "<a id=slow href=slow.html>slow</a>");
+        Page(scripts, "twoslow.html",
+             "<a id=slow href=slow.html>slow</a> <a href=slow2.html>slow2</a>");
         Page(scripts, "slowelsewhere.html", "<a href=\"" + other + "/slow.html\">slow</a>");
         Page(scripts, "sizes.html", "<a href=big.html>big</a> <a href=nolength.html>nolength</a>");
         // Bodies that take many seconds to come, so that a stop shows in the server's log.
         Script(scripts, "slow.html", "TRICKLE 1024 100\nBODY_SIZE 90000\n",
                kCacheable); // under the size limit
+        Script(scripts, "slow2.html", "TRICKLE 1024 100\nBODY_SIZE 90000\n", kCacheable);
         Script(scripts, "big.html", "TRICKLE 4096 50\nBODY_SIZE 200000\n", kCacheable);
         Script(scripts, "nolength.html", "TRICKLE 4096 50\nBODY_SIZE 200000\nNO_LENGTH\n",
                kCacheable);
@@ -306,6 +309,34 @@ TEST_P(ExtEndToEndTest, TheUsersNavigationStopsAPrefetchInABackgroundTab) {
     if (std::string reason = StartBrowser(); !reason.empty())
         GTEST_SKIP() << GetParam() << " cannot run here: " << reason;
     NavigationStopsTheLoadOf(server.BaseUrl() + "/slowelsewhere.html", other + "/slow.html");
+}
+
+// A click on a page whose prefetch runs: the page's other prefetches stop, and the user's
+// page comes whole (Chromium takes it from the transfer under way, Firefox asks again). A page that comes from the cache
+// replaces the one left before the extension's word to stop could reach it, and Chromium
+// keeps the page left (for going back) with its loads running: the page stops them itself.
+TEST_P(ExtEndToEndTest, AClickOnAPageBeingPrefetchedStopsTheOtherPrefetches) {
+    if (std::string reason = StartBrowser(); !reason.empty())
+        GTEST_SKIP() << GetParam() << " cannot run here: " << reason;
+    std::string error;
+    ASSERT_TRUE(browser->OpenTab(false, error)) << error;
+    const std::string slow = server.BaseUrl() + "/slow.html";
+    ASSERT_TRUE(Open(server.BaseUrl() + "/twoslow.html"));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return IsLoading(slow) && IsLoading(server.BaseUrl() + "/slow2.html") &&
+                   Requests("/slow.html") == 1 && Requests("/slow2.html") == 1;
+        },
+        20s))
+        << Describe();
+    browser->Evaluate("document.getElementById('slow').click()");
+    EXPECT_TRUE(RunUntil([&] { return LogAt("CLOSED /slow2.html") != std::string::npos; }, 4s))
+        << "the other prefetch went on after the click\n"
+        << Describe();
+    ASSERT_TRUE(WaitForPage(slow));
+    EXPECT_EQ(browser->Evaluate("String(document.body.textContent.length > 89000)"), "true");
+    if (std::string("chromium") == GetParam())
+        EXPECT_EQ(Requests("/slow.html"), 1u) << server.RequestLog();
 }
 
 // A body over "Max file size to prefetch" is refused by its announced length before it is

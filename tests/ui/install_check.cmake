@@ -10,7 +10,7 @@ endif()
 foreach(path bin/tarnwick share/tarnwick/help/tw3.1.html share/tarnwick/help/prefetch.html
              share/tarnwick/help/icons/tarnwick.svg
              share/icons/hicolor/scalable/apps/tarnwick.svg share/applications/tarnwick.desktop
-             ${LIBDIR}/libtw3ie4.so ${LIBDIR}/libtw3ie3.so ${LIBDIR}/libtw_platform_com.so
+             ${LIBDIR}/libtw3ie4.so ${LIBDIR}/libtw3ie3.so ${LIBDIR}/libtw_platform.so
              ${LIBDIR}/tarnwick-bridge share/tarnwick/extension/manifest.json)
     if(NOT EXISTS ${PREFIX}/${path})
         message(FATAL_ERROR "not installed: ${path}")

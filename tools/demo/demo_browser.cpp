@@ -20,7 +20,9 @@ namespace {
 using namespace std::chrono_literals;
 using tw::cdp::RemoteBrowser;
 
-constexpr auto kPageTimeout = 60s;
+/// The first page of a real site may bring a few hundred kilobytes of scripts: over a minute on
+/// the 56k line.
+constexpr auto kPageTimeout = 180s;
 
 /// The prefetcher's timer rounds and messages, while waiting for something in the browser.
 class CBrowserDemo {

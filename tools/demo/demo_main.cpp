@@ -245,13 +245,17 @@ int main(int argc, char** argv) {
     std::printf("TARNWICK_HOME=%s\n", home.path.c_str());
 
     // A real browser keeps a page without asking again only when the server says how long
-    // it stays fresh, as real sites do; the stand-in keeps whatever it loaded.
+    // it stays fresh, as real sites do; the stand-in keeps whatever it loaded. For the real
+    // browsers the server also answers as a web server does by default: it follows symbolic
+    // links (a documentation tree's scripts often are links to the system's copies, which a
+    // refusing server answers with a 404 that every page asks again), and it sends Date and
+    // ETag, with which a browser resumes a stopped transfer from its cache.
     const std::string accessLog = home.path + "/server-access.log";
     std::vector<std::string> serverArgs = {"--line-rate",  std::to_string(rate),
                                            "--latency",    std::to_string(latency),
                                            "--access-log", accessLog};
     if (!standIn)
-        serverArgs.insert(serverArgs.end(), {"--max-age", "3600"});
+        serverArgs.insert(serverArgs.end(), {"--max-age", "3600", "--as-web-server"});
     CSiteServer server;
     if (!server.Start(TW_SOURCE_DIR "/tests/fixtures/http_server.py", args.siteDir, serverArgs))
         return Fail("cannot start the web server: " + server.GetError());

@@ -381,7 +381,7 @@ bool CDownloadMgr::IsLocalFileTaken(int32_t id, const std::string& directory,
 }
 
 bool CDownloadMgr::MakeUniqueLocalFile(int32_t id, const std::string& directory, std::string& name,
-                                       bool rename) {
+                                       bool rename, long tries) {
     if (!IsLocalFileTaken(id, directory, name))
         return true;
     if (!rename)
@@ -400,7 +400,7 @@ bool CDownloadMgr::MakeUniqueLocalFile(int32_t id, const std::string& directory,
         start = std::stol(base.substr(underscore + 1));
         base.erase(underscore);
     }
-    for (long i = 1; i <= 100; ++i) {
+    for (long i = 1; i <= tries; ++i) {
         std::string candidate = base + "_" + std::to_string(start + i);
         if (dot != std::string::npos)
             candidate += "." + extension;

@@ -71,9 +71,9 @@ class CDownloadMgr {
     bool IsUrlQueued(int32_t id, const std::string& url);
     bool IsLocalFileTaken(int32_t id, const std::string& directory, const std::string& name);
     /// A free name in the directory: `name` itself, or with "_N" added before the extension
-    /// when `rename` allows.
+    /// when `rename` allows, N tried up to `tries` numbers past the name's own.
     bool MakeUniqueLocalFile(int32_t id, const std::string& directory, std::string& name,
-                             bool rename);
+                             bool rename, long tries = 100);
     /// Saves every task, stops its run and waits for its worker (at most 1000 ms each).
     void Shutdown();
     /// Lets go of the threads of runs that have ended (each holds its stack until then).

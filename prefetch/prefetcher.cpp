@@ -85,6 +85,10 @@ void CPrefetcher::OnBrowserEvent(const CBrowserEvent& record) {
 }
 
 void CPrefetcher::OnSecondTick() {
+    ExpireBrowserWaits();
+}
+
+void CPrefetcher::ExpireBrowserWaits() {
     const uint32_t waitMs = static_cast<uint32_t>(TheOptions().waitForBrowser) * 1000u;
     const uint32_t now = platform::TickCount();
     if (waitAfterBegin && now - beginTick >= waitMs)

@@ -57,7 +57,8 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     /// Prefetches a page the user names, ahead of the navigated pages. False with the
     /// reason in GetError() for a URL that is not HTTP or HTTPS.
     virtual bool AccelerateNow(const std::string& url, int depth, bool sameServerOnly);
-    /// Every 300 ms: services finished loaders, purges, starts at most one load.
+    /// Every 300 ms: services finished loaders, purges, lets the wait-for-browser flags run
+    /// out, starts at most one load.
     virtual void OnTick();
     /// Every second: lets the wait-for-browser flags run out.
     virtual void OnSecondTick();
@@ -95,7 +96,8 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     /// Mean time saved by the last ten hits, in seconds.
     double GetPageSpeedIncrease() const;
     void ResetStatistics();
-    /// Bytes a second the line gave the loads, from the last finished ones; 0 until measured.
+    /// Bytes a second the line gave the loads, from the last finished ones; 0 until measured
+    /// (the user's own pages then tell how many loads may run).
     uint32_t GetLineRate() const { return lineRate; }
     /// How many loads may run at once: the setting, fewer on a line too slow to share.
     int LoadsAllowed() const;
@@ -158,6 +160,8 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     bool HasFreeSlot() const;
     int CountRunningLoaders() const;
     void MeasureLine(const CBaseLoader& finished);
+    /// The load of the page the user opened: its size over the time it took the browser.
+    void MeasureShownPage(const CBaseLoader& finished);
     /// At a click: loads that shared the line and none of which arrived tell a line too slow
     /// for that many; half as many run from then on, until finished loads measure it.
     void ShareLessIfNothingArrived();
@@ -170,9 +174,18 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     int AddLinks(CPrefetchUrl& page, const std::vector<std::string>& texts, bool isPage,
                  std::unordered_set<const CPrefetchUrl*>& known);
     void RequeueAborted();
+    /// Clears the wait-for-browser flags whose "Wait for browser before prefetching" is over.
+    void ExpireBrowserWaits();
     void PostUi(uint32_t code, const void* object, std::string text = {}, std::string text2 = {});
 
     const IModemStatus* modem = nullptr;
     uint32_t lineRate = 0;
+    /// Until loads measure the line: the bytes a second the user's last page came at, from
+    /// its size and the time from its navigation's start to its arrival; 0 when unknown.
+    uint32_t shownPageRate = 0;
+    uint32_t navigationBeginTick = 0;
+    bool navigationBegun = false; ///< a navigation began and has not completed yet
+    uint32_t shownPageMs = 0;     ///< how long the last page took to arrive; 0 when unknown
     bool arrivedSinceClick = false; ///< a load finished since the last navigation began
+    std::string shownPage;          ///< the last page the user opened, as a root's URL
 };

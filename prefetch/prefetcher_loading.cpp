@@ -18,6 +18,9 @@ void CPrefetcher::OnTick() {
     try {
         ServiceLoaders();
         PurgeQueue();
+        // The waits run out on the 300 ms tick, not a second later at the next second's: on
+        // a slow line that second decides whether the next page arrives before the click.
+        ExpireBrowserWaits();
         if (enabled)
             StartNextLoad();
     } catch (const std::exception& error) {
@@ -55,9 +58,12 @@ int CPrefetcher::CountRunningLoaders() const {
 
 int CPrefetcher::LoadsAllowed() const {
     const int setting = TheOptions().maxConcurrentThreads;
-    if (lineRate == 0)
+    // Before any load has measured the line, the user's page tells roughly what it gives:
+    // on a slow one the first loads of a session would otherwise share it too thinly.
+    const uint32_t rate = lineRate != 0 ? lineRate : shownPageRate;
+    if (rate == 0)
         return setting;
-    const int shares = static_cast<int>(lineRate / kBytesPerSecondPerLoad);
+    const int shares = static_cast<int>(rate / kBytesPerSecondPerLoad);
     return std::clamp(shares, 1, std::max(setting, 1));
 }
 
@@ -76,7 +82,17 @@ void CPrefetcher::ShareLessIfNothingArrived() {
     arrivedSinceClick = false;
 }
 
+void CPrefetcher::MeasureShownPage(const CBaseLoader& finished) {
+    if (!finished.IsSuccess() || finished.GetBytes() < kLineSampleMinBytes ||
+        shownPageMs < kLineSampleMinMs || finished.GetUrlText() != shownPage)
+        return;
+    shownPageRate = static_cast<uint32_t>(
+        std::min<uint64_t>(uint64_t{finished.GetBytes()} * 1000u / shownPageMs, UINT32_MAX));
+}
+
 void CPrefetcher::MeasureLine(const CBaseLoader& finished) {
+    if (lineRate == 0)
+        MeasureShownPage(finished);
     const uint32_t ms = finished.GetElapsedMs();
     // An answer from a cache came over no line.
     if (finished.IsSuccess() && ms >= kLineSampleMinMs)

@@ -7,6 +7,7 @@
 #include "platform/base/clock.h"
 #include "prefetch/browser_event.h"
 #include "prefetch/filters/filter.h"
+#include "prefetch/loaders/base_loader.h"
 #include "prefetch/queue/prefetch_root.h"
 #include "prefetch/queue/prefetch_url.h"
 
@@ -20,6 +21,16 @@ constexpr unsigned kNoMemoryString = 321;
 
 void CPrefetcher::OnNavigateBegin(const CBrowserEvent&) {
     ShareLessIfNothingArrived();
+    // Only a load that had its chance to arrive tells that its page is too long for the
+    // time between clicks; one started just before the click tells nothing.
+    for (int i = 0; i < loaders.GetSize(); ++i) {
+        CBaseLoader* loader = loaders[i];
+        if (loader->GetState() == LoaderState::Loading && loader->GetUrl() &&
+            loader->GetElapsedSinceStart() >= kStalledLoadMs)
+            loader->GetUrl()->CountStop();
+    }
+    navigationBeginTick = platform::TickCount();
+    navigationBegun = true;
     StopAllLoaders();
     batch.RemoveAll();
     waitAfterBegin = 1;
@@ -29,6 +40,8 @@ void CPrefetcher::OnNavigateBegin(const CBrowserEvent&) {
 void CPrefetcher::OnNavigateComplete(const CBrowserEvent& record) {
     waitAfterComplete = 1;
     completeTick = platform::TickCount();
+    shownPageMs = navigationBegun ? completeTick - navigationBeginTick : 0;
+    navigationBegun = false;
     std::string url = record.url;
     if (!IsHttpUrl(url))
         return;
@@ -47,6 +60,7 @@ bool CPrefetcher::AddNavigatedPage(std::string url, std::string title) {
         return false;
     CutFragment(url);
     CutTrailingSlash(url);
+    shownPage = url;
     CPrefetchUrl* page = urlMap.Lookup(url);
     if (page) {
         ++prefetchedHits;

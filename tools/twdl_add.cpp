@@ -22,6 +22,13 @@
 
 namespace twdl {
 
+namespace {
+
+/// How far "_N" goes for one name before an add gives up.
+constexpr long kMaxNameNumber = 1000000;
+
+} // namespace
+
 int CTwdlCommands::Add(const std::vector<std::string>& args) {
     AddOptions options;
     std::string problem;
@@ -96,7 +103,9 @@ int CTwdlCommands::AddOne(CDownloadMgr& manager, const std::string& url,
     }
     std::string name = MakeSafeFileName(
         options.output.empty() ? FileNameOfUrl(url) : options.output, "download.dat");
-    if (!manager.MakeUniqueLocalFile(0, dir, name, true)) {
+    // A script may add thousands of URLs of one name (say "get.php?id=N"): each gets a
+    // number of its own, not only the first hundred.
+    if (!manager.MakeUniqueLocalFile(0, dir, name, true, kMaxNameNumber)) {
         err << "twdl: no free name for " << name << " in " << dir << "\n";
         return kExitBadInput;
     }

@@ -13,6 +13,7 @@
 #include "tools/twdl_add_options.h"
 #include "tools/twdl_progress.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -81,6 +82,18 @@ void RequestStop() {
 
 bool StopRequested() {
     return stopRequested;
+}
+
+bool RunsElsewhere(CDmTask& task) {
+    return task.GetStatus() == dm::kRunning && !task.IsClaimedHere() && !task.IsWorkerRunning();
+}
+
+uint64_t BytesDone(CDmTask& task) {
+    uint64_t done = static_cast<uint64_t>(std::max<int64_t>(task.GetLocalSize(), 0));
+    // The record learns the count only when the run ends; its data file holds it now.
+    if (RunsElsewhere(task) && !platform::GetFileSize(task.GetDataPath("dat"), done))
+        done = 0;
+    return done;
 }
 
 std::string SizeText(int64_t bytes) {
@@ -196,7 +209,8 @@ int CTwdlCommands::List() {
         task->TakeSnapshot(info);
         char head[96];
         std::snprintf(head, sizeof head, "%5d  %-20s  %-10s  %-10s  ", info.Id,
-                      dm::StatusText(info.Status), SizeText(task->GetLocalSize()).c_str(),
+                      dm::StatusText(info.Status),
+                      SizeText(static_cast<int64_t>(BytesDone(*task))).c_str(),
                       SizeText(task->GetRemoteSize()).c_str());
         out << head << task->GetResultPath() << "\n";
         const std::string state = StateText(*task, info);

@@ -68,6 +68,11 @@ std::string AbsoluteDirectory(const std::string& dir);
 /// "2030-01-02 03:04" in local time.
 std::string LocalTimeText(std::time_t time);
 
+/// Whether the task runs in another process of the home.
+bool RunsElsewhere(CDmTask& task);
+/// The bytes the task holds; those of a run in another process are read from its data file.
+uint64_t BytesDone(CDmTask& task);
+
 /// "12.3 MB", "-" when unknown; used by `list`.
 std::string SizeText(int64_t bytes);
 

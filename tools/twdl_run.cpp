@@ -15,13 +15,18 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <ostream>
+#include <vector>
 
 namespace twdl {
 namespace {
 
-/// The loop schedules this often, so that a finished task's successor starts at once.
-constexpr platform::DWORD kPollMs = 20;
+/// The loop schedules at least this often (to see other processes' work and draw progress);
+/// a run of this process that ends wakes it sooner.
+constexpr uint32_t kPollMs = 20;
+/// How often the wait between passes looks whether a run of this process has ended.
+constexpr platform::DWORD kEndCheckMs = 1;
 /// The progress lines are drawn this often on a terminal.
 constexpr uint32_t kDrawMs = 300;
 /// Without a terminal, a progress line is written this often.
@@ -46,8 +51,23 @@ bool ParseParallel(const std::string& text, int& value) {
     return true;
 }
 
-bool RunsElsewhere(CDmTask& task) {
-    return task.GetStatus() == dm::kRunning && !task.IsClaimedHere() && !task.IsWorkerRunning();
+/// Waits until the next pass: kPollMs, or less when a run of this process ends first, so
+/// that its successor starts at once (many small files must not wait a pass each).
+void WaitForPass(CDownloadMgr& manager) {
+    std::vector<std::shared_ptr<CDmTask>> running;
+    for (int i = 0; i < manager.Count(); ++i) {
+        auto task = manager.GetTask(i);
+        if (task && task->IsWorkerRunning())
+            running.push_back(std::move(task));
+    }
+    const uint32_t start = platform::TickCount();
+    while (platform::TickCount() - start < kPollMs && !StopRequested()) {
+        platform::Sleep(running.empty() ? kPollMs : kEndCheckMs);
+        for (const auto& task : running) {
+            if (!task->IsWorkerRunning())
+                return;
+        }
+    }
 }
 
 /// The status change of a task as a line, or "" when there is nothing to tell.
@@ -59,9 +79,10 @@ std::string EventLine(CDmTask& task, Seen& state) {
         line = head + dm::StatusText(status);
         if (status == dm::kCompleted)
             line += " -> " + task.GetResultPath();
-        else if (status == dm::kError ||
-                 (state.status == dm::kRunning && status == dm::kWaiting))
-            line += " (" + task.GetLastErrorText() + ")";
+        else if ((status == dm::kError ||
+                  (state.status == dm::kRunning && status == dm::kWaiting)) &&
+                 !task.GetLastErrorText().empty())
+            line += " (" + task.GetLastErrorText() + ")"; // an interrupted run has no reason
         else if (RunsElsewhere(task))
             line += " in another process";
     }
@@ -132,11 +153,8 @@ int CTwdlCommands::RunQueue(const std::vector<std::string>& args) {
                 auto task = manager.GetTask(i);
                 if (!task || task->GetStatus() != dm::kRunning)
                     continue;
-                // A run of another process shows through its data file.
                 const bool elsewhere = RunsElsewhere(*task);
-                uint64_t done = static_cast<uint64_t>(task->GetLocalSize());
-                if (elsewhere && !platform::GetFileSize(task->GetDataPath("dat"), done))
-                    done = 0;
+                const uint64_t done = BytesDone(*task);
                 Seen& state = seen[task->GetId()];
                 state.meter.Add(now, done);
                 std::string name = std::to_string(task->GetId()) + " " + task->GetLocalFile();
@@ -160,7 +178,7 @@ int CTwdlCommands::RunQueue(const std::vector<std::string>& args) {
             }
         }
         out.flush();
-        platform::Sleep(kPollMs);
+        WaitForPass(manager);
     }
     manager.Shutdown();
     manager.SaveLastId();

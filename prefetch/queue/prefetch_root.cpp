@@ -15,10 +15,15 @@ namespace {
 uint32_t expansionCount = 0; // main thread only
 } // namespace
 
-bool CPrefetchRoot::Expand(CPrefetchUrlCache& batch) {
+bool CPrefetchRoot::CollectPass(CPrefetchUrlCache& batch, bool demoted) {
     collectPass = ++expansionCount;
     if (collectPass == 0) // wrapped: 0 is what a new URL holds
         collectPass = ++expansionCount;
+    takeDemoted = demoted ? 1 : 0;
+    return page->Collect(*this, batch, depth);
+}
+
+bool CPrefetchRoot::Expand(CPrefetchUrlCache& batch) {
     if (page->state == UrlState::NotLoaded) {
         if (!batch.Contains(page) && page->IsEligible(*this) && !batch.Add(page))
             return false;
@@ -33,7 +38,12 @@ bool CPrefetchRoot::Expand(CPrefetchUrlCache& batch) {
             page->MarkImagesSeen();
     }
     complete = 1;
-    if (!page->Collect(*this, batch, depth))
+    // The demoted URLs come after all the others of this root, in a second pass that runs
+    // only when the first one left some out.
+    skippedDemoted = 0;
+    if (!CollectPass(batch, false))
+        return false;
+    if (skippedDemoted && !CollectPass(batch, true))
         return false;
     visited = 1;
     return true;

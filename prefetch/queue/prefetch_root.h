@@ -34,4 +34,12 @@ class CPrefetchRoot {
     uint8_t accelerateNow = 0;
     uint8_t imagesSeen = 0;
     uint32_t collectPass = 0; ///< number of the running expansion, for CPrefetchUrl::Collect
+    /// The running expansion takes demoted URLs too (its second pass); the first pass skips
+    /// them and sets skippedDemoted.
+    uint8_t takeDemoted = 0;
+    uint8_t skippedDemoted = 0;
+
+  private:
+    /// Collects below the root page in one pass with a number of its own.
+    bool CollectPass(CPrefetchUrlCache& batch, bool demoted);
 };

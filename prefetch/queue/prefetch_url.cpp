@@ -7,6 +7,7 @@
 #include "prefetch/prefetcher.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 CPrefetchUrl::CPrefetchUrl(CPrefetcher*, std::string_view text, bool isPage)
@@ -42,6 +43,11 @@ void CPrefetchUrl::MarkFailed() {
 void CPrefetchUrl::CancelLoading() {
     if (state == UrlState::Loading)
         state = UrlState::NotLoaded;
+}
+
+void CPrefetchUrl::CountStop() {
+    if (stops < UINT8_MAX)
+        ++stops;
 }
 
 void CPrefetchUrl::RetryIfFailed() {

@@ -20,6 +20,8 @@ enum class UrlState : uint8_t { NotLoaded = 0, Loading = 1, Done = 2 };
 /// functions, the flags in single bits, each text in one pointer.
 class CPrefetchUrl final {
   public:
+    static constexpr uint8_t kDemotingStops = 2;
+
     /// `owner` is the prefetcher that makes the URL. It is not kept: the roots the URL is
     /// collected for serve the same prefetcher, and its wish for images is read from them.
     CPrefetchUrl(CPrefetcher* owner, std::string_view url, bool isPage);
@@ -45,6 +47,11 @@ class CPrefetchUrl final {
     int TimeSavedMs() const;
     bool References(const CPrefetchUrl* other) const;
     void MarkImagesSeen();
+    /// A navigation stopped its load, which had run long enough to arrive.
+    void CountStop();
+    /// Loaded after the other candidates of its root: its loads keep being stopped by the
+    /// user's clicks (too long for the time between them).
+    bool IsDemoted() const { return stops >= kDemotingStops; }
 
     bool IsEligible(CPrefetchRoot& root);
     /// Asks the filter again right before a load. A URL it now blocks is kept out of the
@@ -68,6 +75,7 @@ class CPrefetchUrl final {
     uint8_t allowed : 1 = 0;
     uint8_t serverBlocked : 1 = 0; ///< its server was bad at the last check before a load
     uint8_t purged : 1 = 0;        ///< taken out by the running purge, deleted at its end
+    uint8_t stops = 0; ///< long loads a navigation stopped, up to 255
 
   private:
     static bool PrefetchImages(const CPrefetchRoot& root);

@@ -90,6 +90,10 @@ bool CPrefetchUrlArray::CollectEligible(CPrefetchRoot& root, CPrefetchUrlCache& 
             root.complete = 0;
         if (!url->IsEligible(root) || batch.Contains(url))
             continue;
+        if (url->IsDemoted() && !root.takeDemoted) {
+            root.skippedDemoted = 1;
+            continue;
+        }
         if (!batch.Add(url))
             return false;
     }

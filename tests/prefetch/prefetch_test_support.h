@@ -127,7 +127,9 @@ class CTestPrefetcher : public CPrefetcher {
     std::unique_ptr<CBaseLoader> CreateLoader() override {
         return std::make_unique<CScriptedLoader>(web);
     }
-    bool IsBrowserBusy() override { return busy; }
+    bool IsBrowserBusy() override {
+        return busy || (busyWhileWaiting && (waitAfterBegin || waitAfterComplete));
+    }
     bool IsBrowserInTouch() const override { return inTouch; }
 
     /// Lets every hanging or aborted download end.
@@ -150,6 +152,9 @@ class CTestPrefetcher : public CPrefetcher {
     }
 
     bool busy = false;
+    /// Busy for "Wait for browser before prefetching" after each navigation, as the browser
+    /// is to Netscape's prefetcher.
+    bool busyWhileWaiting = false;
     bool inTouch = true;
 
   private:

@@ -55,6 +55,16 @@ class LoadingTest : public PrefetcherFixture {
         Navigate("http://s");
         Tick(); // the root page itself
     }
+    /// The user opens the page and the prefetcher reads it (from the browser's cache); no
+    /// other load starts meanwhile.
+    void Open(const std::string& url) {
+        Navigate(url);
+        prefetcher.ReleaseLoaders(); // the stopped loads end
+        Tick();                      // the page's own load
+        prefetcher.busy = true;
+        Tick(); // its links are taken in
+        prefetcher.busy = false;
+    }
     static std::vector<std::string> Pages(int count, const std::string& server = "s") {
         std::vector<std::string> links;
         for (int i = 1; i <= count; ++i)
@@ -137,6 +147,39 @@ TEST_F(LoadingTest, Clicks_that_stop_loads_none_of_which_arrived_halve_the_loads
     EXPECT_EQ(prefetcher.CountLoaders(LoaderState::Loading), 1);
 }
 
+TEST_F(LoadingTest, Before_loads_measure_the_line_the_users_page_tells_its_speed) {
+    struct Case {
+        uint32_t pageBytes;
+        uint32_t pageMs; ///< from the click to the page's arrival in the browser
+        int running;     ///< loads at once afterwards, of the four the setting allows
+    };
+    const Case cases[] = {
+        {14000, 2000, 1}, // 7000 bytes a second: one load at a time
+        {36000, 2000, 2}, // 18 000 bytes a second: two
+        {14000, 400, 4},  // too quick to tell anything: the setting
+        {2000, 2000, 4},  // so small the round trip decided
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pageBytes << " bytes in " << c.pageMs << " ms");
+        ScriptedWeb caseWeb;
+        CTestPrefetcher casePrefetcher(caseWeb);
+        caseWeb.pages["http://s"].links = Pages(6);
+        caseWeb.pages["http://s"].bytes = c.pageBytes; // the prefetcher's copy, from the cache
+        caseWeb.pages["http://s"].loadMs = 20;
+        for (const std::string& link : Pages(6))
+            caseWeb.pages[link].hang = true;
+        casePrefetcher.OnNavigateBegin(CBrowserEvent(CBrowserEvent::NavigateBegin, "http://s"));
+        clock->Advance(c.pageMs);
+        casePrefetcher.OnNavigateComplete(
+            CBrowserEvent(CBrowserEvent::NavigateComplete, "http://s"));
+        for (int i = 0; i < 8; ++i) {
+            clock->Advance(300);
+            casePrefetcher.OnTick();
+        }
+        EXPECT_EQ(casePrefetcher.CountLoaders(LoaderState::Loading), c.running);
+    }
+}
+
 TEST_F(LoadingTest, Links_the_page_repeats_are_loaded_first) {
     TheOptions().maxConcurrentThreads = 1;
     // c is named three times, b twice; the places of a long chapter count for nothing, so
@@ -146,6 +189,41 @@ TEST_F(LoadingTest, Links_the_page_repeats_are_loaded_first) {
     Tick(8);
     EXPECT_THAT(web.requests, ElementsAre("http://s", "http://s/c", "http://s/b", "http://s/a",
                                           "http://s/d", "http://s/long"));
+}
+
+TEST_F(LoadingTest, A_link_whose_loads_clicks_keep_stopping_goes_behind_the_others) {
+    TheOptions().maxConcurrentThreads = 1;
+    const std::string big = "http://s/big.html"; // longer than the user reads a page
+    Page(big).hang = true;
+    for (const std::string page : {"http://s/p1", "http://s/p2", "http://s/p3", "http://s/p4"})
+        Page(page).links = {big, page + "/next"};
+    Open("http://s/p1");
+    Tick();
+    Open("http://s/p2"); // a quick click: the load had no chance to arrive
+    Tick();
+    clock->Advance(CPrefetcher::kStalledLoadMs);
+    Open("http://s/p3");
+    Tick();
+    EXPECT_EQ(web.requests.back(), big); // stopped once: the user may just have read fast
+    clock->Advance(CPrefetcher::kStalledLoadMs);
+    Open("http://s/p4");
+    Tick();
+    EXPECT_EQ(web.requests.back(), "http://s/p4/next");
+    prefetcher.ReleaseLoaders();
+    Tick(2);
+    EXPECT_EQ(web.requests.back(), big); // behind, not dropped
+}
+
+TEST_F(LoadingTest, Loads_start_at_the_first_tick_after_the_wait_for_the_browser) {
+    TheOptions().waitForBrowser = 1;
+    prefetcher.busyWhileWaiting = true;
+    Page("http://s").links = {"http://s/a.html"};
+    Navigate("http://s");
+    Tick(3);
+    prefetcher.OnSecondTick(); // 900 ms after the page: the wait is not over yet
+    EXPECT_TRUE(web.requests.empty());
+    Tick(); // 1200 ms, long before the next second's tick
+    EXPECT_THAT(web.requests, ElementsAre("http://s"));
 }
 
 TEST_F(LoadingTest, Lowering_max_threads_removes_one_idle_loader_per_tick) {

@@ -6,11 +6,13 @@
 #include "download/task/dm_task.h"
 #include "download/task/dm_texts.h"
 #include "download/download_mgr.h"
+#include "platform/kernel/file.h"
 #include "tests/fixtures/fixture_server.h"
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -68,6 +70,10 @@ class Child {
         if (pid > 0 && exit == -1 && waitpid(pid, &status, 0) == pid)
             exit = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
         return exit;
+    }
+    void Signal(int number) {
+        if (pid > 0 && exit == -1)
+            kill(pid, number);
     }
     std::string Out() const { return Slurp(base + ".out"); }
     std::string Err() const { return Slurp(base + ".err"); }
@@ -269,6 +275,53 @@ TEST_F(TwdlShared, ATaskRunningElsewhereIsLeftToItsOwnerAndStoppedThroughIt) {
     EXPECT_FALSE(CDmClaim::IsTaken(id));
 }
 
+TEST_F(TwdlShared, ListShowsTheBytesOfARunInAnotherProcess) {
+    const std::string scripts = tw::test::MakeTempDir("shared-trickle");
+    tw::test::FixtureServer::WriteScript(scripts, "trickle",
+                                         "TRICKLE 1024 50\nBODY_SIZE 1000000\nREPLY\n"
+                                         "HTTP/1.1 200 OK\n\n");
+    tw::test::FixtureServer server;
+    ASSERT_TRUE(server.StartHttp(scripts));
+    CDownloadMgr program;
+    ASSERT_TRUE(program.Init(0, kManagerKey));
+    DmTaskInfo info = MakeNewTaskInfo();
+    info.URL = server.BaseUrl() + "/trickle";
+    const int32_t id = program.AddTask(info);
+    program.Schedule();
+    auto task = program.FindTask(id);
+    ASSERT_EQ(task->GetStatus(), dm::kRunning);
+    uint64_t held = 0;
+    while (held < 4096 && task->GetStatus() == dm::kRunning) {
+        if (!platform::GetFileSize(task->GetDataPath("dat"), held))
+            held = 0;
+        std::this_thread::yield();
+    }
+    std::string out;
+    ASSERT_EQ(Twdl({"list"}, &out), 0) << out;
+    program.Shutdown();
+    // "    1  Running               4.0 KB ...": bytes, not the "-" of a size not known.
+    const size_t line = out.find("Running");
+    ASSERT_NE(line, std::string::npos) << out;
+    EXPECT_NE(out.substr(line + 22, 1), "-") << out;
+}
+
+TEST_F(TwdlShared, AnInterruptedRunEndsWith130AndItsTaskWaitsWithoutAReason) {
+    const std::string scripts = tw::test::MakeTempDir("shared-interrupt");
+    tw::test::FixtureServer::WriteScript(scripts, "slow",
+                                         "DELAY_BODY 60000\nREPLY\nHTTP/1.1 200 OK\n"
+                                         "Content-Length: 10\n\n0123456789");
+    tw::test::FixtureServer server;
+    ASSERT_TRUE(server.StartHttp(scripts));
+    ASSERT_EQ(Twdl({"add", server.BaseUrl() + "/slow"}), 0);
+    Child run({"run"});
+    while (!CDmClaim::IsTaken(1) && !run.Ended())
+        std::this_thread::yield();
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 130) << run.Out() << run.Err();
+    EXPECT_NE(run.Out().find("Task 1: Waiting\n"), std::string::npos) << run.Out();
+    EXPECT_EQ(run.Out().find("()"), std::string::npos) << run.Out();
+}
+
 TEST_F(TwdlShared, ATaskOfAProcessThatDiedWaitsAgain) {
     CDownloadMgr program;
     ASSERT_TRUE(program.Init(0, kManagerKey));
@@ -364,6 +417,24 @@ TEST_F(TwdlShared, AListOfUrlsIsAddedInOneRun) {
     EXPECT_EQ(records.begin()->second, "a.bin");
     EXPECT_EQ(records.rbegin()->second, "b.bin");
     EXPECT_EQ(Twdl({"add", "-i", list, "-o", "x"}, &out), 2) << out;
+}
+
+TEST_F(TwdlShared, MoreThanAHundredUrlsOfOneNameEachGetANameOfTheirOwn) {
+    constexpr int kUrls = 150;
+    const std::string list = tw::test::Home() + "/same-name.txt";
+    {
+        std::ofstream file(list);
+        for (int i = 0; i < kUrls; ++i)
+            file << "http://127.0.0.1:9/get.php?id=" << i << "\n";
+    }
+    std::string out;
+    ASSERT_EQ(Twdl({"add", "-i", list}, &out), 0) << out;
+    std::set<std::string> names;
+    for (const auto& [id, name] : Records())
+        names.insert(name);
+    EXPECT_EQ(names.size(), static_cast<size_t>(kUrls));
+    EXPECT_EQ(names.count("get.php"), 1u);
+    EXPECT_EQ(names.count("get_149.php"), 1u);
 }
 
 TEST_F(TwdlShared, ZipMembersAreListedAndFetchedAlone) {

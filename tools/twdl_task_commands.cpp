@@ -20,6 +20,23 @@ namespace {
 constexpr uint32_t kOwnerWaitMs = 10000;
 constexpr platform::DWORD kOwnerPollMs = 50;
 
+/// Writes one stored log line ("<type><time>\t<text>") as a person reads it: the time, then the
+/// text, an error marked as one; a further line of an entry (empty time) is indented under it.
+void PrintLogLine(std::ostream& out, const std::string& line) {
+    const size_t tab = line.find('\t');
+    if (line.empty() || (line[0] != 'I' && line[0] != 'E') || tab == std::string::npos) {
+        out << line << '\n';
+        return;
+    }
+    const std::string time = line.substr(1, tab - 1);
+    const std::string text = line.substr(tab + 1);
+    if (time.empty()) {
+        out << "    " << text << '\n';
+        return;
+    }
+    out << time << "  " << (line[0] == 'E' ? "error: " : "") << text << '\n';
+}
+
 /// Waits until `done` holds after a look at the store, or the wait is over.
 template <typename Done> bool WaitForOwner(CDownloadMgr& manager, Done done) {
     const uint32_t start = platform::TickCount();
@@ -116,7 +133,9 @@ int CTwdlCommands::ShowLog(const std::vector<std::string>& args) {
         out << "Task " << task->GetId() << " has no log yet\n";
         return kExitOk;
     }
-    out << log.rdbuf();
+    std::string line;
+    while (std::getline(log, line))
+        PrintLogLine(out, line);
     return kExitOk;
 }
 

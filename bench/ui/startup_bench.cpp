@@ -8,8 +8,9 @@
 // Prints the median, the best and the worst start time, the same for the time until the UI
 // thread is idle, and the idle RSS of the last run. The UI thread counts as idle from the
 // first moment after which it used less than kQuietCpuMs of processor time in kQuietMs.
-// Every wait on the display server has a time-out: a server that stops answering ends the
-// run with an error instead of hanging it.
+// Every wait has a time-out: a server that stops answering ends the run with an error instead
+// of hanging it. The waits libxcb makes on its own (reading the connection set-up, flushing
+// requests), which have none, are bounded by a watchdog timer around each step.
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -23,6 +24,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,8 +37,47 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kWaitLimitMs = 30000;
 constexpr int kReplyLimitMs = 5000;
+constexpr int kStopLimitMs = 10000;
 constexpr int kQuietMs = 300;
 constexpr double kQuietCpuMs = 3;
+
+/// The program started for the current run (the leader of a process group of its own), and
+/// the message the watchdog prints when the current step outlives its bound.
+volatile sig_atomic_t g_child = 0;
+char g_overdue[256] = "";
+
+extern "C" void OnOverdue(int) {
+    (void)!write(STDERR_FILENO, g_overdue, std::strlen(g_overdue));
+    if (g_child > 0)
+        kill(-g_child, SIGKILL);
+    _exit(1);
+}
+
+/// Interrupted, the benchmark takes the program it started along: that program leads a
+/// process group of its own, which the terminal's signals do not reach.
+extern "C" void OnInterrupted(int signal) {
+    if (g_child > 0)
+        kill(-g_child, SIGKILL);
+    _exit(128 + signal);
+}
+
+/// Bounds the step that follows: when it has not ended within `ms`, the watchdog prints what
+/// was under way, kills the program started and ends the benchmark.
+void Bound(const char* step, int ms) {
+    std::snprintf(g_overdue, sizeof g_overdue, "tw_bench_ui_startup: %s did not end within %d ms\n",
+                  step, ms);
+    itimerval timer{};
+    timer.it_value.tv_sec = ms / 1000;
+    timer.it_value.tv_usec = (ms % 1000) * 1000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+/// Discards the events queued for this client, so that the server never holds a backlog for it
+/// while it waits for something else.
+void DrainEvents(xcb_connection_t* x) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x))
+        free(event);
+}
 
 /// The reply to a request, or null when the server sends none within kReplyLimitMs.
 template <typename Reply> Reply* WaitForReply(xcb_connection_t* x, unsigned int sequence) {
@@ -115,7 +156,7 @@ double UiThreadCpuMs(pid_t pid) {
 
 /// Waits until the UI thread has been quiet for kQuietMs; the time in ms from `start` at
 /// which that quiet stretch began, -1 when it does not come within kWaitLimitMs.
-double WaitForIdle(pid_t pid, Clock::time_point start) {
+double WaitForIdle(xcb_connection_t* x, pid_t pid, Clock::time_point start) {
     struct Sample {
         Clock::time_point at;
         double cpuMs;
@@ -134,6 +175,7 @@ double WaitForIdle(pid_t pid, Clock::time_point start) {
                 return std::chrono::duration<double, std::milli>(it->at - start).count();
             break;
         }
+        DrainEvents(x);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
@@ -149,14 +191,25 @@ long RssKb(pid_t pid) {
     return -1;
 }
 
+/// Idles for `seconds`, reading what the server sends meanwhile.
+void Idle(xcb_connection_t* x, int seconds) {
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+        DrainEvents(x);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+/// Ends the program and whatever it started (its process group).
 void Stop(pid_t pid) {
-    kill(pid, SIGTERM);
+    Bound("stopping the program", kStopLimitMs);
+    kill(-pid, SIGTERM);
     for (int i = 0; i < 100; ++i) {
         if (waitpid(pid, nullptr, WNOHANG) == pid)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    kill(pid, SIGKILL);
+    kill(-pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
 
@@ -182,6 +235,11 @@ int main(int argc, char** argv) {
     const int minWidth = std::atoi(argv[arg + 1]);
     char** program = argv + arg + 2;
 
+    std::signal(SIGALRM, OnOverdue);
+    std::signal(SIGINT, OnInterrupted);
+    std::signal(SIGTERM, OnInterrupted);
+    std::signal(SIGHUP, OnInterrupted);
+    Bound("connecting to the display server", kReplyLimitMs);
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(x)) {
         std::fprintf(stderr, "tw_bench_ui_startup: no X display\n");
@@ -191,17 +249,27 @@ int main(int argc, char** argv) {
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x, screen->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
+    // Each run's program leads a process group of its own, so that Stop reaches all it started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<double> times;
     std::vector<double> idleTimes;
     long rss = -1;
     for (int run = 0; run < runs; ++run) {
+        Bound("starting the program", kReplyLimitMs);
         const Clock::time_point start = Clock::now();
         pid_t pid = -1;
-        if (posix_spawn(&pid, program[0], nullptr, nullptr, program, environ) != 0) {
+        if (posix_spawn(&pid, program[0], nullptr, &attributes, program, environ) != 0) {
             std::fprintf(stderr, "tw_bench_ui_startup: cannot start %s\n", program[0]);
             return 1;
         }
+        g_child = pid;
+        // WaitForWindow looks at the clock between events; each look at a window may take
+        // two replies' time on top.
+        Bound("waiting for the window", kWaitLimitMs + 3 * kReplyLimitMs);
         const double ms = WaitForWindow(x, title, minWidth, start);
         if (ms < 0) {
             std::fprintf(stderr, "tw_bench_ui_startup: no window \"%s\" within %d ms\n",
@@ -210,7 +278,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         times.push_back(ms);
-        const double idleMs = WaitForIdle(pid, start);
+        Bound("waiting for the UI thread to go idle", kWaitLimitMs + kReplyLimitMs);
+        const double idleMs = WaitForIdle(x, pid, start);
         if (idleMs < 0) {
             std::fprintf(stderr,
                          "tw_bench_ui_startup: the UI thread of %s was not idle within %d ms\n",
@@ -220,11 +289,14 @@ int main(int argc, char** argv) {
         }
         idleTimes.push_back(std::max(idleMs, ms));
         if (run == runs - 1) {
-            std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+            Bound("idling before the memory is read", idleSeconds * 1000 + kReplyLimitMs);
+            Idle(x, idleSeconds);
             rss = RssKb(pid);
         }
         Stop(pid);
+        g_child = 0;
     }
+    Bound("closing the display connection", kReplyLimitMs);
     std::sort(times.begin(), times.end());
     std::sort(idleTimes.begin(), idleTimes.end());
     std::printf("%s: start median %.0f ms (best %.0f, worst %.0f, %d runs); UI idle median %.0f ms "
@@ -233,5 +305,6 @@ int main(int argc, char** argv) {
                 idleTimes[idleTimes.size() / 2], idleTimes.front(), idleTimes.back(), idleSeconds,
                 rss / 1024.0);
     xcb_disconnect(x);
+    Bound("", 0);
     return 0;
 }

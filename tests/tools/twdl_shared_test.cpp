@@ -371,6 +371,11 @@ TEST_F(TwdlShared, LongValuesReadBackAndAResultThatCannotBePutInPlaceFails) {
     EXPECT_NE(out.find(url), std::string::npos) << out;
     EXPECT_NE(out.find("Error"), std::string::npos) << out;
     EXPECT_NE(out.find("Is a directory"), std::string::npos) << out;
+    // The log reads as text: the time first, the failure marked, no type letter in front.
+    ASSERT_EQ(Twdl({"log", "3"}, &out), 0) << out;
+    EXPECT_NE(out.find("  error: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nI"), std::string::npos) << out;
+    EXPECT_NE(out[0], 'I') << out;
 }
 
 TEST_F(TwdlShared, BadInputAndHelpHaveTheirExitCodes) {

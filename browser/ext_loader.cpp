@@ -94,6 +94,7 @@ void CExtLoader::CompleteWithPage(const std::string& html) {
         success = 0;
         errorKind = loader_error::Parse;
     }
+    nextPages = parser.GetNextPages();
     Finish();
 }
 

@@ -126,6 +126,8 @@ class CPrefetcher : public platform::Window, public CErrorHandler {
     bool LoadGateOpen();
     void OnLoaderFinished(CBaseLoader& loader);
     void AddPageLinks(CBaseLoader& loader, CPrefetchUrl& page);
+    /// Puts the pages the page names as its next ones first among its page links, in order.
+    void PutNextPagesFirst(CPrefetchUrl& page, const std::vector<std::string>& texts);
     void StopAllLoaders();
     void RecordTimeSaved(int ms);
     /// The URL of this text, created (and counted in creation order) when new.

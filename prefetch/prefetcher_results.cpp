@@ -215,10 +215,24 @@ void CPrefetcher::AddPageLinks(CBaseLoader& loader, CPrefetchUrl& page) {
     page.imageLinks.Reserve(images.size() + loader.GetImages().size());
     int added = AddLinks(page, loader.GetFrames(), true, pages);
     added += AddLinks(page, loader.GetImages(), false, images);
+    added += AddLinks(page, loader.GetNextPages(), true, pages);
     added += AddLinks(page, LinksByRepeats(loader.GetLinks()), true, pages);
+    PutNextPagesFirst(page, loader.GetNextPages());
     page.CompactLinks();
     if (added > 0)
         roots.ClearVisited();
+}
+
+void CPrefetcher::PutNextPagesFirst(CPrefetchUrl& page, const std::vector<std::string>& texts) {
+    int index = 0;
+    for (std::string text : texts) {
+        if (!IsHttpUrl(text))
+            continue;
+        CutFragment(text);
+        const CPrefetchUrl* next = urlMap.Lookup(text);
+        if (next && page.pageLinks.MoveTo(next, index))
+            ++index;
+    }
 }
 
 int CPrefetcher::AddLinks(CPrefetchUrl& page, const std::vector<std::string>& texts, bool isPage,

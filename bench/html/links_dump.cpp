@@ -1,8 +1,10 @@
 // Prints everything the link extractor, the tag reader and the tokenizer take from every page under
 // the given folders, so that two builds can be compared page by page:
 //   tw_links_dump /usr/share/doc/python3-doc/html /usr/share/debian-reference > a.txt
-// and the same with the other build, then `cmp a.txt b.txt`. Pages are visited in name
-// order; each page's base URL is made from its path, so that relative links resolve.
+// and the same with the other build, then `cmp a.txt b.txt` ("next" lines are the pages a page
+// names as the ones to read next: drop them with grep -v '^next ' to compare with a build that
+// has none). Pages are visited in name order; each page's base URL is made from its path, so
+// that relative links resolve.
 #include "prefetch/html/html_parser.h"
 #include "prefetch/html/html_tag_parser.h"
 #include "prefetch/html/parser.h"
@@ -68,6 +70,7 @@ void DumpLinks(const std::string& text, const std::string& baseUrl) {
     PrintList("link", links);
     PrintList("image", images);
     PrintList("frame", frames);
+    PrintList("next", parser.GetNextPages());
 }
 
 void DumpTags(const std::string& text) {

@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort(); // malformed HTML never fails
     if (title.size() > CHtmlParser::kMaxValue)
         std::abort();
-    for (const auto* list : {&links, &images, &frames}) {
+    const CHtmlParser::StringList* const lists[] = {&links, &images, &frames,
+                                                    &parser.GetNextPages()};
+    for (const auto* list : lists) {
         for (const std::string& url : *list) {
             if (url.empty())
                 std::abort();

@@ -106,6 +106,83 @@ bool MayBeKeywordTag(const char* from, const char* end) {
     return *from != '/' && MayHoldTagKeyword(from, end);
 }
 
+/// True when the tag whose text begins at `from` is named "link" (any case). The name is
+/// compared letter by letter, so a text that ends sooner stops at its 0.
+inline bool IsLinkTag(const char* from) {
+    return (from[0] | 0x20) == 'l' && (from[1] | 0x20) == 'i' && (from[2] | 0x20) == 'n' &&
+           (from[3] | 0x20) == 'k' && !(parser_detail::ClassOf(from[4]) & parser_detail::CLASS_ID);
+}
+
+/// True when the blank-separated list `rel` holds "next" or "prefetch" (any case).
+bool RelNamesNextPage(std::string_view rel) {
+    const auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return (x | 0x20) == y;
+               });
+    };
+    while (!rel.empty()) {
+        rel = TrimLeading(rel);
+        size_t length = 0;
+        while (length < rel.size() && !IsBlank(rel[length]))
+            ++length;
+        const std::string_view word = rel.substr(0, length);
+        if (same(word, "next") || same(word, "prefetch"))
+            return true;
+        rel.remove_prefix(length);
+    }
+    return false;
+}
+
+/// The rel and href attributes of a `<link>` tag's text (from its name to its first "<", ">"
+/// or 0), read on their own so that the tag's other readers are left as they are. A value is
+/// quoted, or runs to the next blank; a name without "=" has no value.
+struct LinkTagValues {
+    std::string_view rel;
+    std::string_view href;
+    bool hasRel = false;
+};
+
+LinkTagValues ReadLinkTag(const char* from, const char* end) {
+    LinkTagValues found;
+    std::string_view rest(from + 4, static_cast<size_t>(end - from - 4));
+    const auto isNameEnd = [](char c) { return IsBlank(c) || c == '=' || c == '/'; };
+    while (!rest.empty()) {
+        if (IsBlank(rest.front()) || rest.front() == '/') {
+            rest.remove_prefix(1);
+            continue;
+        }
+        size_t length = 0;
+        while (length < rest.size() && !isNameEnd(rest[length]))
+            ++length;
+        const std::string_view name = rest.substr(0, length);
+        rest = TrimLeading(rest.substr(length));
+        if (rest.empty() || rest.front() != '=')
+            continue;
+        rest = TrimLeading(rest.substr(1));
+        std::string_view value;
+        if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) {
+            const size_t close = rest.find(rest.front(), 1);
+            value = rest.substr(1, close == std::string_view::npos ? std::string_view::npos
+                                                                  : close - 1);
+            rest.remove_prefix(close == std::string_view::npos ? rest.size() : close + 1);
+        } else {
+            size_t stop = 0;
+            while (stop < rest.size() && !IsBlank(rest[stop]))
+                ++stop;
+            value = rest.substr(0, stop);
+            rest.remove_prefix(stop);
+        }
+        if (name.size() == 3 && BeginsKeyword(name, "REL") && !found.hasRel) {
+            found.rel = value;
+            found.hasRel = true;
+        } else if (name.size() == 4 && BeginsKeyword(name, "HREF") && found.href.empty()) {
+            found.href = TrimLeading(value);
+        }
+    }
+    return found;
+}
+
 /// The site prefix is the base as written up to its path; the directory is the path cut
 /// after its last "/", or the whole path plus "/" when its last segment has no "." (such a
 /// path usually names a directory the server redirects to). The query and fragment of the
@@ -219,9 +296,9 @@ class LinkScanner {
   public:
     LinkScanner(const char* text, const std::string& baseUrl, std::string& title,
                 CHtmlParser::StringList& links, CHtmlParser::StringList& images,
-                CHtmlParser::StringList& frames)
+                CHtmlParser::StringList& frames, CHtmlParser::StringList& nextPages)
         : parser(text), base(SplitBase(baseUrl)), title(title), links(links), images(images),
-          frames(frames) {}
+          frames(frames), nextPages(nextPages) {}
 
     void Run();
 
@@ -246,6 +323,8 @@ class LinkScanner {
     void StartTag();
     std::string_view WantedAttribute() const;
     void Add(std::string_view value);
+    bool Wanted(const char* from, const char* end);
+    void NoteLinkTag(const char* from, const char* end);
 
     CParser parser;
     BaseUrl base;
@@ -253,6 +332,7 @@ class LinkScanner {
     CHtmlParser::StringList& links;
     CHtmlParser::StringList& images;
     CHtmlParser::StringList& frames;
+    CHtmlParser::StringList& nextPages;
     State state = OUTSIDE;
     bool firstToken = false;
     bool afterName = false;
@@ -266,7 +346,8 @@ void LinkScanner::Run() {
 /// One move of the machine; false at the end of the text.
 bool LinkScanner::Step() {
     if (state == OUTSIDE || state == SKIP_TAG) {
-        if (!parser.SkipToTagWhere(MayBeKeywordTag))
+        if (!parser.SkipToTagWhere(
+                [this](const char* from, const char* end) { return Wanted(from, end); }))
             return false;
         StartTag();
         return true;
@@ -279,7 +360,7 @@ bool LinkScanner::Step() {
     // A tag left open ends where the next one begins.
     if (token == '<') {
         StartTag();
-        if (!MayBeKeywordTag(parser.Position(), parser.NextTagMark()))
+        if (!Wanted(parser.Position(), parser.NextTagMark()))
             state = SKIP_TAG;
         return true;
     }
@@ -292,6 +373,22 @@ bool LinkScanner::Step() {
     else
         OnAttributeToken(token);
     return true;
+}
+
+/// Whether the tag from `from` to `end` goes to the tokenizer; a `<link>` tag is read here on
+/// the way, whatever the answer.
+inline bool LinkScanner::Wanted(const char* from, const char* end) {
+    if (IsLinkTag(from)) [[unlikely]]
+        NoteLinkTag(from, end);
+    return MayBeKeywordTag(from, end);
+}
+
+// Kept out of line: the few `<link>` tags of a page must not slow the loop over all its tags.
+__attribute__((noinline)) void LinkScanner::NoteLinkTag(const char* from, const char* end) {
+    const LinkTagValues tag = ReadLinkTag(from, end);
+    if (!tag.href.empty() && tag.href.size() <= CHtmlParser::kMaxValue &&
+        tag.href.front() != '#' && RelNamesNextPage(tag.rel))
+        nextPages.push_back(ResolveValue(base, tag.href));
 }
 
 void LinkScanner::StartTag() {
@@ -430,8 +527,9 @@ bool CHtmlParser::ParseText(const char* page, const std::string& baseUrl, std::s
                             StringList& links, StringList& images, StringList& frames) {
     text = page ? page : "";
     title.clear();
+    nextPages.clear();
     try {
-        LinkScanner(text, baseUrl, title, links, images, frames).Run();
+        LinkScanner(text, baseUrl, title, links, images, frames, nextPages).Run();
     } catch (const std::exception& e) {
         error = std::string("Exception: '") + e.what() + "'\nFunction: 'Parse()'";
         return false;

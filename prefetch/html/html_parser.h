@@ -22,12 +22,16 @@ class CHtmlParser {
                    StringList& links, StringList& images, StringList& frames);
 
     std::string GetError() const { return error; }
+    /// The pages the last parse found announced as the ones to read next: the href of each
+    /// `<link>` whose rel names "next" or "prefetch", resolved like the links, in page order.
+    const StringList& GetNextPages() const { return nextPages; }
 
     /// Longest attribute value taken, and longest title kept (longer titles are cut).
     static constexpr size_t kMaxValue = 4095;
 
   private:
     std::string error;
+    StringList nextPages;
     CFileMapper file;
     const char* text = nullptr;
 };

@@ -33,6 +33,7 @@ bool CBaseLoader::Start(CPrefetchUrl* job, bool page, bool robots, int32_t limit
     frames.clear();
     links.clear();
     images.clear();
+    nextPages.clear();
     errorKind = 0;
     control = Run;
     elapsedMs = 0;

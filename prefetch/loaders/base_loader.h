@@ -73,6 +73,8 @@ class CBaseLoader {
     const std::vector<std::string>& GetFrames() const { return frames; }
     const std::vector<std::string>& GetLinks() const { return links; }
     const std::vector<std::string>& GetImages() const { return images; }
+    /// The pages the page names as the ones to read next (its rel=next and rel=prefetch).
+    const std::vector<std::string>& GetNextPages() const { return nextPages; }
 
     /// The downloaded body, whole; false while loading, or when the file is missing or empty.
     virtual bool ReadFile(std::string& text);
@@ -108,4 +110,5 @@ class CBaseLoader {
     std::vector<std::string> frames;
     std::vector<std::string> links;
     std::vector<std::string> images;
+    std::vector<std::string> nextPages;
 };

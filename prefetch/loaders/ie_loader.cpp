@@ -100,8 +100,10 @@ bool CIeLoader::CopyBody() {
 
 void CIeLoader::ParsePage() {
     CHtmlParser parser;
-    if (parser.Parse(tempPath, urlText, title, links, images, frames))
+    if (parser.Parse(tempPath, urlText, title, links, images, frames)) {
+        nextPages = parser.GetNextPages();
         return;
+    }
     success = 0;
     SetErrorKind(loader_error::Parse);
 }

@@ -164,8 +164,10 @@ bool CNsLoader::CopyBody(IDispatch* network) {
 
 void CNsLoader::ParsePage() {
     CHtmlParser parser;
-    if (parser.Parse(tempPath, urlText, title, links, images, frames))
+    if (parser.Parse(tempPath, urlText, title, links, images, frames)) {
+        nextPages = parser.GetNextPages();
         return;
+    }
     success = 0;
     SetErrorKind(loader_error::Parse);
 }

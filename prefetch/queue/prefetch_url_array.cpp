@@ -42,6 +42,17 @@ int CPrefetchUrlArray::Find(const CPrefetchUrl* url) const {
     return it == end() ? -1 : static_cast<int>(it - begin());
 }
 
+bool CPrefetchUrlArray::MoveTo(const CPrefetchUrl* url, int index) {
+    const int from = Find(url);
+    if (from < 0)
+        return false;
+    if (index < from) {
+        CPrefetchUrl** entries = Entries();
+        std::rotate(entries + index, entries + from, entries + from + 1);
+    }
+    return true;
+}
+
 void CPrefetchUrlArray::RemoveAll() {
     std::free(block);
     block = nullptr;

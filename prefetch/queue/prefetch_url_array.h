@@ -27,6 +27,9 @@ class CPrefetchUrlArray {
     /// The index of this very object, -1 when absent.
     int Find(const CPrefetchUrl* url) const;
     bool Contains(const CPrefetchUrl* url) const { return Find(url) >= 0; }
+    /// Moves the entry to `index` (at most its own), the entries between it and there one
+    /// place on; false when the URL is absent.
+    bool MoveTo(const CPrefetchUrl* url, int index);
     int GetSize() const { return block ? static_cast<int>(block->size) : 0; }
     bool IsEmpty() const { return GetSize() == 0; }
     CPrefetchUrl* operator[](int index) const { return begin()[index]; }

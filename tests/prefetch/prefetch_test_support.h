@@ -31,6 +31,7 @@ struct ScriptedPage {
     std::vector<std::string> links;
     std::vector<std::string> images;
     std::vector<std::string> frames;
+    std::vector<std::string> nextPages; ///< that the page names as the ones to read next
     std::string body; ///< the downloaded file (robots.txt)
     uint32_t loadMs = 100;
     uint32_t bytes = 0; ///< that came over the line
@@ -95,6 +96,7 @@ class CScriptedLoader : public CBaseLoader {
             links = page.links;
             images = page.images;
             frames = page.frames;
+            nextPages = page.nextPages;
         }
     }
 

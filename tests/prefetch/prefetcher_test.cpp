@@ -271,6 +271,20 @@ TEST_F(PrefetcherTest, Scripted_site_loads_level_by_level_from_a_posted_navigati
     EXPECT_EQ(prefetcher.GetPagesLoadedByProgram(), 5u);
 }
 
+// The page the site names as the next one goes first, before links repeated more often (a
+// "previous" in both navigation bars) and before the contents list it also appears in.
+TEST_F(PrefetcherTest, Next_pages_named_by_the_page_are_loaded_first) {
+    Page("http://site").links = {"http://site/prev.html", "http://site/toc.html",
+                                 "http://site/next.html", "http://site/prev.html"};
+    Page("http://site").nextPages = {"http://site/next.html#top", "http://site/later.html"};
+
+    Navigate("http://site/");
+    Tick(8);
+    EXPECT_THAT(web.requests,
+                ElementsAre("http://site", "http://site/next.html", "http://site/later.html",
+                            "http://site/prev.html", "http://site/toc.html"));
+}
+
 // The title shown is cut to 80 characters: a UTF-8 character is kept whole or left out,
 // and a title in a single-byte code page is cut by bytes.
 TEST_F(PrefetcherTest, Title_is_cut_to_80_characters_never_inside_one) {

@@ -289,3 +289,56 @@ TEST(HtmlParser, ReadsFilesAndReportsUnreadableOnes) {
 }
 
 } // namespace
+
+namespace {
+
+List NextPages(const std::string& page, Result* result = nullptr) {
+    CHtmlParser parser;
+    Result local;
+    Result& out = result ? *result : local;
+    EXPECT_TRUE(parser.ParseText(page.c_str(), "http://h/a/b/page.htm", out.title, out.links,
+                                 out.images, out.frames));
+    return parser.GetNextPages();
+}
+
+} // namespace
+
+TEST(HtmlParser, ReportsTheLinkTagsThatNameTheNextPage) {
+    const struct {
+        const char* page;
+        List expected;
+    } cases[] = {
+        {R"(<link rel="next" title="1. Whetting" href="appetite.html" />)",
+         {"http://h/a/b/appetite.html"}},
+        {"<LINK REL=Next HREF=/n.htm>", {"http://h/n.htm"}},
+        {"<link href='p.htm' rel='prefetch'>", {"http://h/a/b/p.htm"}},
+        {R"(<link rel="stylesheet next" href="n.htm">)", {"http://h/a/b/n.htm"}},
+        {R"(<link rel="prev" href="p.htm"><link rel="next" href="n.htm">)",
+         {"http://h/a/b/n.htm"}},
+        {R"(<link rel="nextpage" href="x.htm"><link rel="stylesheet" href="s.css">)", {}},
+        {R"(<link rel="next"><link rel="next" href=""><link rel="next" href="#top">)", {}},
+        {R"(<linked rel="next" href="x.htm"><a rel="next" href="y.htm">)", {}},
+        {R"(<link rel="next" href="n.htm)", {"http://h/a/b/n.htm"}}, // the page ends in the tag
+        {"<link", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NextPages(c.page), c.expected) << c.page;
+}
+
+TEST(HtmlParser, LinkTagsLeaveTheOtherListsAsTheyWere) {
+    // A "title" attribute in a <link> has always led the title reader to the text after the
+    // tag; the next-page list must change nothing of that, nor of the links after it.
+    const std::string page = R"(<head><link rel="next" title="T" href="n.htm">Shown<title>)"
+                             R"(Page</title></head><body><a href="a.htm">a</a></body>)";
+    Result result;
+    EXPECT_EQ(NextPages(page, &result), List{"http://h/a/b/n.htm"});
+    EXPECT_EQ(result.title, "Page");
+    EXPECT_EQ(result.links, List{"http://h/a/b/a.htm"});
+    // Each parse reports its own page's.
+    CHtmlParser parser;
+    ASSERT_TRUE(parser.ParseText(page.c_str(), "http://h/", result.title, result.links,
+                                 result.images, result.frames));
+    ASSERT_TRUE(parser.ParseText("<p>", "http://h/", result.title, result.links, result.images,
+                                 result.frames));
+    EXPECT_TRUE(parser.GetNextPages().empty());
+}

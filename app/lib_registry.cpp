@@ -156,14 +156,34 @@ bool CLibRegistry::NoCase::operator()(const std::string& a, const std::string& b
     return strcasecmp(a.c_str(), b.c_str()) < 0;
 }
 
+DWORD CLibRegistry::ReadAllOf(platform::HKEY key, HeldValues& values) {
+    std::vector<platform::RegNamedValue> read;
+    const DWORD error = platform::RegGetAllValues(key, read);
+    if (error != platform::ERROR_SUCCESS)
+        return error;
+    for (platform::RegNamedValue& value : read)
+        values[value.name] = {value.type, std::move(value.data)};
+    return platform::ERROR_SUCCESS;
+}
+
+DWORD CLibRegistry::FromHeld(const HeldValues& values, const std::string& name, size_t maxSize,
+                             DWORD& type, std::vector<uint8_t>& data) {
+    const auto found = values.find(name);
+    if (found == values.end())
+        return platform::ERROR_FILE_NOT_FOUND;
+    const std::string& bytes = found->second.data;
+    if (maxSize != lib_registry::kWholeText && bytes.size() > maxSize)
+        return platform::ERROR_MORE_DATA;
+    type = found->second.type;
+    data.assign(bytes.begin(), bytes.end());
+    return platform::ERROR_SUCCESS;
+}
+
 bool CLibRegistry::ReadAllValues() {
     held.clear();
     holding = false;
-    std::vector<platform::RegNamedValue> values;
-    if (!RequireOpen() || !Check(platform::RegGetAllValues(openKey, values)))
+    if (!RequireOpen() || !Check(ReadAllOf(openKey, held)))
         return false;
-    for (platform::RegNamedValue& value : values)
-        held[value.name] = {value.type, std::move(value.data)};
     holding = true;
     return true;
 }
@@ -172,15 +192,7 @@ DWORD CLibRegistry::Query(const std::string& name, size_t maxSize, DWORD& type,
                           std::vector<uint8_t>& data) {
     if (!holding)
         return lib_registry::QueryValue(openKey, name, maxSize, type, data);
-    const auto found = held.find(name);
-    if (found == held.end())
-        return platform::ERROR_FILE_NOT_FOUND;
-    const std::string& bytes = found->second.data;
-    if (maxSize != lib_registry::kWholeText && bytes.size() > maxSize)
-        return platform::ERROR_MORE_DATA;
-    type = found->second.type;
-    data.assign(bytes.begin(), bytes.end());
-    return platform::ERROR_SUCCESS;
+    return FromHeld(held, name, maxSize, type, data);
 }
 
 bool CLibRegistry::WriteTyped(const std::string& name, DWORD type, const void* data, size_t size) {
@@ -332,9 +344,13 @@ bool CLibRegistry::ReadList(const std::string& name, std::vector<std::string>& l
     if (!RequireOpen() ||
         !Check(platform::RegOpenKey(openKey, name, platform::RegAccess::Read, &sub.key)))
         return false;
-    auto read = [&sub](const std::string& value, size_t maxSize, DWORD& type,
-                       std::vector<uint8_t>& data) {
-        return lib_registry::QueryValue(sub.key, value, maxSize, type, data);
+    // The count and the entries in one read of the key rather than one each.
+    HeldValues values;
+    if (!Check(ReadAllOf(sub.key, values)))
+        return false;
+    auto read = [&values](const std::string& value, size_t maxSize, DWORD& type,
+                          std::vector<uint8_t>& data) {
+        return FromHeld(values, value, maxSize, type, data);
     };
     return Check(lib_registry::DecodeList(read, list));
 }

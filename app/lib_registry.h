@@ -28,6 +28,8 @@ class CLibRegistry {
     void Close();
     bool IsOpen() const { return openKey != 0; }
     platform::HKEY GetRootKey() const { return rootKey; }
+    /// The open key, for opening keys below it relative to it (0 when none is open).
+    platform::HKEY GetKey() const { return openKey; }
     const std::string& GetPath() const { return openPath; }
 
     /// Appends the names of the open key's sub-keys (values) to the list.
@@ -86,6 +88,15 @@ class CLibRegistry {
     /// A value of the open key: from the copy ReadAllValues made, else from the registry.
     platform::DWORD Query(const std::string& name, size_t maxSize, platform::DWORD& type,
                           std::vector<uint8_t>& data);
+    struct HeldValue;
+    struct NoCase;
+    using HeldValues = std::map<std::string, HeldValue, NoCase>;
+    /// Reads every value of `key` into `values`.
+    static platform::DWORD ReadAllOf(platform::HKEY key, HeldValues& values);
+    /// A value of `values`, as a query of the registry would give it.
+    static platform::DWORD FromHeld(const HeldValues& values, const std::string& name,
+                                    size_t maxSize, platform::DWORD& type,
+                                    std::vector<uint8_t>& data);
     void Forget() {
         held.clear();
         holding = false;
@@ -99,7 +110,7 @@ class CLibRegistry {
     struct NoCase {
         bool operator()(const std::string& a, const std::string& b) const;
     };
-    std::map<std::string, HeldValue, NoCase> held;
+    HeldValues held;
     bool holding = false;
 
     platform::HKEY rootKey = platform::HKEY_CURRENT_USER;

@@ -100,7 +100,7 @@ bool CDownloadMgr::LoadTasks() {
             const std::string& name = names[i];
             auto task = std::make_shared<CDmTask>();
             task->Init(0, window, TasksPath());
-            if (!task->Load(name, &protector)) {
+            if (!task->Load(name, &protector, tasks.GetKey())) {
                 loadProblems.push_back("Task " + name + ": " + task->GetLastErrorText());
                 continue;
             }

@@ -179,12 +179,23 @@ DWORD CLibRegistry::FromHeld(const HeldValues& values, const std::string& name, 
     return platform::ERROR_SUCCESS;
 }
 
-bool CLibRegistry::ReadAllValues() {
-    held.clear();
-    holding = false;
+bool CLibRegistry::ReadAllValues(bool withLists) {
+    Forget();
     if (!RequireOpen() || !Check(ReadAllOf(openKey, held)))
         return false;
     holding = true;
+    if (withLists)
+        HoldLists();
+    return true;
+}
+
+bool CLibRegistry::HoldLists() {
+    std::vector<platform::RegSubKeyValue> values;
+    if (platform::RegGetSubKeyValues(openKey, values) != platform::ERROR_SUCCESS)
+        return false;
+    for (platform::RegSubKeyValue& sub : values)
+        heldLists[sub.key][sub.value.name] = {sub.value.type, std::move(sub.value.data)};
+    holdingLists = true;
     return true;
 }
 
@@ -340,14 +351,23 @@ bool CLibRegistry::ReadRaw(const std::string& name, std::vector<uint8_t>& data) 
 
 bool CLibRegistry::ReadList(const std::string& name, std::vector<std::string>& list) {
     list.clear();
+    if (holdingLists && name.find('\\') == std::string::npos) {
+        // A sub-key without values (or none at all) has no count: not found either way.
+        const auto found = heldLists.find(name);
+        if (found == heldLists.end())
+            return Fail(platform::ERROR_FILE_NOT_FOUND);
+        return DecodeHeldList(found->second, list);
+    }
     KeyHolder sub;
     if (!RequireOpen() ||
         !Check(platform::RegOpenKey(openKey, name, platform::RegAccess::Read, &sub.key)))
         return false;
     // The count and the entries in one read of the key rather than one each.
     HeldValues values;
-    if (!Check(ReadAllOf(sub.key, values)))
-        return false;
+    return Check(ReadAllOf(sub.key, values)) && DecodeHeldList(values, list);
+}
+
+bool CLibRegistry::DecodeHeldList(const HeldValues& values, std::vector<std::string>& list) {
     auto read = [&values](const std::string& value, size_t maxSize, DWORD& type,
                           std::vector<uint8_t>& data) {
         return FromHeld(values, value, maxSize, type, data);

@@ -72,8 +72,9 @@ class CLibRegistry {
     bool ReadList(const std::string& name, std::vector<std::string>& list);
     /// Reads every value of the open key at once; the reads that follow take them from
     /// that copy until the key is written, closed or opened anew (a record of many values
-    /// in one read instead of one each).
-    bool ReadAllValues();
+    /// in one read instead of one each). With `withLists`, the values of its sub-keys are
+    /// read too, and ReadList takes its lists from them.
+    bool ReadAllValues(bool withLists = false);
 
     platform::DWORD GetErrorCode() const { return errorCode; }
     std::string GetErrorText() const { return errorText; }
@@ -99,8 +100,14 @@ class CLibRegistry {
                                     std::vector<uint8_t>& data);
     void Forget() {
         held.clear();
-        holding = false;
+        heldLists.clear();
+        holding = holdingLists = false;
     }
+    /// A list from the values of its key.
+    bool DecodeHeldList(const HeldValues& values, std::vector<std::string>& list);
+    /// Holds the values of the open key's sub-keys; false when the registry cannot give them
+    /// in one read (nothing is held then).
+    bool HoldLists();
 
     struct HeldValue {
         platform::DWORD type = platform::REG_NONE;
@@ -112,6 +119,8 @@ class CLibRegistry {
     };
     HeldValues held;
     bool holding = false;
+    std::map<std::string, HeldValues, NoCase> heldLists;
+    bool holdingLists = false;
 
     platform::HKEY rootKey = platform::HKEY_CURRENT_USER;
     platform::HKEY openKey = 0;

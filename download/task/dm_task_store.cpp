@@ -91,7 +91,8 @@ bool CDmTask::Load(const std::string& keyName, CPasswordProtector* protector,
                                 : key.OpenRead(platform::HKEY_CURRENT_USER, tasksKeyPath + keyName);
         if (!opened)
             return StoreError(key.GetErrorText());
-        key.ReadAllValues(); // one read for the record; without it each value is read alone
+        // One read for the record and one for its lists; without it each value is read alone.
+        key.ReadAllValues(true);
         if (!LoadValues(key, protector ? *protector : own))
             return false;
         LoadLists(key);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <set>
 #include <strings.h>
@@ -105,6 +106,9 @@ void CDownloadMgr::FinishLoading() {
         lastErrorText = list->error;
     if (window != 0)
         platform::PostMessage(window, WM_DM_NOTIFY, dm_notify::kListReloaded, 0);
+    // The read left its scratch memory free in the worker's own heap, which the heap keeps
+    // for a thread that is gone: give it back.
+    malloc_trim(0);
 }
 
 bool CDownloadMgr::TakeLoadReport(std::string& error, std::vector<std::string>& problems) {

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,11 +50,21 @@ class Snapshot {
             return false;
         }
         copy = base + "/places.sqlite";
-        if (!platform::CopyFile(database, copy, true)) {
-            error = platform::ErrorText(platform::GetLastError()) + ": '" + database + "'";
-            return false;
+        // A running Firefox may write its log or move it into the database between the two
+        // copies, which would lose what it wrote last: the copy is taken again until neither
+        // file changed while it was made.
+        for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+            const FileStamps before = Stamps(database);
+            platform::DeleteFile(copy);
+            platform::DeleteFile(copy + "-wal");
+            if (!platform::CopyFile(database, copy, true)) {
+                error = platform::ErrorText(platform::GetLastError()) + ": '" + database + "'";
+                return false;
+            }
+            platform::CopyFile(database + "-wal", copy + "-wal", true);
+            if (Stamps(database) == before)
+                break;
         }
-        platform::CopyFile(database + "-wal", copy + "-wal", true);
         return true;
     }
     ~Snapshot() {
@@ -66,6 +77,39 @@ class Snapshot {
     const std::string& Path() const { return copy; }
 
   private:
+    static constexpr int kCopyAttempts = 20;
+
+    /// What tells that the database or its log changed: identity, size and change time.
+    struct FileStamps {
+        struct Stamp {
+            dev_t device = 0;
+            ino_t inode = 0;
+            off_t size = -1;
+            struct timespec changed {};
+            bool operator==(const Stamp& other) const {
+                return device == other.device && inode == other.inode && size == other.size &&
+                       changed.tv_sec == other.changed.tv_sec &&
+                       changed.tv_nsec == other.changed.tv_nsec;
+            }
+        };
+        Stamp database;
+        Stamp log;
+        bool operator==(const FileStamps& other) const {
+            return database == other.database && log == other.log;
+        }
+    };
+
+    static FileStamps::Stamp StampOf(const std::string& path) {
+        FileStamps::Stamp stamp;
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0)
+            stamp = {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+        return stamp;
+    }
+    static FileStamps Stamps(const std::string& database) {
+        return {StampOf(database), StampOf(database + "-wal")};
+    }
+
     std::string base;
     std::string copy;
 };

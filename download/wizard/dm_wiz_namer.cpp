@@ -66,7 +66,7 @@ std::string CDmWizNamer::Assign(const CDmWizItem& item, bool useTitles) {
     const std::string key = platform::ToLowerAscii(base + '\n' + extension);
     int& counter = nextCounter_[key];
     for (; counter <= 998; ++counter) {
-        char number[8];
+        char number[16]; // room for any int
         std::snprintf(number, sizeof number, "%02d", counter);
         const std::string name = base + number + extension;
         if (!IsTaken(name)) {

@@ -19,7 +19,7 @@ const std::vector<std::string> kModemPath = {"System", "CurrentControlSet", "Ser
                                              "Modem"};
 
 std::string KeyName(size_t index) {
-    char name[16];
+    char name[24]; // room for any size_t
     std::snprintf(name, sizeof name, "%04zu", index);
     return name;
 }

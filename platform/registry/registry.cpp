@@ -86,8 +86,7 @@ class COperation {
 
     /// Ends the read transaction and begins a write one on the same key.
     DWORD StartWriting() {
-        tx_.reset();
-        tx_.emplace(*db_, TxKind::Write);
+        tx_.emplace(*db_, TxKind::Write); // the read one ends first
         if (tx_->Error())
             return tx_->Error();
         return store_->CheckKey(ref_.id);

@@ -16,6 +16,8 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,11 +59,18 @@ class OptionsTest : public testing::Test {
         return main;
     }
     fs::path AutostartFile() const { return fs::path(config) / "autostart" / "Tarnwick.desktop"; }
-    /// The stored "DM password" exactly as the registry holds it.
-    std::vector<uint8_t> StoredPassword() {
-        std::vector<uint8_t> data;
-        Main().ReadRaw("DM password", data);
-        return data;
+    /// The stored "DM password" exactly as the registry holds it: its type and its bytes,
+    /// whatever the type (REG_NONE and no bytes when there is none).
+    static std::pair<platform::DWORD, std::vector<uint8_t>> StoredPassword() {
+        std::pair<platform::DWORD, std::vector<uint8_t>> stored{platform::REG_NONE, {}};
+        platform::HKEY key = 0;
+        if (platform::RegOpenKey(platform::HKEY_CURRENT_USER, kMain, platform::RegAccess::Read,
+                                 &key) != platform::ERROR_SUCCESS)
+            return stored;
+        lib_registry::QueryValue(key, "DM password", lib_registry::kWholeText, stored.first,
+                                 stored.second);
+        platform::RegCloseKey(key);
+        return stored;
     }
     /// No password stored and no key: the state of a first start.
     void ForgetPassword() {
@@ -232,6 +241,8 @@ TEST_F(OptionsTest, MissingKeyIsReportedAndTheStoredPasswordKeptUntilTheKeyIsBac
     options.maxLevelDeep = 4;
     ASSERT_TRUE(options.Save()) << options.GetError();
     const auto stored = StoredPassword();
+    ASSERT_EQ(stored.first, platform::REG_SZ);
+    ASSERT_FALSE(stored.second.empty());
 
     ASSERT_EQ(std::rename(key.c_str(), away.c_str()), 0);
     COptions loaded;
@@ -303,6 +314,7 @@ TEST_F(OptionsTest, StoredPasswordThatCannotBeOpenedIsKeptUntilANewOneIsSet) {
         ASSERT_TRUE(options.Save()) << c.what << ": " << options.GetError();
         c.spoil(key, Main());
         const auto stored = StoredPassword();
+        ASSERT_FALSE(stored.second.empty()) << c.what;
 
         COptions loaded;
         EXPECT_FALSE(Reload(loaded)) << c.what;

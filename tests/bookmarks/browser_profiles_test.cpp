@@ -106,10 +106,12 @@ TEST(BrowserProfiles, LocksOfALiveProcessMeanInUseStaleOnesDoNot) {
         SCOPED_TRACE(c.name);
         unlink((firefox.directory + "/lock").c_str());
         unlink((dir + "/chromium/SingletonLock").c_str());
-        if (!c.firefoxLink.empty())
+        if (!c.firefoxLink.empty()) {
             ASSERT_EQ(symlink(c.firefoxLink.c_str(), (firefox.directory + "/lock").c_str()), 0);
-        if (!c.chromiumLink.empty())
+        }
+        if (!c.chromiumLink.empty()) {
             ASSERT_EQ(symlink(c.chromiumLink.c_str(), (dir + "/chromium/SingletonLock").c_str()), 0);
+        }
         std::string why;
         EXPECT_EQ(firefox.InUse(why), c.firefoxInUse) << why;
         EXPECT_EQ(chromium.InUse(why), c.chromiumInUse) << why;

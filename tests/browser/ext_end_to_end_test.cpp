@@ -335,8 +335,9 @@ TEST_P(ExtEndToEndTest, AClickOnAPageBeingPrefetchedStopsTheOtherPrefetches) {
         << Describe();
     ASSERT_TRUE(WaitForPage(slow));
     EXPECT_EQ(browser->Evaluate("String(document.body.textContent.length > 89000)"), "true");
-    if (std::string("chromium") == GetParam())
+    if (std::string("chromium") == GetParam()) {
         EXPECT_EQ(Requests("/slow.html"), 1u) << server.RequestLog();
+    }
 }
 
 // A body over "Max file size to prefetch" is refused by its announced length before it is

@@ -172,8 +172,9 @@ TEST_F(PrefetcherExtTest, RoutesBySiteAndTheBackgroundTabOption) {
         CExtLoadRoute route = prefetcher.RouteFor(c.url);
         EXPECT_EQ(route.mode, c.mode) << c.url;
         EXPECT_EQ(route.tab, c.tab) << c.url;
-        if (c.mode == CExtLoadRoute::Mode::Tab)
+        if (c.mode == CExtLoadRoute::Mode::Tab) {
             EXPECT_EQ(route.referrer, "http://127.0.0.1:9/") << c.url;
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -137,8 +138,10 @@ class DiagnoseLab : public testing::Test {
     static Answer Refusal(uint8_t code) {
         return [code](const std::vector<uint8_t>& request) {
             const size_t header = (request[0] & 0x0F) * 4u;
-            std::vector<uint8_t> message = {3, code, 0, 0, 0, 0, 0, 0};
-            message.insert(message.end(), request.begin(), request.begin() + header + 8);
+            std::vector<uint8_t> message(8 + header + 8, 0);
+            message[0] = 3;
+            message[1] = code;
+            std::copy(request.begin(), request.begin() + header + 8, message.begin() + 8);
             return message;
         };
     }

@@ -55,8 +55,9 @@ TEST_F(DmNotify, TaskPostsSnapshotsLogChangesAndItsEnd) {
     EXPECT_GT(window.Count(dm_notify::kLogChanged), 5u);
     ASSERT_EQ(window.Count(dm_notify::kFinished), 1u);
     for (const auto& entry : window.received) {
-        if (entry.first == dm_notify::kFinished)
+        if (entry.first == dm_notify::kFinished) {
             EXPECT_EQ(entry.second, task->GetId());
+        }
     }
     ASSERT_FALSE(window.statuses.empty());
     EXPECT_EQ(window.statuses.back(), dm::kCompleted);

@@ -109,10 +109,11 @@ class PppFileLine : public testing::Test {
 TEST_F(PppFileLine, The_line_is_followed_as_pppd_makes_it_counts_and_takes_it_away) {
     Run(1200, 0);
     EXPECT_FALSE(monitor->IsConnected()); // a LAN card is no dial-up line
-    if (!platform::HasPppSupport())
+    if (!platform::HasPppSupport()) {
         EXPECT_FALSE(ras.IsLoaded()); // and this kernel has no PPP (yet)
 
     Appear();
+    }
     Run(1200, 0);
     EXPECT_FALSE(monitor->IsConnected()); // made, not yet negotiated
     Up();

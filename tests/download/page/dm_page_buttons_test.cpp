@@ -114,9 +114,10 @@ TEST_F(DmPageButtonsTest, EveryColumnFitsAt640By480AndTheFileColumnTakesTheRest)
         EXPECT_LE(last, list->viewport()->width()) << width;
         EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << width;
         for (int column = 0; column < CDmTaskList::kColumns; ++column) {
-            if (column != CDmTaskList::kFile)
+            if (column != CDmTaskList::kFile) {
                 EXPECT_GE(header->sectionSize(CDmTaskList::kFile), header->sectionSize(column))
                     << width << " " << column;
+            }
         }
     }
     (void)id;

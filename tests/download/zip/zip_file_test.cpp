@@ -254,8 +254,9 @@ TEST_F(DmTest, ZipHostileTailsAreRefusedWithAReason) {
         EXPECT_FALSE(zip.GetErrorText().empty()) << c.what;
         EXPECT_NE(zip.GetErrorText().find(c.reason), std::string::npos)
             << c.what << ": " << zip.GetErrorText();
-        if (result != CZipFile::kComplete)
+        if (result != CZipFile::kComplete) {
             EXPECT_EQ(zip.EntryCount(), 0u) << c.what;
+        }
     }
 }
 

@@ -88,7 +88,7 @@ inline std::string ArchiveCommand(const std::string& tool, const std::string& di
 struct Member {
     std::string name;
     std::string data;
-    std::string extra;
+    std::string extra{}; // most members have none
 };
 
 inline void Put16(std::string& out, uint32_t v) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -42,7 +43,8 @@ std::vector<uint8_t> Icmp(uint8_t type, uint8_t code, uint16_t id, uint16_t seq,
                                    static_cast<uint8_t>(id),
                                    static_cast<uint8_t>(seq >> 8),
                                    static_cast<uint8_t>(seq)};
-    packet.insert(packet.end(), body.begin(), body.end());
+    packet.resize(8 + body.size());
+    std::copy(body.begin(), body.end(), packet.begin() + 8);
     const uint16_t sum = Checksum(packet);
     packet[2] = static_cast<uint8_t>(sum >> 8);
     packet[3] = static_cast<uint8_t>(sum);

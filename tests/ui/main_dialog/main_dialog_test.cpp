@@ -55,7 +55,7 @@ TEST_F(MainDialog, PagesAreTabsInOrderAndLoadTheirDataOnce) {
 
 TEST_F(MainDialog, APageThatCannotBeMadeEndsTheStartAfterTheSplashWent) {
     dialog = std::make_unique<CTarnwickDlg>(std::vector<CPageEntry>{
-        {PageKind::Prefetch, [](QWidget*) -> CBasePage* { return nullptr; }}});
+        {PageKind::Prefetch, [](QWidget*) -> CBasePage* { return nullptr; }, QString()}});
     CTarnwickDlg::Startup startup;
     size_t boxesWhenTheSplashWent = 99;
     startup.closeSplash = [&] { boxesWhenTheSplashWent = desktop.Boxes().size(); };

@@ -58,10 +58,12 @@ TEST_F(WrappingTabs, EveryNameFitsItsTabAtEveryWidthWithTheSelectedRowNextToTheP
                 << width;
         }
         const int rows = Bar()->RowsFor(Bar()->width());
-        if (width >= 640)
+        if (width >= 640) {
             EXPECT_EQ(rows, 1) << width; // the default size keeps one line of tabs
-        if (width <= 400)
+        if (width <= 400) {
             EXPECT_GT(rows, 1) << width;
+        }
+        }
     }
 }
 

@@ -111,8 +111,9 @@ TEST(UrlCache, RunningTotalFollowsStoresReplacementsTrimsAndRemoves) {
     EXPECT_LE(cache.TotalSize(), cache.Limit());
     EXPECT_LT(cache.Enumerate().size(), 15u);
     for (const UrlCacheEntry& entry : cache.Enumerate()) {
-        if (entry.url.back() % 2 == 0)
+        if (entry.url.back() % 2 == 0) {
             ASSERT_TRUE(cache.Remove(entry.url));
+        }
         tw::test::ExpectTotalsRight(cache);
     }
     cache.Trim();

@@ -156,24 +156,20 @@ bool CLibRegistry::NoCase::operator()(const std::string& a, const std::string& b
     return strcasecmp(a.c_str(), b.c_str()) < 0;
 }
 
-bool CLibRegistry::ReadAllValues() {
-    held.clear();
-    holding = false;
-    std::vector<platform::RegNamedValue> values;
-    if (!RequireOpen() || !Check(platform::RegGetAllValues(openKey, values)))
-        return false;
-    for (platform::RegNamedValue& value : values)
-        held[value.name] = {value.type, std::move(value.data)};
-    holding = true;
-    return true;
+DWORD CLibRegistry::ReadAllOf(platform::HKEY key, HeldValues& values) {
+    std::vector<platform::RegNamedValue> read;
+    const DWORD error = platform::RegGetAllValues(key, read);
+    if (error != platform::ERROR_SUCCESS)
+        return error;
+    for (platform::RegNamedValue& value : read)
+        values[value.name] = {value.type, std::move(value.data)};
+    return platform::ERROR_SUCCESS;
 }
 
-DWORD CLibRegistry::Query(const std::string& name, size_t maxSize, DWORD& type,
-                          std::vector<uint8_t>& data) {
-    if (!holding)
-        return lib_registry::QueryValue(openKey, name, maxSize, type, data);
-    const auto found = held.find(name);
-    if (found == held.end())
+DWORD CLibRegistry::FromHeld(const HeldValues& values, const std::string& name, size_t maxSize,
+                             DWORD& type, std::vector<uint8_t>& data) {
+    const auto found = values.find(name);
+    if (found == values.end())
         return platform::ERROR_FILE_NOT_FOUND;
     const std::string& bytes = found->second.data;
     if (maxSize != lib_registry::kWholeText && bytes.size() > maxSize)
@@ -181,6 +177,33 @@ DWORD CLibRegistry::Query(const std::string& name, size_t maxSize, DWORD& type,
     type = found->second.type;
     data.assign(bytes.begin(), bytes.end());
     return platform::ERROR_SUCCESS;
+}
+
+bool CLibRegistry::ReadAllValues(bool withLists) {
+    Forget();
+    if (!RequireOpen() || !Check(ReadAllOf(openKey, held)))
+        return false;
+    holding = true;
+    if (withLists)
+        HoldLists();
+    return true;
+}
+
+bool CLibRegistry::HoldLists() {
+    std::vector<platform::RegSubKeyValue> values;
+    if (platform::RegGetSubKeyValues(openKey, values) != platform::ERROR_SUCCESS)
+        return false;
+    for (platform::RegSubKeyValue& sub : values)
+        heldLists[sub.key][sub.value.name] = {sub.value.type, std::move(sub.value.data)};
+    holdingLists = true;
+    return true;
+}
+
+DWORD CLibRegistry::Query(const std::string& name, size_t maxSize, DWORD& type,
+                          std::vector<uint8_t>& data) {
+    if (!holding)
+        return lib_registry::QueryValue(openKey, name, maxSize, type, data);
+    return FromHeld(held, name, maxSize, type, data);
 }
 
 bool CLibRegistry::WriteTyped(const std::string& name, DWORD type, const void* data, size_t size) {
@@ -328,13 +351,26 @@ bool CLibRegistry::ReadRaw(const std::string& name, std::vector<uint8_t>& data) 
 
 bool CLibRegistry::ReadList(const std::string& name, std::vector<std::string>& list) {
     list.clear();
+    if (holdingLists && name.find('\\') == std::string::npos) {
+        // A sub-key without values (or none at all) has no count: not found either way.
+        const auto found = heldLists.find(name);
+        if (found == heldLists.end())
+            return Fail(platform::ERROR_FILE_NOT_FOUND);
+        return DecodeHeldList(found->second, list);
+    }
     KeyHolder sub;
     if (!RequireOpen() ||
         !Check(platform::RegOpenKey(openKey, name, platform::RegAccess::Read, &sub.key)))
         return false;
-    auto read = [&sub](const std::string& value, size_t maxSize, DWORD& type,
-                       std::vector<uint8_t>& data) {
-        return lib_registry::QueryValue(sub.key, value, maxSize, type, data);
+    // The count and the entries in one read of the key rather than one each.
+    HeldValues values;
+    return Check(ReadAllOf(sub.key, values)) && DecodeHeldList(values, list);
+}
+
+bool CLibRegistry::DecodeHeldList(const HeldValues& values, std::vector<std::string>& list) {
+    auto read = [&values](const std::string& value, size_t maxSize, DWORD& type,
+                          std::vector<uint8_t>& data) {
+        return FromHeld(values, value, maxSize, type, data);
     };
     return Check(lib_registry::DecodeList(read, list));
 }

@@ -28,6 +28,8 @@ class CLibRegistry {
     void Close();
     bool IsOpen() const { return openKey != 0; }
     platform::HKEY GetRootKey() const { return rootKey; }
+    /// The open key, for opening keys below it relative to it (0 when none is open).
+    platform::HKEY GetKey() const { return openKey; }
     const std::string& GetPath() const { return openPath; }
 
     /// Appends the names of the open key's sub-keys (values) to the list.
@@ -70,8 +72,9 @@ class CLibRegistry {
     bool ReadList(const std::string& name, std::vector<std::string>& list);
     /// Reads every value of the open key at once; the reads that follow take them from
     /// that copy until the key is written, closed or opened anew (a record of many values
-    /// in one read instead of one each).
-    bool ReadAllValues();
+    /// in one read instead of one each). With `withLists`, the values of its sub-keys are
+    /// read too, and ReadList takes its lists from them.
+    bool ReadAllValues(bool withLists = false);
 
     platform::DWORD GetErrorCode() const { return errorCode; }
     std::string GetErrorText() const { return errorText; }
@@ -86,10 +89,25 @@ class CLibRegistry {
     /// A value of the open key: from the copy ReadAllValues made, else from the registry.
     platform::DWORD Query(const std::string& name, size_t maxSize, platform::DWORD& type,
                           std::vector<uint8_t>& data);
+    struct HeldValue;
+    struct NoCase;
+    using HeldValues = std::map<std::string, HeldValue, NoCase>;
+    /// Reads every value of `key` into `values`.
+    static platform::DWORD ReadAllOf(platform::HKEY key, HeldValues& values);
+    /// A value of `values`, as a query of the registry would give it.
+    static platform::DWORD FromHeld(const HeldValues& values, const std::string& name,
+                                    size_t maxSize, platform::DWORD& type,
+                                    std::vector<uint8_t>& data);
     void Forget() {
         held.clear();
-        holding = false;
+        heldLists.clear();
+        holding = holdingLists = false;
     }
+    /// A list from the values of its key.
+    bool DecodeHeldList(const HeldValues& values, std::vector<std::string>& list);
+    /// Holds the values of the open key's sub-keys; false when the registry cannot give them
+    /// in one read (nothing is held then).
+    bool HoldLists();
 
     struct HeldValue {
         platform::DWORD type = platform::REG_NONE;
@@ -99,8 +117,10 @@ class CLibRegistry {
     struct NoCase {
         bool operator()(const std::string& a, const std::string& b) const;
     };
-    std::map<std::string, HeldValue, NoCase> held;
+    HeldValues held;
     bool holding = false;
+    std::map<std::string, HeldValues, NoCase> heldLists;
+    bool holdingLists = false;
 
     platform::HKEY rootKey = platform::HKEY_CURRENT_USER;
     platform::HKEY openKey = 0;

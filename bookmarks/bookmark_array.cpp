@@ -40,6 +40,7 @@ bool CBookmarkArray::Remove(CBookmark* node, bool del) {
 
 int CBookmarkArray::IndexOf(const CBookmark* node) const {
     auto it = std::find(nodes.begin(), nodes.end(), node);
+    searched += static_cast<size_t>(it - nodes.begin()) + (it == nodes.end() ? 0 : 1);
     return it == nodes.end() ? -1 : static_cast<int>(it - nodes.begin());
 }
 
@@ -76,6 +77,7 @@ std::vector<CBookmark*> CBookmarkArray::Release() {
 
 void CBookmarkMapArray::DeleteAll() {
     map.clear();
+    members.clear();
     CBookmarkArray::DeleteAll();
 }
 
@@ -84,11 +86,14 @@ int CBookmarkMapArray::Add(CBookmark* node) {
     if (!key.empty() && map.count(key) != 0)
         return bookmark_error::kDuplicate;
     const int result = CBookmarkArray::Add(node);
-    if (result != bookmark_error::kOk || key.empty())
+    if (result != bookmark_error::kOk)
         return result;
     try {
-        map.emplace(key, node);
+        members.insert(node);
+        if (!key.empty())
+            map.emplace(key, node);
     } catch (const std::bad_alloc&) {
+        members.erase(node);
         nodes.pop_back();
         return bookmark_error::kNoMemory;
     }
@@ -99,12 +104,19 @@ bool CBookmarkMapArray::Remove(CBookmark* node, bool del) {
     auto it = map.find(platform::ToLowerAscii(node->Key()));
     if (it != map.end() && it->second == node)
         map.erase(it);
+    members.erase(node);
     return CBookmarkArray::Remove(node, del);
+}
+
+std::vector<CBookmark*> CBookmarkMapArray::Release() {
+    map.clear();
+    members.clear();
+    return CBookmarkArray::Release();
 }
 
 void CBookmarkMapArray::ReKey(CBookmark* node, const std::string& oldKey,
                               const std::string& newKey) {
-    if (IndexOf(node) < 0)
+    if (!Contains(node))
         return;
     auto it = map.find(platform::ToLowerAscii(oldKey));
     if (it != map.end() && it->second == node)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CBookmark;
@@ -25,6 +26,8 @@ class CBookmarkArray {
 
     /// The position of the node, -1 when absent.
     int IndexOf(const CBookmark* node) const;
+    /// Whether the node is in the array.
+    virtual bool Contains(const CBookmark* node) const { return IndexOf(node) >= 0; }
     bool SwapWithPrevious(CBookmark* node);
     bool SwapWithNext(CBookmark* node);
     bool HasPrevious(const CBookmark* node) const;
@@ -36,10 +39,17 @@ class CBookmarkArray {
     auto begin() const { return nodes.begin(); }
     auto end() const { return nodes.end(); }
     /// Hands the nodes over without deleting them (the array is empty afterwards).
-    std::vector<CBookmark*> Release();
+    virtual std::vector<CBookmark*> Release();
+
+    /// How many nodes the linear searches of every array have looked at (a count for tests
+    /// that a read does not search once per node).
+    static size_t NodesSearched() { return searched; }
 
   protected:
     std::vector<CBookmark*> nodes;
+
+  private:
+    static inline thread_local size_t searched = 0;
 };
 
 /// The sub-folders or the items of one folder: the array plus a map from the lower-cased
@@ -51,6 +61,8 @@ class CBookmarkMapArray : public CBookmarkArray {
     /// 325 when the node's key is set and already mapped; otherwise as the base.
     int Add(CBookmark* node) override;
     bool Remove(CBookmark* node, bool del) override;
+    bool Contains(const CBookmark* node) const override { return members.count(node) != 0; }
+    std::vector<CBookmark*> Release() override;
 
     /// Maps the node under its new key (it must be in the array); the old key goes.
     void ReKey(CBookmark* node, const std::string& oldKey, const std::string& newKey);
@@ -59,4 +71,7 @@ class CBookmarkMapArray : public CBookmarkArray {
 
   private:
     std::unordered_map<std::string, CBookmark*> map;
+    /// Every node of the array, so that re-keying one (done for each node a file read
+    /// names) does not search the array.
+    std::unordered_set<const CBookmark*> members;
 };

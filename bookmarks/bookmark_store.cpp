@@ -86,7 +86,15 @@ bool CBookmarkStore::Save(const CBookmark& root) {
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
         platform::CreateDirectories(path.substr(0, slash));
-    if (!platform::WriteWholeFile(path, CBookmarkFile::Write(root)))
+    const std::string text = CBookmarkFile::Write(root);
+    // A tree that did not change since it was read (the common save at exit) leaves the
+    // file as it is: no rewrite of a big file, and nothing replaced needlessly.
+    std::string current;
+    if (platform::ReadWholeFile(path, current) && current == text) {
+        saveRefused = damagedLoad = false;
+        return true;
+    }
+    if (!platform::WriteWholeFile(path, text))
         return SetError("Could not save the bookmark file \"" + path +
                         "\": " + platform::ErrorText(platform::GetLastError()));
     saveRefused = false;

@@ -9,13 +9,16 @@
 #include "download/task/dm_texts.h"
 #include "platform/base/clock.h"
 #include "platform/kernel/file.h"
+#include "platform/kernel/thread.h"
 #include "platform/window/window.h"
 #include "prefetch/modem_status.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
+#include <set>
 #include <strings.h>
 
 namespace {
@@ -47,9 +50,12 @@ std::string LowerKey(std::string key) {
 
 } // namespace
 
-CDownloadMgr::~CDownloadMgr() = default;
+CDownloadMgr::~CDownloadMgr() {
+    if (background)
+        background->Wait(platform::INFINITE);
+}
 
-bool CDownloadMgr::Init(platform::HWND notifyWindow, const std::string& path) {
+void CDownloadMgr::StartLoad(platform::HWND notifyWindow, const std::string& path) {
     window = notifyWindow;
     registryPath = path;
     CLibRegistry main;
@@ -61,10 +67,57 @@ bool CDownloadMgr::Init(platform::HWND notifyWindow, const std::string& path) {
     seenChanges = dm_index::ReadChanges(registryPath);
     synced = true;
     lastSync = platform::TickCount();
+    reportTaken = false;
+}
+
+bool CDownloadMgr::Init(platform::HWND notifyWindow, const std::string& path) {
+    StartLoad(notifyWindow, path);
     const bool loaded = LoadTasks();
     if (window != 0)
         platform::PostMessage(window, WM_DM_NOTIFY, dm_notify::kListReloaded, 0);
     return loaded;
+}
+
+bool CDownloadMgr::InitInBackground(platform::HWND notifyWindow, const std::string& path) {
+    StartLoad(notifyWindow, path);
+    auto list = std::make_shared<LoadedList>();
+    auto thread = std::make_unique<platform::Thread>();
+    // The list is shared with the thread, which may outlive nothing but its own read.
+    if (!thread->Create([this, list] {
+            ReadTasks(*list);
+            return platform::DWORD{0};
+        })) {
+        lastErrorText = platform::ErrorText(platform::GetLastError());
+        return false;
+    }
+    pending = std::move(list);
+    background = std::move(thread);
+    return true;
+}
+
+void CDownloadMgr::FinishLoading() {
+    if (!background)
+        return;
+    background->Wait(platform::INFINITE);
+    background.reset();
+    std::shared_ptr<LoadedList> list = std::move(pending);
+    TakeIn(*list);
+    if (!list->ok)
+        lastErrorText = list->error;
+    if (window != 0)
+        platform::PostMessage(window, WM_DM_NOTIFY, dm_notify::kListReloaded, 0);
+    // The read left its scratch memory free in the worker's own heap, which the heap keeps
+    // for a thread that is gone: give it back.
+    malloc_trim(0);
+}
+
+bool CDownloadMgr::TakeLoadReport(std::string& error, std::vector<std::string>& problems) {
+    if (reportTaken || background)
+        return false;
+    reportTaken = true;
+    error = loadError;
+    problems = loadProblems;
+    return true;
 }
 
 void CDownloadMgr::Attach(platform::HWND notifyWindow, const std::string& path) {
@@ -80,40 +133,57 @@ std::vector<std::shared_ptr<CDmTask>> CDownloadMgr::LoadedTasks() {
 }
 
 bool CDownloadMgr::LoadTasks() {
+    LoadedList list;
+    ReadTasks(list);
+    TakeIn(list);
+    if (!list.ok)
+        lastErrorText = list.error;
+    return list.ok;
+}
+
+void CDownloadMgr::ReadTasks(LoadedList& list) const {
     CLibRegistry tasks;
     std::vector<std::string> names;
     if (!tasks.OpenRead(platform::HKEY_CURRENT_USER, TasksPath())) {
-        if (tasks.GetErrorCode() == platform::ERROR_FILE_NOT_FOUND)
-            return true; // no task was ever made
-        lastErrorText = tasks.GetErrorText();
-        return false;
+        if (tasks.GetErrorCode() != platform::ERROR_FILE_NOT_FOUND) // else no task was ever made
+            list = {{}, {}, false, tasks.GetErrorText()};
+        return;
     }
     if (!tasks.EnumSubKeys(names)) {
-        lastErrorText = tasks.GetErrorText();
-        return false;
+        list = {{}, {}, false, tasks.GetErrorText()};
+        return;
     }
     CPasswordProtector protector;
     protector.KeepKeyOnceRead();
+    std::set<int32_t> seen;
     for (size_t first = 0; first < names.size(); first += kLoadGroup) {
         platform::RegTransaction group(platform::RegAccess::Read);
         for (size_t i = first; i < names.size() && i < first + kLoadGroup; ++i) {
             const std::string& name = names[i];
             auto task = std::make_shared<CDmTask>();
             task->Init(0, window, TasksPath());
-            if (!task->Load(name, &protector)) {
-                loadProblems.push_back("Task " + name + ": " + task->GetLastErrorText());
+            if (!task->Load(name, &protector, tasks.GetKey())) {
+                list.problems.push_back("Task " + name + ": " + task->GetLastErrorText());
                 continue;
             }
-            if (queue.Find(task->GetId())) {
-                loadProblems.push_back("Task " + name + ": the number " +
-                                       std::to_string(task->GetId()) +
-                                       " is taken by another task");
+            if (!seen.insert(task->GetId()).second) {
+                list.problems.push_back("Task " + name + ": the number " +
+                                        std::to_string(task->GetId()) +
+                                        " is taken by another task");
                 continue;
             }
-            queue.Add(task);
+            list.tasks.push_back(std::move(task));
         }
     }
-    return true;
+}
+
+void CDownloadMgr::TakeIn(LoadedList& list) {
+    for (auto& task : list.tasks) {
+        if (!queue.Find(task->GetId()))
+            queue.Add(task);
+    }
+    loadProblems.insert(loadProblems.end(), list.problems.begin(), list.problems.end());
+    loadError = list.ok ? std::string() : list.error;
 }
 
 bool CDownloadMgr::SaveLastId() {
@@ -160,6 +230,11 @@ int32_t CDownloadMgr::TakeNumber() {
 }
 
 void CDownloadMgr::Schedule() {
+    if (background) {
+        if (!background->Wait(0))
+            return; // the list is still being read: nothing is known to start or show
+        FinishLoading();
+    }
     // What other processes did is shown even while nothing may start here.
     SyncWithStore();
     if (!enabled)
@@ -413,6 +488,7 @@ bool CDownloadMgr::MakeUniqueLocalFile(int32_t id, const std::string& directory,
 }
 
 void CDownloadMgr::Shutdown() {
+    FinishLoading();
     const auto tasks = queue.Snapshot();
     for (const auto& task : tasks)
         task->Detach();
@@ -428,6 +504,8 @@ void CDownloadMgr::ReapWorkers() {
 }
 
 bool CDownloadMgr::HasPendingWork() {
+    if (background)
+        return true; // not known yet
     for (const auto& task : queue.Snapshot()) {
         const int32_t status = task->GetStatus();
         if (status == dm::kWaiting || status == dm::kRunning || task->IsWorkerRunning())

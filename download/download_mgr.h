@@ -10,6 +10,9 @@
 
 class CDmTask;
 class IModemStatus;
+namespace platform {
+class Thread;
+}
 
 /// The download manager: owns the task queue, loads and stores the task list, creates
 /// tasks, and on every timer round starts waiting tasks within the global and per-server
@@ -25,6 +28,18 @@ class CDownloadMgr {
     /// Manager" key). A task whose record is damaged is skipped and reported in
     /// GetLoadProblems; the others load. Posts the list-reloaded notification.
     bool Init(platform::HWND window, const std::string& registryPath);
+    /// As Init, but the task records are read on a worker thread, so that a long list holds
+    /// up no window. Until they are in, no task starts and the list here is empty (the checks
+    /// of URLs and file names ask the registry); the first Schedule after the read takes
+    /// them in and posts the list-reloaded notification. False when the thread cannot start.
+    bool InitInBackground(platform::HWND window, const std::string& registryPath);
+    /// True while the records are being read on the worker thread.
+    bool IsLoading() const { return background != nullptr; }
+    /// Waits for a read on the worker thread to end and takes its tasks in.
+    void FinishLoading();
+    /// Once the list is in: the error that stopped the load (empty when none) and the
+    /// records that could not be loaded; true only the first time.
+    bool TakeLoadReport(std::string& error, std::vector<std::string>& problems);
     /// Works on the stored list without loading it (a single add from a terminal): adds and
     /// the checks of names and URLs ask the registry, so they cost the same however many
     /// tasks there are.
@@ -86,7 +101,21 @@ class CDownloadMgr {
     const std::vector<std::string>& GetLoadProblems() const { return loadProblems; }
 
   private:
+    /// The tasks one load read, and what went wrong.
+    struct LoadedList {
+        std::vector<std::shared_ptr<CDmTask>> tasks;
+        std::vector<std::string> problems;
+        bool ok = true;
+        std::string error;
+    };
     bool LoadTasks();
+    /// Reads every task record; touches nothing of the manager but what Init set before.
+    void ReadTasks(LoadedList& list) const;
+    /// Puts the tasks read into the queue (leaving out numbers it holds already: tasks
+    /// added here while the list was read) and keeps the problems.
+    void TakeIn(LoadedList& list);
+    /// Reads "Last ID" and the change count: what a load starts from.
+    void StartLoad(platform::HWND window, const std::string& registryPath);
     /// Takes a task number for a new task and stores the counter; inside the caller's write
     /// transaction, so that no other process takes the same number.
     int32_t TakeNumber();
@@ -115,6 +144,7 @@ class CDownloadMgr {
     CDmQueue queue;
     std::string lastErrorText;
     std::vector<std::string> loadProblems;
+    std::string loadError;
     bool enabled = true;
     const IModemStatus* modem = nullptr;
     uint32_t seenChanges = 0;
@@ -122,4 +152,8 @@ class CDownloadMgr {
     bool synced = false;
     /// Attached, not loaded: the list lives in the registry only.
     bool attached = false;
+    /// The read on the worker thread, and what it fills.
+    std::unique_ptr<platform::Thread> background;
+    std::shared_ptr<LoadedList> pending;
+    bool reportTaken = true;
 };

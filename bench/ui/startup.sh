@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Time from process start to the main window shown and to its UI thread gone idle, and idle
-# resident memory after 10 s, of tarnwick (in an empty home and in one of 20 000 bookmarks and
-# 10 000 download tasks) beside a minimal Qt Widgets program showing one empty dialog (the floor), under Xvfb.
+# resident memory after 10 s, of tarnwick (in an empty home, in one of 20 000 bookmarks alone and
+# in one of 20 000 bookmarks and 10 000 download tasks) beside a minimal Qt Widgets program showing one empty dialog (the floor), under Xvfb.
 #   bench/ui/startup.sh [build-dir]     (default build/bench-ui, a Release build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -44,13 +44,14 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # it: in an empty home, and in a big one (20 000 bookmarks in the folder the Favorites tab
 # shows first, and 10 000 download tasks, scheduled for a day that never comes during the
 # run so that none of them starts).
-empty_home="$TARNWICK_HOME" big_home="$work/big-home"
-mkdir -p "$big_home"
+empty_home="$TARNWICK_HOME" marks_home="$work/marks-home" big_home="$work/big-home"
+mkdir -p "$marks_home" "$big_home"
+TARNWICK_HOME="$marks_home" "$build/bench/ui/tw_bench_ui_big_home" 20000 >/dev/null
 TARNWICK_HOME="$big_home" "$build/bench/ui/tw_bench_ui_big_home" 20000 >/dev/null
 for ((i = 1; i <= 10000; ++i)); do echo "http://127.0.0.1:9/files/file$i.bin"; done >"$work/urls"
 TARNWICK_HOME="$big_home" "$build/tools/twdl" add --at '2099-01-01 00:00' -i "$work/urls" \
     "$work/downloads" >/dev/null
-for home in "$empty_home" "$big_home"; do
+for home in "$empty_home" "$marks_home" "$big_home"; do
     TARNWICK_HOME="$home" "$build/tools/twreg" set 'HKCU\Software\Halvane\Tarnwick\3.0\Main' \
         "Hide on startup" sz no >/dev/null ||
         echo "note: twreg not built; tarnwick starts with its default settings" >&2
@@ -68,12 +69,13 @@ median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR
 # One start of each in turn, run after run, so that a change in the machine (other work, a
 # virtual processor put to sleep) hits all alike; then the medians and the ratios.
 declare -A mapped idle mapped_median idle_median
-kinds=(floor empty big)
+kinds=(floor empty marks big)
 for ((run = 0; run < 3 * runs; ++run)); do
     for kind in "${kinds[@]}"; do
         case $kind in
         floor) times=$(start_ms "$empty_home" Floor "$floor") ;;
         empty) times=$(start_ms "$empty_home" Tarnwick "$program") ;;
+        marks) times=$(start_ms "$marks_home" Tarnwick "$program") ;;
         big) times=$(start_ms "$big_home" Tarnwick "$program") ;;
         esac
         mapped[$kind]+="${times% *} " idle[$kind]+="${times#* } "
@@ -93,4 +95,5 @@ echo "$((3 * runs)) alternating runs; empty home over floor:" \
 # Idle memory: one more start of each, left alone for 10 s.
 TARNWICK_HOME="$empty_home" "${priority[@]}" "$bench" --runs 1 Floor 400 "$floor"
 TARNWICK_HOME="$empty_home" "${priority[@]}" "$bench" --runs 1 Tarnwick 400 "$program"
+TARNWICK_HOME="$marks_home" "${priority[@]}" "$bench" --runs 1 Tarnwick 400 "$program"
 TARNWICK_HOME="$big_home" "${priority[@]}" "$bench" --runs 1 Tarnwick 400 "$program"

@@ -7,6 +7,7 @@
 #include "download/zip/zip_file_info.h"
 #include "platform/base/types.h"
 #include "platform/kernel/thread.h"
+#include "platform/registry/registry.h"
 
 #include <atomic>
 #include <cstdint>
@@ -45,7 +46,10 @@ class CDmTask : public std::enable_shared_from_this<CDmTask> {
     /// Reads the record of the key named `keyName`; false with LastErrorText when the key
     /// cannot be opened, a required value is missing or a value is unreadable. A list being
     /// loaded passes one `protector` for all its tasks.
-    bool Load(const std::string& keyName, CPasswordProtector* protector = nullptr);
+    /// With `tasksKey` (the open key of all tasks), the record is opened relative to it
+    /// rather than by its whole path.
+    bool Load(const std::string& keyName, CPasswordProtector* protector = nullptr,
+              platform::HKEY tasksKey = 0);
     /// Writes the record in one transaction, with the list's change count raised; refused
     /// (false) while another process holds the task, or when another process saved it
     /// after this copy was read.

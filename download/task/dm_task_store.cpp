@@ -78,16 +78,21 @@ void OptionalFlag(CLibRegistry& key, const char* name, bool& value) {
 
 } // namespace
 
-bool CDmTask::Load(const std::string& keyName, CPasswordProtector* protector) {
+bool CDmTask::Load(const std::string& keyName, CPasswordProtector* protector,
+                   platform::HKEY tasksKey) {
     CPasswordProtector own;
     {
         // The record is read as one state: a save of another process lands before or
         // after it, never in the middle.
         platform::RegTransaction tx(platform::RegAccess::Read);
         CLibRegistry key;
-        if (!key.OpenRead(platform::HKEY_CURRENT_USER, tasksKeyPath + keyName))
+        const bool opened = tasksKey != 0
+                                ? key.OpenRead(tasksKey, keyName)
+                                : key.OpenRead(platform::HKEY_CURRENT_USER, tasksKeyPath + keyName);
+        if (!opened)
             return StoreError(key.GetErrorText());
-        key.ReadAllValues(); // one read for the record; without it each value is read alone
+        // One read for the record and one for its lists; without it each value is read alone.
+        key.ReadAllValues(true);
         if (!LoadValues(key, protector ? *protector : own))
             return false;
         LoadLists(key);

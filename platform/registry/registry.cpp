@@ -473,6 +473,28 @@ DWORD RegGetAllValues(HKEY key, std::vector<RegNamedValue>& values) {
     return Done(ERROR_SUCCESS);
 }
 
+DWORD RegGetSubKeyValues(HKEY key, std::vector<RegSubKeyValue>& values) {
+    values.clear();
+    KeyRef virtualKey;
+    if (VirtualKey(key, virtualKey))
+        return Done(ERROR_INVALID_PARAMETER);
+    COperation op;
+    if (DWORD error = op.Start(key, TxKind::Read))
+        return Done(error);
+    // The Run key's values are files, not rows.
+    if (IsRunKeyPath(op.Ref().path + "\\Run"))
+        return Done(ERROR_INVALID_PARAMETER);
+    std::vector<CRegistryStore::SubKeyValue> stored;
+    if (DWORD error = op.Store().SubKeyValues(op.Ref().id, stored))
+        return Done(error);
+    values.reserve(stored.size());
+    for (auto& sub : stored) {
+        values.push_back({std::move(sub.keyName),
+                          {std::move(sub.name), sub.value.type, std::move(sub.value.data)}});
+    }
+    return Done(ERROR_SUCCESS);
+}
+
 DWORD RegWriteBatch(const std::vector<RegBatchKey>& batch, RegBatchFailure* failure) {
     RegBatchFailure ignored;
     return Done(CRegistryBatch(batch).Write(failure ? *failure : ignored));

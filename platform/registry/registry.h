@@ -106,6 +106,15 @@ struct RegNamedValue {
 /// ERROR_INVALID_PARAMETER for the Run key and the virtual keys, whose values are made on
 /// demand: read those one by one.
 DWORD RegGetAllValues(HKEY key, std::vector<RegNamedValue>& values);
+/// A value of a sub-key, as RegGetSubKeyValues returns it.
+struct RegSubKeyValue {
+    std::string key;
+    RegNamedValue value;
+};
+/// Every value of every sub-key of the key at once, ordered by sub-key and name (a record
+/// with small lists below it in one read). Sub-keys without values are not named.
+/// ERROR_INVALID_PARAMETER for a virtual key and for the key that holds the Run key.
+DWORD RegGetSubKeyValues(HKEY key, std::vector<RegSubKeyValue>& values);
 
 /// One key of a batch: created with its missing parents, then given these values.
 struct RegBatchValue {

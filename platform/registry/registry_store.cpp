@@ -161,6 +161,18 @@ DWORD CRegistryStore::AllValues(int64_t key,
     return stmt.Error();
 }
 
+DWORD CRegistryStore::SubKeyValues(int64_t parent, std::vector<SubKeyValue>& values) {
+    values.clear();
+    CRegistryStatement stmt(db_, "SELECT k.name, v.name, v.type, v.data FROM keys k"
+                                 " JOIN vals v ON v.key = k.id WHERE k.parent = ?"
+                                 " AND (k.flags & ?) = 0 ORDER BY k.name, v.name");
+    stmt.Bind(1, parent).Bind(2, kKeyHidden);
+    while (stmt.Step())
+        values.push_back({stmt.Text(0), stmt.Text(1),
+                          RegValue{static_cast<DWORD>(stmt.Int(2)), stmt.Text(3)}});
+    return stmt.Error();
+}
+
 DWORD CRegistryStore::ValueAt(int64_t key, DWORD index, std::string& name, DWORD& type) {
     CRegistryStatement stmt(db_, "SELECT name, type FROM vals WHERE key = ? ORDER BY name"
                                  " LIMIT 1 OFFSET ?");

@@ -50,6 +50,14 @@ class CRegistryStore {
     /// Every value of the key with its type and data, in name order.
     DWORD AllValues(int64_t key, std::vector<std::pair<std::string, RegValue>>& values);
     DWORD ValueAt(int64_t key, DWORD index, std::string& name, DWORD& type);
+    /// A value of a sub-key, with the sub-key's name.
+    struct SubKeyValue {
+        std::string keyName;
+        std::string name;
+        RegValue value;
+    };
+    /// Every value of every sub-key of `parent` that is not hidden, in one read.
+    DWORD SubKeyValues(int64_t parent, std::vector<SubKeyValue>& values);
 
     /// Children of `parent` with their flags, hidden ones included.
     struct Child {

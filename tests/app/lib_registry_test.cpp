@@ -206,10 +206,28 @@ TEST_F(LibRegistryTest, BrokenListsFailAndComeBackEmpty) {
     write("Negative", 0xFFFFFFFF, 1);
     write("Short", 3, 2);
     write("Huge", 0x7FFFFFFF, 1);
-    for (const char* key : {"Negative", "Short", "Huge", "Missing"}) {
-        std::vector<std::string> list = {"old"};
-        EXPECT_FALSE(reg.ReadList(key, list)) << key;
-        EXPECT_TRUE(list.empty()) << key;
+    CLibRegistry noCount;
+    ASSERT_TRUE(noCount.Open(platform::HKEY_CURRENT_USER, std::string(kKey) + "\\NoCount", true,
+                             false));
+    ASSERT_TRUE(reg.WriteList("Good", {"a", "b"}));
+    ASSERT_TRUE(reg.WriteList("Empty", {}));
+    // Read key by key, and from the values of every list read with the record at once.
+    for (bool withRecord : {false, true}) {
+        ASSERT_TRUE(reg.Open(platform::HKEY_CURRENT_USER, kKey, false, true));
+        if (withRecord)
+            ASSERT_TRUE(reg.ReadAllValues(true));
+        for (const char* key : {"Negative", "Short", "Huge", "NoCount", "Missing"}) {
+            std::vector<std::string> list = {"old"};
+            EXPECT_FALSE(reg.ReadList(key, list)) << key << withRecord;
+            EXPECT_TRUE(list.empty()) << key << withRecord;
+        }
+        std::vector<std::string> list;
+        EXPECT_FALSE(reg.ReadList("missing", list));
+        EXPECT_EQ(reg.GetErrorCode(), platform::ERROR_FILE_NOT_FOUND) << withRecord;
+        EXPECT_TRUE(reg.ReadList("GOOD", list)) << withRecord;
+        EXPECT_EQ(list, (std::vector<std::string>{"a", "b"})) << withRecord;
+        EXPECT_TRUE(reg.ReadList("Empty", list)) << withRecord;
+        EXPECT_TRUE(list.empty()) << withRecord;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -194,6 +195,29 @@ TEST_F(BookmarkStoreTest, NothingReadableIsNeverReplacedByAnEmptyTree) {
     AddItem(root, "new", "http://new/");
     EXPECT_TRUE(store.Save(root));
     EXPECT_EQ(ReadBytes(store.Path() + ".damaged"), junk);
+}
+
+TEST_F(BookmarkStoreTest, AnUnchangedTreeLeavesTheFileAsItIs) {
+    CBookmarkStore store(dir);
+    CBookmark root(nullptr, "root");
+    AddItem(root, "a", "http://a.example/");
+    ASSERT_TRUE(store.Save(root));
+    auto inode = [this] {
+        struct stat st {};
+        EXPECT_EQ(::stat(CBookmarkStore(dir).Path().c_str(), &st), 0);
+        return st.st_ino;
+    };
+    const ino_t first = inode();
+    CBookmark loaded(nullptr, "root");
+    ASSERT_EQ(store.Load(loaded), CBookmarkStore::LoadResult::Loaded);
+    ASSERT_TRUE(store.Save(loaded));
+    EXPECT_EQ(inode(), first); // not replaced
+    AddItem(loaded, "b", "http://b.example/");
+    ASSERT_TRUE(store.Save(loaded));
+    EXPECT_NE(inode(), first);
+    CBookmark again(nullptr, "root");
+    ASSERT_EQ(store.Load(again), CBookmarkStore::LoadResult::Loaded);
+    EXPECT_EQ(again.Items().Size(), 2u);
 }
 
 TEST_F(BookmarkStoreTest, SaveRemovesTemporariesOfKilledSaves) {

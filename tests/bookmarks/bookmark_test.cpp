@@ -1,5 +1,6 @@
 #include "bookmarks/bookmark.h"
 #include "bookmarks/bookmark_errors.h"
+#include "bookmarks/bookmark_file.h"
 #include "platform/base/clock.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +137,28 @@ TEST(Bookmark, DeepTreeIsDeletedWithoutRecursion) {
     for (int i = 0; i < 200000; ++i)
         at = AddFolder(*at, "f");
     delete root;
+}
+
+TEST(Bookmark, ReadingABigFolderDoesNotSearchItOncePerBookmark) {
+    // Each bookmark read is keyed by its URL once it is in its folder: a search of the folder
+    // for it made the read of one folder quadratic in its size.
+    constexpr size_t kCount = 4000;
+    CBookmark written(nullptr, "root");
+    CBookmark* folder = AddFolder(written, "Big");
+    for (size_t i = 0; i < kCount; ++i)
+        AddItem(*folder, "Page " + std::to_string(i), "http://a.example/" + std::to_string(i));
+    const std::string text = CBookmarkFile::Write(written);
+    CBookmark root(nullptr, "root");
+    std::string damage;
+    const size_t before = CBookmarkArray::NodesSearched();
+    ASSERT_TRUE(CBookmarkFile::Read(text, root, damage));
+    EXPECT_LE(CBookmarkArray::NodesSearched() - before, 4 * kCount);
+    ASSERT_EQ(root.Folders().Size(), 1u);
+    const CBookmark& big = *root.Folders().At(0);
+    ASSERT_EQ(big.Items().Size(), kCount);
+    // Every one is found under its key, and a rename re-keys it.
+    EXPECT_EQ(big.Items().Find("HTTP://A.EXAMPLE/3999"), big.Items().At(kCount - 1));
+    big.Items().At(0)->SetUrl("http://b.example/");
+    EXPECT_EQ(big.Items().Find("http://a.example/0"), nullptr);
+    EXPECT_EQ(big.Items().Find("http://b.example/"), big.Items().At(0));
 }

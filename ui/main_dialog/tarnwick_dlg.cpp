@@ -301,20 +301,34 @@ void CTarnwickDlg::Shutdown() {
 
 void CTarnwickDlg::StartDownloadManager() {
     downloadMgr_ = std::make_unique<CDownloadMgr>();
-    if (!downloadMgr_->Init(Handle(), std::string(kSettingsRoot) + "Download Manager"))
-        ShowTimedMessage(downloadMgr_->GetError(), platform::MB_OK, platform::MB_ICONERROR);
-    std::string problems;
-    for (const std::string& problem : downloadMgr_->GetLoadProblems())
-        problems += problem + "\n";
-    if (!problems.empty())
-        ShowTimedMessage("Some download tasks could not be loaded:\n" + problems, platform::MB_OK,
-                         platform::MB_ICONWARNING);
+    // A long list is read beside the window; the tab shows it once it is in.
+    const std::string path = std::string(kSettingsRoot) + "Download Manager";
+    if (!downloadMgr_->InitInBackground(Handle(), path))
+        downloadMgr_->Init(Handle(), path);
+    ReportTaskLoad();
     downloadMgr_->Enable();
 }
 
+void CTarnwickDlg::ReportTaskLoad() {
+    std::string error;
+    std::vector<std::string> problems;
+    if (!downloadMgr_ || !downloadMgr_->TakeLoadReport(error, problems))
+        return;
+    if (!error.empty())
+        ShowTimedMessage(error, platform::MB_OK, platform::MB_ICONERROR);
+    std::string lines;
+    for (const std::string& problem : problems)
+        lines += problem + "\n";
+    if (!lines.empty())
+        ShowTimedMessage("Some download tasks could not be loaded:\n" + lines, platform::MB_OK,
+                         platform::MB_ICONWARNING);
+}
+
 void CTarnwickDlg::ScheduleDownloads() {
-    if (downloadMgr_)
-        downloadMgr_->Schedule();
+    if (!downloadMgr_)
+        return;
+    downloadMgr_->Schedule();
+    ReportTaskLoad();
 }
 
 void CTarnwickDlg::SaveDownloadState() {

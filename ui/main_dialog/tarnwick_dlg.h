@@ -182,6 +182,8 @@ class CTarnwickDlg : public QWidget,
 
     // Engine joins (the subsystems that are not built yet start here).
     void StartDownloadManager();
+    /// Shows, once, what went wrong reading the download list.
+    void ReportTaskLoad();
     void ScheduleDownloads();
     void SaveDownloadState();
     void StartConnectionMonitor();

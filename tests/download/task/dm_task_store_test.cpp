@@ -172,18 +172,54 @@ TEST_F(DmTaskStore, DamagedRecordsAreReportedAndSkippedOthersLoad) {
     WriteRecord("00000005", 5);
     WriteRecord("00000006", 5); // a copy of task 5's record under another key
 
-    CDownloadMgr manager;
-    ASSERT_TRUE(manager.Init(0, kManagerKey));
-    EXPECT_EQ(manager.Count(), 2);
-    EXPECT_NE(manager.FindTask(1), nullptr);
-    EXPECT_NE(manager.FindTask(5), nullptr);
-    const auto& problems = manager.GetLoadProblems();
-    ASSERT_EQ(problems.size(), 4u);
-    EXPECT_NE(problems[0].find("00000002"), std::string::npos);
-    EXPECT_NE(problems[3].find("taken by another task"), std::string::npos);
+    // Read at once, then on a worker thread while a task is added here.
+    for (bool background : {false, true}) {
+        CDownloadMgr manager;
+        int32_t added = 0;
+        if (background) {
+            ASSERT_TRUE(manager.InitInBackground(0, kManagerKey));
+            DmTaskInfo info = MakeNewTaskInfo();
+            info.URL = "http://127.0.0.1:9/added-while-loading";
+            added = manager.AddTask(info);
+            ASSERT_GT(added, 6);
+            manager.FinishLoading();
+            EXPECT_FALSE(manager.IsLoading());
+            EXPECT_NE(manager.FindTask(added), nullptr);
+        } else {
+            ASSERT_TRUE(manager.Init(0, kManagerKey));
+        }
+        EXPECT_EQ(manager.Count(), background ? 3 : 2);
+        EXPECT_NE(manager.FindTask(1), nullptr);
+        EXPECT_NE(manager.FindTask(5), nullptr);
+        const std::vector<std::string> problems = manager.GetLoadProblems();
+        ASSERT_EQ(problems.size(), 4u);
+        EXPECT_NE(problems[0].find("00000002"), std::string::npos);
+        EXPECT_NE(problems[3].find("taken by another task"), std::string::npos);
+        std::string error;
+        std::vector<std::string> reported;
+        ASSERT_TRUE(manager.TakeLoadReport(error, reported));
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(reported, problems);
+        EXPECT_FALSE(manager.TakeLoadReport(error, reported)); // shown once
+        manager.Shutdown();
+    }
     // The damaged keys stay for the user to look at.
     CLibRegistry key;
     EXPECT_TRUE(key.OpenRead(platform::HKEY_CURRENT_USER, kTasksKey + "00000002"));
+}
+
+TEST_F(DmTaskStore, ListReadBesideTheWindowComesInWithTheNextRound) {
+    WriteRecord("00000001", 1);
+    WriteRecord("00000002", 2);
+    CDownloadMgr manager;
+    manager.Disable(); // the rounds below only take the list in
+    ASSERT_TRUE(manager.InitInBackground(0, kManagerKey));
+    EXPECT_TRUE(manager.HasPendingWork()); // not known while the list is read
+    // Each round either finds the read still going (and starts nothing) or takes it in.
+    while (manager.IsLoading())
+        manager.Schedule();
+    EXPECT_EQ(manager.Count(), 2);
+    manager.Shutdown();
 }
 
 TEST_F(DmTaskStore, ListsAreWrittenWithCountAndEntries) {

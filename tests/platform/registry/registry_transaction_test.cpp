@@ -109,4 +109,29 @@ TEST_F(RegistryTransaction, AllValuesOfAKeyComeInOneReadInNameOrder) {
     // The Run key's values are files, read one by one.
     HKEY run = Create("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
     EXPECT_EQ(RegGetAllValues(run, values), ERROR_INVALID_PARAMETER);
+    // A key holding the Run key cannot give its sub-keys' values at once either.
+    std::vector<RegSubKeyValue> below;
+    HKEY version = Create("Software\\Microsoft\\Windows\\CurrentVersion");
+    EXPECT_EQ(RegGetSubKeyValues(version, below), ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(below.empty());
+}
+
+TEST_F(RegistryTransaction, ValuesOfAllSubKeysComeInOneReadSkippingDeletedOnes) {
+    HKEY record = Create("Software\\Record");
+    ASSERT_EQ(RegSetString(record, "own", "x"), 0u);
+    ASSERT_EQ(RegSetString(Create("Software\\Record\\b"), "v", "2"), 0u);
+    HKEY a = Create("Software\\Record\\a");
+    ASSERT_EQ(RegSetDword(a, "z", 1), 0u);
+    ASSERT_EQ(RegSetString(a, "Y", "1"), 0u);
+    Create("Software\\Record\\empty");
+    ASSERT_EQ(RegSetString(Create("Software\\Record\\a\\deeper"), "v", "3"), 0u);
+    ASSERT_EQ(RegSetString(Create("Software\\Record\\gone"), "v", "4"), 0u);
+    ASSERT_EQ(RegDeleteTree(HKEY_CURRENT_USER, "Software\\Record\\gone"), 0u);
+    std::vector<RegSubKeyValue> values;
+    ASSERT_EQ(RegGetSubKeyValues(record, values), 0u);
+    std::vector<std::string> seen;
+    for (const RegSubKeyValue& value : values)
+        seen.push_back(value.key + "/" + value.value.name + "=" + value.value.data);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a/Y=1", "a/z=" + std::string("\1\0\0\0", 4),
+                                              "b/v=2"}));
 }

@@ -80,6 +80,19 @@ TEST_F(DmTaskStore, SavedTaskLoadsBackWithProtectedPassword) {
 }
 
 TEST_F(DmTaskStore, TheBuiltInAnonymousAddressIsStoredAsItIsWithoutAKey) {
+    // A key an earlier test of this process made is set aside, so that a new one would show.
+    const std::string keyFile = platform::HomeDir() + "/key";
+    const std::string keptKey = keyFile + ".kept";
+    const bool hadKey = std::rename(keyFile.c_str(), keptKey.c_str()) == 0;
+    struct Restore {
+        const std::string& from;
+        const std::string& to;
+        bool active;
+        ~Restore() {
+            if (active)
+                std::rename(from.c_str(), to.c_str());
+        }
+    } restore{keptKey, keyFile, hadKey};
     auto task = std::make_shared<CDmTask>();
     task->Init(3, 0, kTasksKey);
     DmTaskInfo info = MakeNewTaskInfo();
@@ -94,7 +107,7 @@ TEST_F(DmTaskStore, TheBuiltInAnonymousAddressIsStoredAsItIsWithoutAKey) {
     std::string stored;
     ASSERT_TRUE(key.ReadText("Password", stored));
     EXPECT_EQ(stored, COptions::kDefaultDmPassword);
-    EXPECT_NE(::access((platform::HomeDir() + "/key").c_str(), F_OK), 0) << "no key was needed";
+    EXPECT_NE(::access(keyFile.c_str(), F_OK), 0) << "no key was needed";
     DmTaskInfo back;
     LoadRecord("00000003")->TakeSnapshot(back);
     EXPECT_EQ(back.Password, COptions::kDefaultDmPassword);

@@ -5,11 +5,11 @@
 
 #include <string>
 
-/// The part of libcrypto that the password protection and the Chromium bookmark checksum
+/// The libcrypto functions that the password protection and the Chromium bookmark checksum
 /// call. The library is loaded when a password is first protected or opened, or a checksum
-/// first taken, not when the process starts: linked in, its
-/// thousands of symbols are resolved at every start of every process, `twdl add` among them,
-/// which most starts never use.
+/// first taken, not when the process starts: linked in, its thousands of symbols would be
+/// resolved at every start of every process, `twdl add` among them, though most starts never
+/// use them.
 struct CryptoApi {
     decltype(&::OPENSSL_init_crypto) init_crypto;
     decltype(&::EVP_CIPHER_CTX_new) cipher_ctx_new;

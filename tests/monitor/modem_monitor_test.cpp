@@ -12,27 +12,6 @@ using namespace monitor_test;
 
 namespace {
 
-/// Records the connection messages the monitor posts.
-class ConnectionRecorder : public platform::Window {
-  public:
-    ConnectionRecorder() { Create("TW test connection window"); }
-    platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
-                                 platform::LPARAM lParam) override {
-        if (message == CModemMonitor::kConnectionMessage &&
-            wParam == CModemMonitor::kConnectionEvent)
-            events.push_back(static_cast<int>(lParam));
-        return 0;
-    }
-    std::vector<int> Take() {
-        while (platform::PumpMessages() > 0) {
-        }
-        std::vector<int> taken;
-        taken.swap(events);
-        return taken;
-    }
-    std::vector<int> events;
-};
-
 class MonitorTest : public testing::Test {
   protected:
     void SetUp() override {

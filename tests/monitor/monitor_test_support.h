@@ -8,12 +8,14 @@
 #include "platform/base/error.h"
 #include "platform/registry/net_lines.h"
 #include "platform/registry/registry.h"
+#include "platform/window/window.h"
 #include "tests/support/test_home.h"
 
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace monitor_test {
@@ -112,6 +114,27 @@ struct FakeSysNet {
 
     std::string dir;
     std::string route;
+};
+
+/// Records the connection messages the monitor posts.
+class ConnectionRecorder : public platform::Window {
+  public:
+    ConnectionRecorder() { Create("TW test connection window"); }
+    platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
+                                 platform::LPARAM lParam) override {
+        if (message == CModemMonitor::kConnectionMessage &&
+            wParam == CModemMonitor::kConnectionEvent)
+            events.push_back(static_cast<int>(lParam));
+        return 0;
+    }
+    std::vector<int> Take() {
+        while (platform::PumpMessages() > 0) {
+        }
+        std::vector<int> taken;
+        taken.swap(events);
+        return taken;
+    }
+    std::vector<int> events;
 };
 
 } // namespace monitor_test

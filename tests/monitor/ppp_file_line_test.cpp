@@ -12,6 +12,7 @@
 #include "platform/base/clock.h"
 #include "platform/registry/net_lines.h"
 #include "platform/window/window.h"
+#include "tests/monitor/monitor_test_support.h"
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
@@ -23,26 +24,6 @@
 #include <vector>
 
 namespace {
-
-class EventWindow : public platform::Window {
-  public:
-    EventWindow() { Create("TW test main dialog"); }
-    platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
-                                 platform::LPARAM lParam) override {
-        if (message == CModemMonitor::kConnectionMessage &&
-            wParam == CModemMonitor::kConnectionEvent)
-            events.push_back(static_cast<int>(lParam));
-        return 0;
-    }
-    std::vector<int> Take() {
-        while (platform::PumpMessages() > 0) {
-        }
-        std::vector<int> taken;
-        taken.swap(events);
-        return taken;
-    }
-    std::vector<int> events;
-};
 
 /// A /sys/class/net of the test's own with a LAN card, named by $TW_SYS_CLASS_NET.
 class PppFileLine : public testing::Test {
@@ -100,7 +81,7 @@ class PppFileLine : public testing::Test {
     std::string dir = tw::test::MakeTempDir("sysnet");
     uint64_t rx = 0, tx = 0, sent = 0; ///< sent: what was received, for the acknowledgements
     CRasApi ras;
-    EventWindow window;
+    monitor_test::ConnectionRecorder window;
     std::unique_ptr<CModemMonitor> monitor;
 };
 
